@@ -1,0 +1,38 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+
+function(marble_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+    -Wno-unused-parameter -Wno-missing-field-initializers)
+endfunction()
+
+# marble_library(NAME [DEPS libs...] [PRIVATE_DEPS libs...])
+# A static library of every .cpp below the calling folder; headers are included
+# as "folder/File.h" from src/ (and from the project root for server/ and tools/).
+function(marble_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  marble_warnings(${name})
+endfunction()
+
+# marble_tests(NAME [DEPS libs...]): one GoogleTest executable of every .cpp in the
+# calling folder, each test registered with CTest.
+function(marble_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  marble_warnings(${name})
+  target_compile_definitions(${name} PRIVATE
+    MARBLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MARBLE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts (or stops) the services the tests talk to: a private PostgreSQL cluster
+# on a loopback port, owned by an unprivileged user. Writes the connection
+# settings to $MARBLE_BUILD_DIR/test-services.env for the test run to source.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${MARBLE_BUILD_DIR:-$(pwd)/build}
+env_file=$build_dir/test-services.env
+pg_root=${MARBLE_PG_DIR:-/tmp/marble-test-pg-$(id -u)}
+pg_port=${MARBLE_PG_PORT:-55432}
+mkdir -p "$build_dir"
+
+pg_bin() {
+  local d
+  d=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  [ -n "$d" ] && echo "$d"
+}
+
+as_pg_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+start() {
+  : > "$env_file"
+  local bin
+  bin=$(pg_bin) || true
+  if [ -z "$bin" ]; then
+    echo "test-services: PostgreSQL not installed; its tests will be skipped" >&2
+    return 0
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    mkdir -p "$pg_root"
+    chown postgres "$pg_root"
+  else
+    mkdir -p "$pg_root"
+  fi
+  if [ ! -f "$pg_root/data/PG_VERSION" ]; then
+    as_pg_user "$bin/initdb" -D "$pg_root/data" -U marble --auth=trust -E UTF8 >/dev/null
+  fi
+  if ! as_pg_user "$bin/pg_ctl" -D "$pg_root/data" status >/dev/null 2>&1; then
+    as_pg_user "$bin/pg_ctl" -D "$pg_root/data" -l "$pg_root/log" -w \
+      -o "-p $pg_port -k $pg_root -c listen_addresses=127.0.0.1 -c fsync=on" start >/dev/null
+  fi
+  echo "export MARBLE_TEST_PG='postgresql://marble@127.0.0.1:$pg_port/postgres'" > "$env_file"
+  echo "test-services: PostgreSQL on 127.0.0.1:$pg_port"
+}
+
+stop() {
+  local bin
+  bin=$(pg_bin) || true
+  [ -n "$bin" ] && [ -f "$pg_root/data/PG_VERSION" ] &&
+    as_pg_user "$bin/pg_ctl" -D "$pg_root/data" -m fast stop >/dev/null 2>&1 || true
+}
+
+case "${1:-start}" in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: test-services.sh start|stop" >&2; exit 2 ;;
+esac

@@ -1,0 +1,65 @@
+// Engine: one frame of the game, in a fixed order.
+//
+//   input (fed by the runner before the frame)
+//   as many physics steps as game time owes, each: fixedUpdate of every
+//     component, the physics step, then trigger and collision hooks
+//   update, lateUpdate
+//   delayed calls and per-frame tasks
+//   render and overlay (onGUI)
+//   destroys, then a requested scene load
+//
+// Services such as the renderer, audio and the HTTP client join as Subsystems
+// and get their calls at the points of the frame named below.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Scene;
+
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    virtual void beginFrame() {}           // before the physics steps (after input)
+    virtual void afterUpdate() {}          // after update/lateUpdate, before tasks
+    virtual void render(Scene& scene) {}   // render phase, before onGUI
+    virtual void afterGUI(Scene& scene) {} // after onGUI (present the frame)
+    virtual void sceneUnloading(Scene& scene) {}
+    virtual void sceneLoaded(Scene& scene) {}
+};
+
+struct EngineConfig {
+    bool headless = true;
+    std::string dataDir;  // preferences, logs, the embedded server's database
+};
+
+namespace Engine {
+
+void init(const EngineConfig& config);
+void shutdown();
+bool initialized();
+const EngineConfig& config();
+
+// Runs one frame covering frameDelta seconds of game time (clamped to
+// Time::kMaxFrameDelta). Physics steps run for every whole 0.02 s owed.
+void runFrame(double frameDelta);
+// Headless helpers: n frames of exactly one physics step each; n frames of dt.
+void runFixedSteps(int n);
+void runFrames(int n, double frameDelta = 1.0 / 60.0);
+
+void addSubsystem(std::shared_ptr<Subsystem> s);
+void removeSubsystem(const Subsystem* s);
+template <class T> std::shared_ptr<T> findSubsystem();
+const std::vector<std::shared_ptr<Subsystem>>& subsystems();
+
+void requestQuit();
+bool quitRequested();
+
+}  // namespace Engine
+
+template <class T> std::shared_ptr<T> Engine::findSubsystem() {
+    for (const auto& s : subsystems())
+        if (auto t = std::dynamic_pointer_cast<T>(s)) return t;
+    return nullptr;
+}
