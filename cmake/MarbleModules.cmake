@@ -36,3 +36,14 @@ function(marble_tests name)
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
 endfunction()
+
+# marble_benchmark(NAME [DEPS libs...]): a Google Benchmark executable of every
+# .cpp in the calling folder. Benchmarks are run by hand, never by CTest.
+function(marble_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  marble_warnings(${name})
+  target_compile_definitions(${name} PRIVATE MARBLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
