@@ -1,0 +1,78 @@
+#include "progress/GameSettings.h"
+
+namespace {
+
+const char* const kQualityNames[GameSettings::kQualityLevels] = {"Very low", "Low",       "Medium",
+                                                                 "High",     "Very High", "Ultra"};
+
+std::string onOff(bool on) { return on ? "On" : "Off"; }
+
+}  // namespace
+
+int GameSettings::defaultResolution(const std::vector<Resolution>& modes, bool mobile) {
+    if (mobile) return 0;
+    for (size_t i = 0; i < modes.size(); ++i)
+        if (modes[i].width > 2000) return static_cast<int>(i);
+    return static_cast<int>(modes.size()) - 1;
+}
+
+GameSettings::CameraPlan GameSettings::planCameraSettings() {
+    CameraPlan plan;
+    if (ProgressHooks::mobile()) {
+        plan.postProcess = false;
+        plan.lensFlares = true;
+    } else {
+        plan.postProcess = postProcessEnabled;
+        plan.lensFlares = flareLayerEnabled;
+    }
+    plan.qualityLevel = qualityLevel;
+    const auto& modes = GameGlobals::resolutions;
+    if (currentResolution >= 0 && currentResolution < static_cast<int>(modes.size()))
+        plan.screen = modes[currentResolution];
+    return plan;
+}
+
+std::string GameSettings::qualityText(int level) {
+    return level >= 0 && level < kQualityLevels ? kQualityNames[level] : "";
+}
+
+std::string GameSettings::getGameQualityText() { return qualityText(qualityLevel); }
+
+std::string GameSettings::getResolutionText() {
+    const auto& modes = GameGlobals::resolutions;
+    if (currentResolution >= static_cast<int>(modes.size())) currentResolution = static_cast<int>(modes.size()) - 1;
+    if (currentResolution < 0) return "";
+    const Resolution& r = modes[currentResolution];
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + " (" + std::to_string(r.refreshRate) + ")";
+}
+
+std::string GameSettings::getPostProcessText() { return postProcessEnabled ? "Enabled" : "Disabled"; }
+std::string GameSettings::getMusicText() { return onOff(musicEnabled); }
+std::string GameSettings::getEfxText() { return onOff(efxEnabled); }
+std::string GameSettings::getHintsText() { return onOff(hintsEnabled); }
+
+std::string GameSettings::getAbilityText(int val) {
+    if (val >= 1 && val <= 8) return std::string(1, static_cast<char>('1' + val));
+    if (val == 9) return "0";
+    if (val >= 10 && val <= 35) return std::string(1, static_cast<char>('A' + val - 10));
+    return "1";
+}
+
+int GameSettings::getActivationKeyCode(int val) {
+    if (val >= 0 && val <= 8) return '1' + val;
+    if (val == 9) return '0';
+    if (val >= 10 && val <= 35) return 'a' + val - 10;
+    return 32;
+}
+
+void GameSettings::resetForTests() {
+    postProcessEnabled = false;
+    flareLayerEnabled = true;
+    qualityLevel = 3;
+    currentResolution = -1;
+    musicEnabled = true;
+    efxEnabled = true;
+    abilityAActivation = 0;
+    abilityBActivation = 1;
+    hintsEnabled = true;
+}

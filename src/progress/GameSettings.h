@@ -1,0 +1,101 @@
+// GameSettings: the player's device settings (graphics, sound, hints, ability
+// keys). They live in the local preference store only and never reach the
+// server. loadSettings() runs once at the title; saveSettings() on leaving the
+// settings screen and after a language change; every scene applies the
+// graphics part to its main camera when it starts.
+//
+// Store keys: "qualityLevel", "postProcessEnabled", "currentResolution",
+// "musicEnabled", "efxEnabled", "abilityAActivation", "abilityBActivation",
+// "hintsEnabled" (booleans as 1 and 0) and "currentLanguage".
+#pragma once
+
+#include "platform/PreferenceStore.h"
+#include "progress/GameGlobals.h"
+#include "progress/ProgressHooks.h"
+#include "progress/Resolution.h"
+#include "progress/TavoLocalize.h"
+
+#include <optional>
+#include <string>
+
+class GameSettings {
+public:
+    static inline bool postProcessEnabled = false;
+    static inline bool flareLayerEnabled = true;  // not stored
+    static inline int qualityLevel = 3;           // 0 "Very low" .. 5 "Ultra"
+    static inline int currentResolution = -1;     // index into GameGlobals::resolutions; -1: not chosen yet
+    static inline bool musicEnabled = true;
+    static inline bool efxEnabled = true;
+    static inline int abilityAActivation = 0;  // key index 0..34 (0 = key "1")
+    static inline int abilityBActivation = 1;
+    static inline bool hintsEnabled = true;
+
+    static constexpr int kQualityLevels = 6;
+    static constexpr int kKeyCount = 36;         // 1..9, 0, A..Z
+    static constexpr int kOfferedKeyCount = 35;  // the settings screen never offers Z
+
+    // Reads the stored settings; on the first run stores the current ones.
+    static void loadSettings() { loadSettings(PreferenceStore::shared()); }
+    static void saveSettings() { saveSettings(PreferenceStore::shared()); }
+    template <class Store> static void loadSettings(Store& store);
+    template <class Store> static void saveSettings(Store& store);
+
+    // What adjustSettings does to a camera, decided from the settings and the device.
+    struct CameraPlan {
+        bool postProcess = false;  // post-processing volume and layer, where the camera has them
+        bool lensFlares = true;    // lens-flare layer, where present
+        int qualityLevel = 3;      // engine quality, expensive changes applied too
+        std::optional<Resolution> screen;  // full-screen mode to set; nullopt: leave the screen as it is
+    };
+    static CameraPlan planCameraSettings();
+
+    // Resolution index saveSettings picks when none was chosen: 0 on a phone or
+    // tablet, else the first mode wider than 2000 pixels, else the last one
+    // (-1 when the display reports no mode).
+    static int defaultResolution(const std::vector<Resolution>& modes, bool mobile);
+
+    static std::string getGameQualityText();
+    static std::string getResolutionText();  // "1920x1080 (60)"
+    static std::string getPostProcessText();  // "Enabled" / "Disabled"
+    static std::string getMusicText();        // "On" / "Off"
+    static std::string getEfxText();
+    static std::string getHintsText();
+    static std::string getAbilityAText() { return getAbilityText(abilityAActivation); }
+    static std::string getAbilityBText() { return getAbilityText(abilityBActivation); }
+    static std::string qualityText(int level);
+    // Key name of key index val: "2".."9", "0", "A".."Z" for 1..35; "1" otherwise.
+    static std::string getAbilityText(int val);
+    // Character code of key index val ('1'..'9', '0', 'a'..'z'); 32 (space) outside 0..35.
+    static int getActivationKeyCode(int val);
+
+    static void resetForTests();  // the values before loading
+};
+
+template <class Store> void GameSettings::loadSettings(Store& store) {
+    if (!store.hasKey("abilityBActivation")) {  // first run
+        saveSettings(store);
+        return;
+    }
+    qualityLevel = store.getInt("qualityLevel");
+    postProcessEnabled = store.getInt("postProcessEnabled") == 1;
+    currentResolution = store.getInt("currentResolution");
+    musicEnabled = store.getInt("musicEnabled") == 1;
+    efxEnabled = store.getInt("efxEnabled") == 1;
+    abilityAActivation = store.getInt("abilityAActivation");
+    abilityBActivation = store.getInt("abilityBActivation");
+    hintsEnabled = store.getInt("hintsEnabled") == 1;
+}
+
+template <class Store> void GameSettings::saveSettings(Store& store) {
+    store.setInt("currentLanguage", TavoLocalize::languageSelected);
+    store.setInt("qualityLevel", qualityLevel);
+    if (currentResolution == -1) currentResolution = defaultResolution(GameGlobals::resolutions, ProgressHooks::mobile());
+    store.setInt("currentResolution", currentResolution);
+    store.setInt("abilityAActivation", abilityAActivation);
+    store.setInt("abilityBActivation", abilityBActivation);
+    store.setInt("postProcessEnabled", postProcessEnabled ? 1 : 0);
+    store.setInt("efxEnabled", efxEnabled ? 1 : 0);
+    store.setInt("musicEnabled", musicEnabled ? 1 : 0);
+    store.setInt("hintsEnabled", hintsEnabled ? 1 : 0);
+    store.flush();
+}

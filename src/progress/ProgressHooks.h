@@ -1,0 +1,47 @@
+// ProgressHooks: the few device facts and loaders the run-wide state needs.
+//
+// The progress classes outlive every scene and are tested without a window, so
+// they reach the device and the resource store only through these functions.
+// The app binds them to the engine's services at start; tests bind their own.
+// Unbound, they answer as a desktop with no display modes, no system language
+// and no resources.
+#pragma once
+
+#include "progress/Resolution.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class AudioClip;
+class Texture;
+
+struct ProgressHooks {
+    // True on a phone or tablet (and in the touch-device mode of the desktop build).
+    static inline std::function<bool()> isMobile;
+    // The display modes of the current screen, in the order the settings step them.
+    static inline std::function<std::vector<Resolution>()> displayModes;
+    // The device's language as an ISO 639-1 code ("de", "fr"); empty when unknown.
+    static inline std::function<std::string()> systemLanguage;
+    // Resources by path; nullptr when missing.
+    static inline std::function<std::shared_ptr<AudioClip>(std::string_view)> loadAudioClip;
+    static inline std::function<std::shared_ptr<Texture>(std::string_view)> loadTexture;
+
+    static bool mobile() { return isMobile && isMobile(); }
+    static std::vector<Resolution> resolutions() { return displayModes ? displayModes() : std::vector<Resolution>{}; }
+    static std::string language() { return systemLanguage ? systemLanguage() : std::string(); }
+    static std::shared_ptr<AudioClip> audioClip(std::string_view path) {
+        return loadAudioClip ? loadAudioClip(path) : nullptr;
+    }
+    static std::shared_ptr<Texture> texture(std::string_view path) { return loadTexture ? loadTexture(path) : nullptr; }
+
+    static void reset() {
+        isMobile = nullptr;
+        displayModes = nullptr;
+        systemLanguage = nullptr;
+        loadAudioClip = nullptr;
+        loadTexture = nullptr;
+    }
+};

@@ -1,0 +1,3 @@
+#include "progress/TavoLocalize.h"
+
+#include <gtest/gtest.h>
