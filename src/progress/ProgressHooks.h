@@ -3,10 +3,11 @@
 // The progress classes outlive every scene and are tested without a window, so
 // they reach the device and the resource store only through these functions.
 // The app binds them to the engine's services at start; tests bind their own.
-// Unbound, they answer as a desktop with no display modes, no system language
-// and no resources.
+// Unbound, they answer as a display with no modes, no system language and no
+// resources. Whether the device is a phone or tablet is Input::touchDevice().
 #pragma once
 
+#include "platform/Input.h"
 #include "progress/Resolution.h"
 
 #include <functional>
@@ -19,8 +20,6 @@ class AudioClip;
 class Texture;
 
 struct ProgressHooks {
-    // True on a phone or tablet (and in the touch-device mode of the desktop build).
-    static inline std::function<bool()> isMobile;
     // The display modes of the current screen, in the order the settings step them.
     static inline std::function<std::vector<Resolution>()> displayModes;
     // The device's language as an ISO 639-1 code ("de", "fr"); empty when unknown.
@@ -29,7 +28,7 @@ struct ProgressHooks {
     static inline std::function<std::shared_ptr<AudioClip>(std::string_view)> loadAudioClip;
     static inline std::function<std::shared_ptr<Texture>(std::string_view)> loadTexture;
 
-    static bool mobile() { return isMobile && isMobile(); }
+    static bool mobile() { return Input::touchDevice(); }
     static std::vector<Resolution> resolutions() { return displayModes ? displayModes() : std::vector<Resolution>{}; }
     static std::string language() { return systemLanguage ? systemLanguage() : std::string(); }
     static std::shared_ptr<AudioClip> audioClip(std::string_view path) {
@@ -38,7 +37,6 @@ struct ProgressHooks {
     static std::shared_ptr<Texture> texture(std::string_view path) { return loadTexture ? loadTexture(path) : nullptr; }
 
     static void reset() {
-        isMobile = nullptr;
         displayModes = nullptr;
         systemLanguage = nullptr;
         loadAudioClip = nullptr;

@@ -68,7 +68,7 @@ TEST_F(GameSettingsStoreTest, FirstResolutionByDevice) {
     };
     for (const Case& c : cases) {
         bootSynthetic();
-        ProgressHooks::isMobile = [phone = c.phone] { return phone; };
+        InputFeed::setTouchDevice(c.phone);
         useDisplay(c.modes);
         MemoryStore store;
         GameSettings::loadSettings(store);

@@ -80,7 +80,7 @@ TEST_F(GameSettingsTest, CameraPlanOnDesktopAndPhone) {
     GameSettings::currentResolution = 2;  // beyond this display's list: screen left alone
     EXPECT_FALSE(GameSettings::planCameraSettings().screen);
 
-    ProgressHooks::isMobile = [] { return true; };
+    InputFeed::setTouchDevice(true);
     GameSettings::CameraPlan phone = GameSettings::planCameraSettings();
     EXPECT_FALSE(phone.postProcess);
     EXPECT_TRUE(phone.lensFlares);

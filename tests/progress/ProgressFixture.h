@@ -32,6 +32,7 @@ inline std::string expectedText(int lang, int code) { return "L" + std::to_strin
 
 inline void resetProgress() {
     ProgressHooks::reset();
+    InputFeed::setTouchDevice(false);
     TavoLocalize::resetForTests();
     GameGlobals::resetForTests();
     MarbleCollection::resetForTests();
