@@ -42,7 +42,11 @@ public:
 private:
     using Value = std::variant<int, std::string>;
     void load();
+    bool loadKey();
+    bool ensureKey();
+    std::string keyPath() const { return path_ + ".key"; }
     std::string path_;
+    std::string key_;  // the sealing key while encrypted; empty until read or made
     Options options_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
