@@ -192,3 +192,24 @@ TEST(HttpClient, EmptyHandleReadsAsFailed) {
     EXPECT_TRUE(r.isNetworkError());
     EXPECT_EQ(r.text(), "");
 }
+
+TEST(HttpClientTls, CertificateIsVerified) {
+    LoopbackServer server(true);
+    server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+    server.start();
+    ASSERT_TRUE(server.server().is_valid());
+
+    HttpClient trusting(HttpSettings{.caInfo = LoopbackServer::kCert});
+    auto ok = trusting.get(server.base() + "/hello");
+    pumpUntilDone(trusting, ok);
+    EXPECT_FALSE(ok.failed()) << ok.error();
+    EXPECT_EQ(ok.text(), "hi");
+
+    // The system's authorities do not know the test certificate: refused.
+    HttpClient strict;
+    auto refused = strict.get(server.base() + "/hello");
+    pumpUntilDone(strict, refused);
+    EXPECT_TRUE(refused.isNetworkError());
+    EXPECT_FALSE(refused.error().empty());
+    EXPECT_EQ(refused.text(), "");
+}
