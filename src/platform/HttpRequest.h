@@ -41,7 +41,7 @@ public:
         auto s = state_;
         h.promise().ready = [s] { return !s || s->done; };
     }
-    const HttpRequest& await_resume() const noexcept { return *this; }
+    HttpRequest await_resume() const noexcept { return *this; }
 
 private:
     friend class HttpClient;
