@@ -189,10 +189,13 @@ void PreferenceStore::load() {
         Log::error("preferences: crypto unavailable, starting empty");
         return;
     }
+    // Either kind is read, so switching the encryption keeps the values; the
+    // next flush writes the file in the kind now chosen.
+    bool sealedFile = data->compare(0, kHeaderSize, header(true)) == 0;
+    bool plainFile = data->compare(0, kHeaderSize, header(false)) == 0;
     std::string body;
-    const std::string ad = header(options_.encrypted);
-    if (options_.encrypted) {
-        if (data->size() < kHeaderSize + kNonceSize + kTagSize || data->compare(0, kHeaderSize, ad) != 0) {
+    if (sealedFile) {
+        if (data->size() < kHeaderSize + kNonceSize + kTagSize) {
             Log::warning("preferences: file truncated or not a preference file, starting empty");
             return;
         }
@@ -200,6 +203,7 @@ void PreferenceStore::load() {
             Log::warning("preferences: key missing or damaged, file cannot be opened, starting empty");
             return;
         }
+        const std::string ad = header(true);
         const auto* nonce = reinterpret_cast<const unsigned char*>(data->data() + kHeaderSize);
         const auto* sealed = nonce + kNonceSize;
         size_t sealedSize = data->size() - kHeaderSize - kNonceSize;
@@ -213,33 +217,41 @@ void PreferenceStore::load() {
             return;
         }
         body.resize(plainSize);
-    } else {
-        if (data->size() < kHeaderSize + kSumSize || data->compare(0, kHeaderSize, ad) != 0) {
-            Log::warning("preferences: file truncated or not a preference file, starting empty");
-            return;
-        }
+    } else if (plainFile && data->size() >= kHeaderSize + kSumSize) {
         body = data->substr(kHeaderSize + kSumSize);
         if (checksum(body) != data->substr(kHeaderSize, kSumSize)) {
             Log::warning("preferences: file damaged or tampered with, starting empty");
             return;
         }
+    } else {
+        Log::warning("preferences: file truncated or not a preference file, starting empty");
+        return;
     }
 
     nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || doc.value("format", "") != "marble-preferences" ||
-        !doc.contains("values") || !doc["values"].is_object()) {
+    const nlohmann::json* values = nullptr;
+    if (doc.is_object()) {
+        auto format = doc.find("format");
+        auto found = doc.find("values");
+        if (format != doc.end() && *format == "marble-preferences" && found != doc.end() && found->is_object())
+            values = &*found;
+    }
+    if (!values) {
         Log::warning("preferences: file content unreadable, starting empty");
         return;
     }
-    for (const auto& [key, v] : doc["values"].items()) {
-        if (v.is_number_integer() && v.get<long long>() >= std::numeric_limits<int>::min() &&
-            v.get<long long>() <= std::numeric_limits<int>::max())
+    for (const auto& [key, v] : values->items()) {
+        constexpr long long kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+        if (v.is_number_unsigned() && v.get<unsigned long long>() <= static_cast<unsigned long long>(kMax))
+            values_.emplace(key, int(v.get<unsigned long long>()));
+        else if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= kMin && v.get<long long>() <= kMax)
             values_.emplace(key, int(v.get<long long>()));
         else if (v.is_string())
             values_.emplace(key, v.get<std::string>());
         else
             Log::warning("preferences: value of \"" + key + "\" is neither a number nor a text, dropped");
     }
+    if (sealedFile != options_.encrypted) dirty_ = true;
 }
 
 bool PreferenceStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -357,6 +369,16 @@ void PreferenceStore::setSharedPath(std::string path, Options options) {
     }
     s.path = std::move(path);
     s.options = options;
+}
+
+void PreferenceStore::setSharedEncrypted(bool on) {
+    Shared& s = ::shared();
+    s.options.encrypted = on;
+    if (s.store && s.store->options_.encrypted != on) {
+        Log::warning("preferences: encryption switched after first use; the next flush rewrites the file");
+        s.store->options_.encrypted = on;
+        s.store->dirty_ = true;
+    }
 }
 
 void PreferenceStore::resetShared() {

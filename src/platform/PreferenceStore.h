@@ -37,6 +37,8 @@ public:
     // The store of the running game, in the data folder; created on first use.
     static PreferenceStore& shared();
     static void setSharedPath(std::string path, Options options);
+    // The boot scene's switch, before the store's first use.
+    static void setSharedEncrypted(bool on);
     static void resetShared();  // tests
 
 private:

@@ -199,3 +199,43 @@ TEST(PreferenceStoreShared, UsesThePathSetAtStart) {
     PreferenceStore::resetShared();
     fs::remove_all(dir);
 }
+
+TEST(PreferenceStoreSealed, SwitchingEncryptionOnKeepsTheValues) {
+    fs::path dir = fs::temp_directory_path() / ("marble-prefs-switch-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::string path = (dir / "preferences.dat").string();
+    {
+        PreferenceStore s(path, {false});
+        s.setString("PlayerName", "PlainNick");
+        ASSERT_TRUE(s.flush());
+    }
+    EXPECT_NE(readAll(path).find("PlainNick"), std::string::npos);
+    {
+        PreferenceStore s(path, {true});
+        EXPECT_EQ(s.getString("PlayerName"), "PlainNick");
+        EXPECT_TRUE(s.flush());  // rewritten sealed
+    }
+    EXPECT_EQ(readAll(path).find("PlainNick"), std::string::npos);
+    EXPECT_EQ(PreferenceStore(path, {true}).getString("PlayerName"), "PlainNick");
+
+    // The boot scene's switch on the shared store, even after a first read.
+    PreferenceStore::setSharedPath(path, {false});
+    EXPECT_EQ(PreferenceStore::shared().getString("PlayerName"), "PlainNick");
+    PreferenceStore::setSharedEncrypted(true);
+    PreferenceStore::shared().setInt("qualityLevel", 2);
+    EXPECT_TRUE(PreferenceStore::shared().flush());
+    PreferenceStore::resetShared();
+    EXPECT_EQ(readAll(path).find("PlainNick"), std::string::npos);
+    EXPECT_EQ(PreferenceStore(path, {true}).getInt("qualityLevel"), 2);
+    fs::remove_all(dir);
+}
+
+TEST(PreferenceStoreShared, UnsetPathKeepsValuesInMemoryAndSaysSo) {
+    PreferenceStore::resetShared();
+    Log::clearLines();
+    PreferenceStore::shared().setInt("qualityLevel", 4);
+    EXPECT_EQ(PreferenceStore::shared().getInt("qualityLevel"), 4);
+    EXPECT_FALSE(PreferenceStore::shared().flush());
+    EXPECT_GE(Log::countAtLeast(LogLevel::Warning), 1u);
+    PreferenceStore::resetShared();
+}
