@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -19,10 +20,15 @@ namespace {
 
 enum Resolution : int { kUnknown, kResolved, kUnresolved };
 
+// An unresolved host is asked again at most this often, so reachability
+// comes back when the network does.
+constexpr auto kRetryResolve = std::chrono::seconds(5);
+
 struct DeviceState {
     std::string host;
     bool loopback = true;  // no server named yet: nothing to be unreachable from
     std::shared_ptr<std::atomic<int>> resolution = std::make_shared<std::atomic<int>>(kResolved);
+    std::chrono::steady_clock::time_point resolveStarted;
     bool sleepAllowed = true;
     bool cursorVisible = true;
 };
@@ -42,6 +48,22 @@ std::string hostOf(std::string_view url) {
     if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
     if (!url.empty() && url.front() == '[') return std::string(url.substr(0, url.find(']') + 1));
     return std::string(url.substr(0, url.find(':')));
+}
+
+// Resolves the server's host in the background; a slow resolver must not
+// hold a frame, so the answer lands when it lands.
+// A retry keeps the last answer until the new one lands.
+void startResolve(DeviceState& s, Resolution meanwhile) {
+    s.resolution = std::make_shared<std::atomic<int>>(meanwhile);
+    s.resolveStarted = std::chrono::steady_clock::now();
+    std::thread([result = s.resolution, host = s.host] {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        if (found) freeaddrinfo(found);
+        *result = rc == 0 ? kResolved : kUnresolved;
+    }).detach();
 }
 
 }  // namespace
@@ -75,23 +97,20 @@ void setServerAddress(std::string_view baseUrl) {
     DeviceState& s = state();
     s.host = hostOf(baseUrl);
     s.loopback = isLoopbackHost(s.host);
-    s.resolution = std::make_shared<std::atomic<int>>(s.loopback ? kResolved : kUnknown);
-    if (s.loopback) return;
-    // A slow resolver must not hold a frame; the answer lands when it lands.
-    std::thread([result = s.resolution, host = s.host] {
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (found) freeaddrinfo(found);
-        *result = rc == 0 ? kResolved : kUnresolved;
-    }).detach();
+    if (s.loopback) {
+        s.resolution = std::make_shared<std::atomic<int>>(kResolved);
+        return;
+    }
+    startResolve(s, kUnknown);
 }
 
 bool networkReachable() {
-    const DeviceState& s = state();
+    DeviceState& s = state();
     if (s.loopback && !s.host.empty()) return true;
-    if (*s.resolution == kUnresolved) return false;
+    if (*s.resolution == kUnresolved) {
+        if (std::chrono::steady_clock::now() - s.resolveStarted >= kRetryResolve) startResolve(s, kUnresolved);
+        return false;
+    }
     return !HttpClient::lastFailureWasNetwork();
 }
 
