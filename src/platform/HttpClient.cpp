@@ -1,16 +1,15 @@
 #include "platform/HttpClient.h"
 
-#include "platform/Log.h"
-
-#include <curl/curl.h>
-
 #include <arpa/inet.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
 #include <vector>
+
+#include "platform/Log.h"
 
 namespace {
 
@@ -22,8 +21,9 @@ void initCurlOnce() {
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
 }
 
 bool isNetworkFailure(CURLcode code) {
@@ -94,7 +94,8 @@ struct HttpClient::Impl {
             if (t.tooLarge)
                 s.error = "reply longer than " + std::to_string(t.maxBody) + " bytes";
             else
-                s.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
+                s.error =
+                    t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
             gLastFailureWasNetwork = isNetworkFailure(code);
         } else {
             gLastFailureWasNetwork = false;
@@ -162,7 +163,8 @@ HttpRequest HttpClient::get(std::string_view urlText) {
     std::string hostText = host ? host : "";
     curl_free(scheme);
     curl_free(host);
-    std::transform(schemeText.begin(), schemeText.end(), schemeText.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(schemeText.begin(), schemeText.end(), schemeText.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
 
     bool loopback = isLoopbackHost(hostText);
     if (schemeText != "https" && schemeText != "http") {

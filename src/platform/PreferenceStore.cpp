@@ -1,11 +1,7 @@
 #include "platform/PreferenceStore.h"
 
-#include "platform/Log.h"
-
-#include <nlohmann/json.hpp>
-#include <sodium.h>
-
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +11,9 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/Log.h"
 
 namespace {
 
@@ -131,7 +130,8 @@ Shared& shared() {
 
 PreferenceStore::PreferenceStore(std::string path) : PreferenceStore(std::move(path), Options{}) {}
 
-PreferenceStore::PreferenceStore(std::string path, Options options) : path_(std::move(path)), options_(options) {
+PreferenceStore::PreferenceStore(std::string path, Options options)
+    : path_(std::move(path)), options_(options) {
     load();
 }
 
@@ -144,7 +144,7 @@ bool PreferenceStore::loadKey() {
     bool missing = false;
     auto key = readFile(keyPath(), missing);
     if (!key || key->size() != kKeySize) return false;
-    struct stat st{};
+    struct stat st {};
     if (::stat(keyPath().c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
         Log::warning("preferences: key file was readable by others; made owner-only");
         ::chmod(keyPath().c_str(), 0600);
@@ -233,7 +233,8 @@ void PreferenceStore::load() {
     if (doc.is_object()) {
         auto format = doc.find("format");
         auto found = doc.find("values");
-        if (format != doc.end() && *format == "marble-preferences" && found != doc.end() && found->is_object())
+        if (format != doc.end() && *format == "marble-preferences" && found != doc.end() &&
+            found->is_object())
             values = &*found;
     }
     if (!values) {
@@ -244,7 +245,8 @@ void PreferenceStore::load() {
         constexpr long long kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
         if (v.is_number_unsigned() && v.get<unsigned long long>() <= static_cast<unsigned long long>(kMax))
             values_.emplace(key, int(v.get<unsigned long long>()));
-        else if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= kMin && v.get<long long>() <= kMax)
+        else if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= kMin &&
+                 v.get<long long>() <= kMax)
             values_.emplace(key, int(v.get<long long>()));
         else if (v.is_string())
             values_.emplace(key, v.get<std::string>());

@@ -45,7 +45,7 @@ private:
     struct Entry {
         std::string letters;  // folded a-z
         Mode mode;
-        std::string origin;   // "source/category: line"
+        std::string origin;  // "source/category: line"
     };
     std::vector<Entry> entries_;
     std::vector<std::vector<uint32_t>> byFirstLetter_ = std::vector<std::vector<uint32_t>>(26);

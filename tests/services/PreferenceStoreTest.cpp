@@ -1,12 +1,11 @@
-#include "platform/Log.h"
-#include "platform/PreferenceStore.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +23,8 @@ void writeAll(const std::string& path, const std::string& data) {
 class PreferenceStoreTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("marble-prefs-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("marble-prefs-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (fs::path(dir_) / "preferences.dat").string();
@@ -142,7 +140,7 @@ TEST(PreferenceStoreSealed, FileHoldsNoTextInTheClearAndKeyIsOwnerOnly) {
     EXPECT_EQ(first.find("PlayerName"), std::string::npos);
     EXPECT_EQ(first.find("424242"), std::string::npos);
     EXPECT_EQ(first.find("values"), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((path + ".key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
