@@ -95,6 +95,8 @@ TEST_P(PreferenceStoreTest, CrashDuringFlushLeavesLastGoodStateOrEmpty) {
     writeAll(path_ + ".tmp", good.substr(0, good.size() / 2));
     expectGoodOrEmpty();
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
     {
         PreferenceStore s(path_, options());
         EXPECT_EQ(s.getInt("qualityLevel"), 3);
