@@ -14,7 +14,7 @@ class ProfanityFilterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         filter_ = new ProfanityFilter;
-        ASSERT_TRUE(filter_->loadFolder(MARBLE_SOURCE_DIR "/assets/Profanity"));
+        ASSERT_TRUE(filter_->init(MARBLE_SOURCE_DIR "/assets"));
     }
     static void TearDownTestSuite() {
         delete filter_;
