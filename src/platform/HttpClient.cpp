@@ -17,7 +17,12 @@ std::atomic<bool> gLastFailureWasNetwork{false};
 
 void initCurlOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Without a background resolver a name look-up would hold the frame.
+        if (!(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS))
+            Log::warning("HTTP: libcurl resolves names in the foreground; frames may stall on look-ups");
+    });
 }
 
 bool iequals(std::string_view a, std::string_view b) {
