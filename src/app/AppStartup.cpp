@@ -14,13 +14,18 @@ std::string firstScene(const AppOptions& options) {
     return "Intro";
 }
 
-bool startApp(const AppOptions& options, bool headless) {
+int startApp(const AppOptions& options, bool headless) {
+    const std::string scene = firstScene(options);
+    if (!SceneManager::hasScene(scene)) {
+        std::fprintf(stderr, "marble: there is no scene named '%s'\n%s", scene.c_str(), usageText().c_str());
+        return 2;
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) {
         std::fprintf(stderr, "marble: cannot create the data folder %s: %s\n", options.dataDir.c_str(),
                      ec.message().c_str());
-        return false;
+        return 1;
     }
     if (!Log::openFile(options.logFile))
         std::fprintf(stderr, "marble: cannot open the log %s; logging to memory only\n", options.logFile.c_str());
@@ -30,16 +35,9 @@ bool startApp(const AppOptions& options, bool headless) {
     config.dataDir = options.dataDir;
     Engine::init(config);
     InputFeed::setTouchDevice(options.touch);
-
-    const std::string scene = firstScene(options);
-    if (!SceneManager::hasScene(scene)) {
-        std::fprintf(stderr, "marble: there is no scene named '%s'\n", scene.c_str());
-        Engine::shutdown();
-        return false;
-    }
     Log::info("marble " MARBLE_VERSION " starting" + std::string(headless ? " headless" : "") + ", scene " + scene);
     SceneManager::loadScene(scene);
-    return true;
+    return 0;
 }
 
 void stopApp() {

@@ -6,8 +6,9 @@
 #include <string>
 
 // Makes the data folder, opens the log, starts the engine and asks for the
-// first scene. Returns false (after printing why) when the game cannot start.
-bool startApp(const AppOptions& options, bool headless);
+// first scene. Returns 0, or the exit code after printing why the game cannot
+// start (2 for a bad command line).
+int startApp(const AppOptions& options, bool headless);
 void stopApp();
 // The scene opened when --scene is not given.
 std::string firstScene(const AppOptions& options);

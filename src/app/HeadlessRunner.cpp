@@ -10,7 +10,7 @@ int runHeadless(const AppOptions& options) {
         std::fprintf(stderr, "marble: --screenshot needs a window; run without --headless\n");
         return 2;
     }
-    if (!startApp(options, true)) return 1;
+    if (const int failed = startApp(options, true)) return failed;
     // Game time moves by exact frames of 1/60 s, so every run is the same.
     constexpr double kFrame = 1.0 / 60.0;
     for (long frame = 0; !Engine::quitRequested(); ++frame) {
