@@ -1,5 +1,10 @@
 #include "progress/GameSettings.h"
 
+#include "platform/PreferenceStore.h"
+#include "progress/GameGlobals.h"
+#include "progress/ProgressHooks.h"
+#include "progress/TavoLocalize.h"
+
 namespace {
 
 const char* const kQualityNames[GameSettings::kQualityLevels] = {"Very low", "Low",       "Medium",
@@ -8,6 +13,38 @@ const char* const kQualityNames[GameSettings::kQualityLevels] = {"Very low", "Lo
 std::string onOff(bool on) { return on ? "On" : "Off"; }
 
 }  // namespace
+
+void GameSettings::loadSettings() { loadSettings(PreferenceStore::shared()); }
+void GameSettings::saveSettings() { saveSettings(PreferenceStore::shared()); }
+
+void GameSettings::loadSettings(PreferenceStore& store) {
+    if (!store.hasKey("abilityBActivation")) {  // first run
+        saveSettings(store);
+        return;
+    }
+    qualityLevel = store.getInt("qualityLevel");
+    postProcessEnabled = store.getInt("postProcessEnabled") == 1;
+    currentResolution = store.getInt("currentResolution");
+    musicEnabled = store.getInt("musicEnabled") == 1;
+    efxEnabled = store.getInt("efxEnabled") == 1;
+    abilityAActivation = store.getInt("abilityAActivation");
+    abilityBActivation = store.getInt("abilityBActivation");
+    hintsEnabled = store.getInt("hintsEnabled") == 1;
+}
+
+void GameSettings::saveSettings(PreferenceStore& store) {
+    store.setInt("currentLanguage", TavoLocalize::languageSelected);
+    store.setInt("qualityLevel", qualityLevel);
+    if (currentResolution == -1) currentResolution = defaultResolution(GameGlobals::resolutions, ProgressHooks::mobile());
+    store.setInt("currentResolution", currentResolution);
+    store.setInt("abilityAActivation", abilityAActivation);
+    store.setInt("abilityBActivation", abilityBActivation);
+    store.setInt("postProcessEnabled", postProcessEnabled ? 1 : 0);
+    store.setInt("efxEnabled", efxEnabled ? 1 : 0);
+    store.setInt("musicEnabled", musicEnabled ? 1 : 0);
+    store.setInt("hintsEnabled", hintsEnabled ? 1 : 0);
+    store.flush();
+}
 
 int GameSettings::defaultResolution(const std::vector<Resolution>& modes, bool mobile) {
     if (mobile) return 0;

@@ -9,14 +9,13 @@
 // "hintsEnabled" (booleans as 1 and 0) and "currentLanguage".
 #pragma once
 
-#include "platform/PreferenceStore.h"
-#include "progress/GameGlobals.h"
-#include "progress/ProgressHooks.h"
 #include "progress/Resolution.h"
-#include "progress/TavoLocalize.h"
 
 #include <optional>
 #include <string>
+#include <vector>
+
+class PreferenceStore;
 
 class GameSettings {
 public:
@@ -35,10 +34,11 @@ public:
     static constexpr int kOfferedKeyCount = 35;  // the settings screen never offers Z
 
     // Reads the stored settings; on the first run stores the current ones.
-    static void loadSettings() { loadSettings(PreferenceStore::shared()); }
-    static void saveSettings() { saveSettings(PreferenceStore::shared()); }
-    template <class Store> static void loadSettings(Store& store);
-    template <class Store> static void saveSettings(Store& store);
+    static void loadSettings();
+    // Writes the settings and the language, then flushes the store.
+    static void saveSettings();
+    static void loadSettings(PreferenceStore& store);
+    static void saveSettings(PreferenceStore& store);
 
     // What adjustSettings does to a camera, decided from the settings and the device.
     struct CameraPlan {
@@ -70,32 +70,3 @@ public:
 
     static void resetForTests();  // the values before loading
 };
-
-template <class Store> void GameSettings::loadSettings(Store& store) {
-    if (!store.hasKey("abilityBActivation")) {  // first run
-        saveSettings(store);
-        return;
-    }
-    qualityLevel = store.getInt("qualityLevel");
-    postProcessEnabled = store.getInt("postProcessEnabled") == 1;
-    currentResolution = store.getInt("currentResolution");
-    musicEnabled = store.getInt("musicEnabled") == 1;
-    efxEnabled = store.getInt("efxEnabled") == 1;
-    abilityAActivation = store.getInt("abilityAActivation");
-    abilityBActivation = store.getInt("abilityBActivation");
-    hintsEnabled = store.getInt("hintsEnabled") == 1;
-}
-
-template <class Store> void GameSettings::saveSettings(Store& store) {
-    store.setInt("currentLanguage", TavoLocalize::languageSelected);
-    store.setInt("qualityLevel", qualityLevel);
-    if (currentResolution == -1) currentResolution = defaultResolution(GameGlobals::resolutions, ProgressHooks::mobile());
-    store.setInt("currentResolution", currentResolution);
-    store.setInt("abilityAActivation", abilityAActivation);
-    store.setInt("abilityBActivation", abilityBActivation);
-    store.setInt("postProcessEnabled", postProcessEnabled ? 1 : 0);
-    store.setInt("efxEnabled", efxEnabled ? 1 : 0);
-    store.setInt("musicEnabled", musicEnabled ? 1 : 0);
-    store.setInt("hintsEnabled", hintsEnabled ? 1 : 0);
-    store.flush();
-}

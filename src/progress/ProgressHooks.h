@@ -3,11 +3,11 @@
 // The progress classes outlive every scene and are tested without a window, so
 // they reach the device and the resource store only through these functions.
 // The app binds them to the engine's services at start; tests bind their own.
-// Unbound, they answer as a display with no modes, no system language and no
-// resources. Whether the device is a phone or tablet is Input::touchDevice().
+// Unbound, they answer as a display with no modes and no resources. Whether
+// the device is a phone or tablet is Device::isTouchDevice().
 #pragma once
 
-#include "platform/Input.h"
+#include "platform/Device.h"
 #include "progress/Resolution.h"
 
 #include <functional>
@@ -22,15 +22,12 @@ class Texture;
 struct ProgressHooks {
     // The display modes of the current screen, in the order the settings step them.
     static inline std::function<std::vector<Resolution>()> displayModes;
-    // The device's language as an ISO 639-1 code ("de", "fr"); empty when unknown.
-    static inline std::function<std::string()> systemLanguage;
     // Resources by path; nullptr when missing.
     static inline std::function<std::shared_ptr<AudioClip>(std::string_view)> loadAudioClip;
     static inline std::function<std::shared_ptr<Texture>(std::string_view)> loadTexture;
 
-    static bool mobile() { return Input::touchDevice(); }
+    static bool mobile() { return Device::isTouchDevice(); }
     static std::vector<Resolution> resolutions() { return displayModes ? displayModes() : std::vector<Resolution>{}; }
-    static std::string language() { return systemLanguage ? systemLanguage() : std::string(); }
     static std::shared_ptr<AudioClip> audioClip(std::string_view path) {
         return loadAudioClip ? loadAudioClip(path) : nullptr;
     }
@@ -38,7 +35,6 @@ struct ProgressHooks {
 
     static void reset() {
         displayModes = nullptr;
-        systemLanguage = nullptr;
         loadAudioClip = nullptr;
         loadTexture = nullptr;
     }

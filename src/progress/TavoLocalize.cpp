@@ -1,8 +1,7 @@
 #include "progress/TavoLocalize.h"
 
 #include "platform/Log.h"
-
-#include <cctype>
+#include "platform/PreferenceStore.h"
 
 namespace {
 
@@ -10,7 +9,16 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void TavoLocalize::initialize(std::optional<int> storedLanguage, std::string_view systemLanguage) {
+void TavoLocalize::initialize() {
+    if (initialized) return;
+    PreferenceStore::setSharedEncrypted(true);
+    PreferenceStore& store = PreferenceStore::shared();
+    std::optional<int> stored;
+    if (store.hasKey("currentLanguage")) stored = store.getInt("currentLanguage");
+    initialize(stored, Device::systemLanguage());
+}
+
+void TavoLocalize::initialize(std::optional<int> storedLanguage, SystemLanguage systemLanguage) {
     if (initialized) return;
     loadStringsFromText(English, englishStrings);
     loadStringsFromText(Spanish, spanishStrings);
@@ -111,14 +119,14 @@ std::string TavoLocalize::languageName(int language) {
 
 std::string TavoLocalize::getLanguageText() { return languageName(languageSelected); }
 
-int TavoLocalize::languageFromSystem(std::string_view isoCode) {
-    std::string two;
-    for (char c : isoCode.substr(0, 2)) two += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (two == "es") return Spanish;
-    if (two == "de") return German;
-    if (two == "fr") return French;
-    if (two == "it") return Italian;
-    return English;
+int TavoLocalize::languageFromSystem(SystemLanguage language) {
+    switch (language) {
+        case SystemLanguage::Spanish: return Spanish;
+        case SystemLanguage::German: return German;
+        case SystemLanguage::French: return French;
+        case SystemLanguage::Italian: return Italian;
+        default: return English;
+    }
 }
 
 void TavoLocalize::resetForTests() {

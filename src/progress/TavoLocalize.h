@@ -12,8 +12,7 @@
 // replaces the entry.
 #pragma once
 
-#include "platform/PreferenceStore.h"
-#include "progress/ProgressHooks.h"
+#include "platform/Device.h"
 
 #include <optional>
 #include <string>
@@ -34,18 +33,12 @@ public:
     static inline bool initialized = false;
     static inline Table englishStrings, spanishStrings, germanStrings, frenchStrings, italianStrings;
 
-    // Parses the five texts and picks the language: the stored "currentLanguage"
-    // of `store` when it has one, else the device's language. Runs once. The
-    // store keeps its file encrypted from its first open on (PreferenceStore).
-    static void initialize(PreferenceStore& store) {
-        if (initialized) return;
-        std::optional<int> stored;
-        if (store.hasKey("currentLanguage")) stored = store.getInt("currentLanguage");
-        initialize(stored, ProgressHooks::language());
-    }
-    static void initialize() { initialize(PreferenceStore::shared()); }
+    // Parses the five texts, switches the preference store's encryption on
+    // before its first use, and picks the language: the stored
+    // "currentLanguage" when there is one, else the device's language. Runs once.
+    static void initialize();
     // The same with the choice made by the caller (nullopt: nothing stored).
-    static void initialize(std::optional<int> storedLanguage, std::string_view systemLanguage);
+    static void initialize(std::optional<int> storedLanguage, SystemLanguage systemLanguage);
 
     // Parses the text of language langCode (0..4; any other value takes the
     // English text) into `str`, which is resized to kMaxStrings entries.
@@ -63,8 +56,8 @@ public:
     // "English", "Español", "Deutsch", "Français", "Italiano"; "" for anything else.
     static std::string getLanguageText();
     static std::string languageName(int language);
-    // Language index for an ISO 639-1 code (or a locale such as "de_AT.UTF-8"); 0 for any other.
-    static int languageFromSystem(std::string_view isoCode);
+    // Language index of the device's language; English for any other.
+    static int languageFromSystem(SystemLanguage language);
 
     static const Table* table(int language);
     static void resetForTests();

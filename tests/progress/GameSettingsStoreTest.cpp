@@ -1,30 +1,10 @@
-// loadSettings and saveSettings against a preference store: the first run
-// stores the defaults, a later run reads them back.
+// loadSettings and saveSettings against the device's preference file: the
+// first run stores the defaults, a later run of the game reads them back.
 #include "ProgressFixture.h"
 
-#include <map>
+#include "platform/Input.h"
 
 namespace {
-
-// Stands in for the device's preference file until its implementation is in
-// the build; the same operations as PreferenceStore.
-class MemoryStore {
-public:
-    bool hasKey(std::string_view key) const { return values_.count(std::string(key)) > 0; }
-    int getInt(std::string_view key, int fallback = 0) const {
-        auto it = values_.find(std::string(key));
-        return it == values_.end() ? fallback : it->second;
-    }
-    void setInt(std::string_view key, int value) { values_[std::string(key)] = value; }
-    bool flush() {
-        ++flushes;
-        return true;
-    }
-    int flushes = 0;
-
-private:
-    std::map<std::string, int> values_;
-};
 
 class GameSettingsStoreTest : public ProgressTest {
 protected:
@@ -32,6 +12,8 @@ protected:
         ProgressHooks::displayModes = [modes] { return modes; };
         GameGlobals::init();
     }
+    TempFolder folder_;
+    const std::string path_ = folder_.file("prefs");
 };
 
 const std::vector<Resolution> kThreeModes = {{1280, 720, 60}, {1920, 1080, 60}, {2560, 1440, 60}};
@@ -39,18 +21,19 @@ const std::vector<Resolution> kThreeModes = {{1280, 720, 60}, {1920, 1080, 60}, 
 TEST_F(GameSettingsStoreTest, FirstRunStoresTheDefaults) {
     useDisplay(kThreeModes);
     TavoLocalize::languageSelected = TavoLocalize::French;
-    MemoryStore store;
-    GameSettings::loadSettings(store);
-
-    EXPECT_EQ(store.flushes, 1);
+    {
+        PreferenceStore store(path_);
+        GameSettings::loadSettings(store);
+    }
+    PreferenceStore reopened(path_);  // what is on disk
     const std::pair<const char*, int> expected[] = {
-        {"currentLanguage", 3}, {"qualityLevel", 3},       {"currentResolution", 2}, {"abilityAActivation", 0},
+        {"currentLanguage", 3},     {"qualityLevel", 3},       {"currentResolution", 2}, {"abilityAActivation", 0},
         {"abilityBActivation", 1}, {"postProcessEnabled", 0}, {"efxEnabled", 1},        {"musicEnabled", 1},
         {"hintsEnabled", 1},
     };
     for (const auto& [key, value] : expected) {
-        EXPECT_TRUE(store.hasKey(key)) << key;
-        EXPECT_EQ(store.getInt(key, -99), value) << key;
+        EXPECT_TRUE(reopened.hasKey(key)) << key;
+        EXPECT_EQ(reopened.getInt(key, -99), value) << key;
     }
     EXPECT_EQ(GameSettings::currentResolution, 2);
     EXPECT_EQ(GameSettings::getResolutionText(), "2560x1440 (60)");
@@ -66,11 +49,12 @@ TEST_F(GameSettingsStoreTest, FirstResolutionByDevice) {
         {{kThreeModes[0], kThreeModes[1]}, false, 1},
         {kThreeModes, true, 0},
     };
+    int run = 0;
     for (const Case& c : cases) {
         bootSynthetic();
         InputFeed::setTouchDevice(c.phone);
         useDisplay(c.modes);
-        MemoryStore store;
+        PreferenceStore store(folder_.file("prefs-" + std::to_string(++run)));
         GameSettings::loadSettings(store);
         EXPECT_EQ(store.getInt("currentResolution", -99), c.stored) << c.modes.size() << " phone " << c.phone;
     }
@@ -78,21 +62,21 @@ TEST_F(GameSettingsStoreTest, FirstResolutionByDevice) {
 
 TEST_F(GameSettingsStoreTest, LaterRunReadsTheStoredValues) {
     useDisplay(kThreeModes);
-    MemoryStore store;
-    GameSettings::loadSettings(store);  // first run
-
-    GameSettings::qualityLevel = 5;
-    GameSettings::postProcessEnabled = true;
-    GameSettings::currentResolution = 1;
-    GameSettings::musicEnabled = false;
-    GameSettings::efxEnabled = false;
-    GameSettings::abilityAActivation = 10;
-    GameSettings::abilityBActivation = 34;
-    GameSettings::hintsEnabled = false;
-    GameSettings::saveSettings(store);
-    EXPECT_EQ(store.flushes, 2);
-
+    {
+        PreferenceStore store(path_);
+        GameSettings::loadSettings(store);  // first run
+        GameSettings::qualityLevel = 5;
+        GameSettings::postProcessEnabled = true;
+        GameSettings::currentResolution = 1;
+        GameSettings::musicEnabled = false;
+        GameSettings::efxEnabled = false;
+        GameSettings::abilityAActivation = 10;
+        GameSettings::abilityBActivation = 34;
+        GameSettings::hintsEnabled = false;
+        GameSettings::saveSettings(store);  // leaving the settings screen
+    }
     GameSettings::resetForTests();  // the next start of the game
+    PreferenceStore store(path_);
     GameSettings::loadSettings(store);
     EXPECT_EQ(GameSettings::qualityLevel, 5);
     EXPECT_TRUE(GameSettings::postProcessEnabled);
@@ -103,8 +87,23 @@ TEST_F(GameSettingsStoreTest, LaterRunReadsTheStoredValues) {
     EXPECT_EQ(GameSettings::abilityBActivation, 34);
     EXPECT_FALSE(GameSettings::hintsEnabled);
     EXPECT_TRUE(GameSettings::flareLayerEnabled);  // never stored
-    EXPECT_EQ(store.flushes, 2);                   // a later run writes nothing
     EXPECT_EQ(GameSettings::getAbilityAText(), "A");
+}
+
+TEST_F(GameSettingsStoreTest, SharedStoreOfTheRunningGame) {
+    PreferenceStore::resetShared();
+    PreferenceStore::setSharedPath(path_, PreferenceStore::Options{true});
+    useDisplay(kThreeModes);
+    GameSettings::loadSettings();
+    GameSettings::hintsEnabled = false;
+    GameSettings::saveSettings();
+    PreferenceStore::resetShared();
+    GameSettings::resetForTests();
+    PreferenceStore::setSharedPath(path_, PreferenceStore::Options{true});
+    GameSettings::loadSettings();
+    EXPECT_FALSE(GameSettings::hintsEnabled);
+    EXPECT_EQ(GameSettings::currentResolution, 2);
+    PreferenceStore::resetShared();
 }
 
 }  // namespace

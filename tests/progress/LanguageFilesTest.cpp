@@ -102,7 +102,7 @@ TEST(LanguageFilesTest, BootWithTheShippedTexts) {
     TavoLocalize::germanFile = readLanguage(2);
     TavoLocalize::frenchFile = readLanguage(3);
     TavoLocalize::italianFile = readLanguage(4);
-    TavoLocalize::initialize(std::nullopt, "de");
+    TavoLocalize::initialize(std::nullopt, SystemLanguage::German);
     ASSERT_EQ(TavoLocalize::languageSelected, TavoLocalize::German);
     MarbleCollection::initCollection();
     AbilityCollection::initCollection();

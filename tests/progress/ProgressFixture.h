@@ -13,10 +13,15 @@
 #include "progress/ProgressHooks.h"
 #include "progress/TavoLocalize.h"
 
+#include "platform/Input.h"
+#include "platform/PreferenceStore.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 inline std::string syntheticLanguage(int lang) {
     std::string text;
@@ -33,6 +38,7 @@ inline std::string expectedText(int lang, int code) { return "L" + std::to_strin
 inline void resetProgress() {
     ProgressHooks::reset();
     InputFeed::setTouchDevice(false);
+    PreferenceStore::resetShared();
     TavoLocalize::resetForTests();
     GameGlobals::resetForTests();
     MarbleCollection::resetForTests();
@@ -51,7 +57,7 @@ inline void bootSynthetic(int language = TavoLocalize::English) {
     TavoLocalize::germanFile = syntheticLanguage(2);
     TavoLocalize::frenchFile = syntheticLanguage(3);
     TavoLocalize::italianFile = syntheticLanguage(4);
-    TavoLocalize::initialize(language, "");
+    TavoLocalize::initialize(language, SystemLanguage::Other);
 }
 
 // The title scene's start-up of the run-wide state, with fresh account strings.
@@ -69,6 +75,25 @@ inline void titleStartFreshAccount() {
     AbilityCollection::writeToGlobal();
     EmblemsCollection::writeToGlobal();
 }
+
+// A fresh folder for preference files, removed again with the fixture.
+class TempFolder {
+public:
+    TempFolder() {
+        static int counter = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("marble-progress-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 class ProgressTest : public ::testing::Test {
 protected:

@@ -1,5 +1,8 @@
 #include "ProgressFixture.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using TavoLocalizeTest = ProgressTest;
@@ -71,27 +74,59 @@ TEST_F(TavoLocalizeTest, LanguageNames) {
 }
 
 TEST_F(TavoLocalizeTest, StartingLanguage) {
+    using SL = SystemLanguage;
     struct Case {
         std::optional<int> stored;
-        const char* system;
+        SystemLanguage system;
         int language;
     } cases[] = {
-        {std::nullopt, "de", TavoLocalize::German},   {std::nullopt, "de_AT.UTF-8", TavoLocalize::German},
-        {std::nullopt, "ja", TavoLocalize::English},  {std::nullopt, "", TavoLocalize::English},
-        {std::nullopt, "ES", TavoLocalize::Spanish},  {std::nullopt, "fr-CA", TavoLocalize::French},
-        {std::nullopt, "it", TavoLocalize::Italian},  {3, "de", TavoLocalize::French},
-        {0, "it", TavoLocalize::English},             {12, "de", TavoLocalize::English},  // damaged value
+        {std::nullopt, SL::German, TavoLocalize::German},   {std::nullopt, SL::Other, TavoLocalize::English},
+        {std::nullopt, SL::Spanish, TavoLocalize::Spanish}, {std::nullopt, SL::French, TavoLocalize::French},
+        {std::nullopt, SL::Italian, TavoLocalize::Italian}, {std::nullopt, SL::English, TavoLocalize::English},
+        {3, SL::German, TavoLocalize::French},              {0, SL::Italian, TavoLocalize::English},
+        {12, SL::German, TavoLocalize::English},  // a damaged value
     };
     for (const Case& c : cases) {
         TavoLocalize::resetForTests();
         TavoLocalize::germanFile = "STR001 Eins";
         TavoLocalize::initialize(c.stored, c.system);
         EXPECT_TRUE(TavoLocalize::initialized);
-        EXPECT_EQ(TavoLocalize::languageSelected, c.language) << c.system;
+        EXPECT_EQ(TavoLocalize::languageSelected, c.language) << static_cast<int>(c.system);
         EXPECT_EQ(*TavoLocalize::germanStrings[1], "Eins");
     }
-    TavoLocalize::initialize(std::nullopt, "fr");  // runs once
+    TavoLocalize::initialize(std::nullopt, SL::French);  // runs once
     EXPECT_EQ(TavoLocalize::languageSelected, TavoLocalize::English);
+}
+
+TEST_F(TavoLocalizeTest, BootReadsTheStoredLanguageFromTheEncryptedStore) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs");
+    {
+        PreferenceStore store(path, PreferenceStore::Options{false});
+        store.setInt("currentLanguage", TavoLocalize::Italian);
+        store.setString("PlayerName", "Marbleous");
+        ASSERT_TRUE(store.flush());
+    }
+    PreferenceStore::resetShared();
+    PreferenceStore::setSharedPath(path, PreferenceStore::Options{false});
+    TavoLocalize::resetForTests();
+    TavoLocalize::initialize();
+    EXPECT_EQ(TavoLocalize::languageSelected, TavoLocalize::Italian);
+    EXPECT_TRUE(TavoLocalize::initialized);
+
+    // From here on the file is sealed: no key or value reads in the clear.
+    PreferenceStore::shared().setInt("currentLanguage", TavoLocalize::Spanish);
+    ASSERT_TRUE(PreferenceStore::shared().flush());
+    PreferenceStore::resetShared();
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("currentLanguage"), std::string::npos);
+    EXPECT_EQ(bytes.find("Marbleous"), std::string::npos);
+
+    PreferenceStore reopened(path, PreferenceStore::Options{true});
+    EXPECT_EQ(reopened.getInt("currentLanguage"), TavoLocalize::Spanish);
+    EXPECT_EQ(reopened.getString("PlayerName"), "Marbleous");
 }
 
 }  // namespace
