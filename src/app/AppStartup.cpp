@@ -11,6 +11,9 @@
 
 std::string firstScene(const AppOptions& options) {
     if (!options.scene.empty()) return options.scene;
+    // The boot scene once the game has one; until then the engine's own scenes.
+    for (const char* name : {"Intro", "Showcase", "Sandbox"})
+        if (SceneManager::hasScene(name)) return name;
     return "Intro";
 }
 
