@@ -32,7 +32,8 @@ void AbilityCollection::writeToGlobal() {
 
 void AbilityCollection::readFromGlobal() {
     const std::string& s = GameGlobals::abilityStatus;
-    for (int i = 0; i < abilityCount && i < static_cast<int>(s.size()); ++i) abilities[i].purchased = s[i] == '1';
+    for (int i = 0; i < abilityCount && i < static_cast<int>(s.size()); ++i)
+        abilities[i].purchased = s[i] == '1';
 }
 
 int AbilityCollection::getUnlockedAbilityCount() {

@@ -9,21 +9,28 @@
 struct abilityData {
     std::string name;  // localised
     bool purchased = false;
-    int price = 0;  // shards
+    int price = 0;            // shards
     std::string description;  // localised
 };
 
 class AbilityCollection {
 public:
     enum Ability {
-        ViewPower = 0, ViewAngle = 1, SimulatePath = 2, Boost1 = 3, Boost2 = 4, Boost3 = 5,
-        SecondChance = 6, Stop = 7, Freeze = 8,
+        ViewPower = 0,
+        ViewAngle = 1,
+        SimulatePath = 2,
+        Boost1 = 3,
+        Boost2 = 4,
+        Boost3 = 5,
+        SecondChance = 6,
+        Stop = 7,
+        Freeze = 8,
     };
     static constexpr int abilityCount = 9;
     static inline std::array<abilityData, abilityCount> abilities;
     static inline bool initialized = false;
 
-    static int nameText(int index) { return 93 + 2 * index; }         // localised text codes
+    static int nameText(int index) { return 93 + 2 * index; }  // localised text codes
     static int descriptionText(int index) { return 94 + 2 * index; }
 
     static void initCollection();    // once; nothing owned

@@ -1,11 +1,11 @@
 #include "progress/EmblemProgress.h"
 
+#include <algorithm>
+
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"
 #include "progress/MarbleCollection.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -15,7 +15,9 @@ constexpr int kMarbleSteps[5] = {2, 5, 10, 15, 20};
 constexpr int kAbilitySteps[4] = {1, 2, 5, 9};
 constexpr int kEmblemSteps[4] = {5, 10, 50, 120};
 
-float ratio(double value, double divisor) { return static_cast<float>(std::clamp(value / divisor, 0.0, 1.0)); }
+float ratio(double value, double divisor) {
+    return static_cast<float>(std::clamp(value / divisor, 0.0, 1.0));
+}
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "progress/EmblemsCollection.h"
 
+#include <cstdio>
+
 #include "progress/GameGlobals.h"
 #include "progress/TavoLocalize.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -55,7 +55,8 @@ void EmblemsCollection::writeToGlobal() {
 
 void EmblemsCollection::readFromGlobal() {
     const std::string& s = GameGlobals::emblemStatus;
-    for (int i = 0; i < emblemCount && i < static_cast<int>(s.size()); ++i) emblems[i].purchased = s[i] == '1';
+    for (int i = 0; i < emblemCount && i < static_cast<int>(s.size()); ++i)
+        emblems[i].purchased = s[i] == '1';
 }
 
 int EmblemsCollection::getUnlockedEmblemsCount() {

@@ -9,11 +9,11 @@
 #include <string>
 
 struct emblemData {
-    bool purchased = false;  // owned by buying
-    int price = 15000;       // shards
-    int code = -1;           // achievement that earns it; -1: bought only
+    bool purchased = false;         // owned by buying
+    int price = 15000;              // shards
+    int code = -1;                  // achievement that earns it; -1: bought only
     std::string description = "?";  // localised
-    float progress = 0;      // 0..1 towards the achievement; set when the emblems screen opens
+    float progress = 0;             // 0..1 towards the achievement; set when the emblems screen opens
 };
 
 class EmblemsCollection {
@@ -28,7 +28,7 @@ public:
 
     static void initCollection();  // once; then writeToGlobal (120 "0")
     static void onLanguageChange();
-    static void writeToGlobal();   // -> GameGlobals::emblemStatus
+    static void writeToGlobal();  // -> GameGlobals::emblemStatus
     static void readFromGlobal();
     static int getEmblemCount() { return emblemCount; }
     static int getUnlockedEmblemsCount();  // bought ones only

@@ -1,10 +1,10 @@
 #include "progress/GameGlobals.h"
 
-#include "progress/ProgressHooks.h"
-#include "progress/TavoLocalize.h"
-
 #include <cstdio>
 #include <random>
+
+#include "progress/ProgressHooks.h"
+#include "progress/TavoLocalize.h"
 
 void GameGlobals::init() {
     if (gameGlobalsInitialized) return;
@@ -74,7 +74,8 @@ void GameGlobals::setAchievement(int aCode) {
 }
 
 bool GameGlobals::achievementDone(int aCode) {
-    return aCode >= 0 && aCode < static_cast<int>(achievementStatus.size()) && achievementStatus[aCode] == '1';
+    return aCode >= 0 && aCode < static_cast<int>(achievementStatus.size()) &&
+           achievementStatus[aCode] == '1';
 }
 
 int GameGlobals::countOnes(std::string_view status) {

@@ -7,13 +7,13 @@
 // display modes for the settings and the localised level hints.
 #pragma once
 
-#include "progress/Resolution.h"
-
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "progress/Resolution.h"
 
 class AudioClip;
 class Texture;
@@ -33,20 +33,20 @@ public:
     static inline bool isTemporary = false;
     static inline std::string playerName;  // empty until known
     static inline int playerCash = 0;
-    static inline int emblemSelected = 0;   // 0..119; negative: none
-    static inline int marbleSelected = 0;   // 0..19
-    static inline int abilityA = 0;         // 0..8; -1: empty slot
+    static inline int emblemSelected = 0;  // 0..119; negative: none
+    static inline int marbleSelected = 0;  // 0..19
+    static inline int abilityA = 0;        // 0..8; -1: empty slot
     static inline int abilityB = 0;
-    static inline std::string abilityStatus;      // 9 characters
-    static inline std::string emblemStatus;       // 120
-    static inline std::string levelStatus;        // 100
-    static inline std::string goldLevelStatus;    // 100
+    static inline std::string abilityStatus;    // 9 characters
+    static inline std::string emblemStatus;     // 120
+    static inline std::string levelStatus;      // 100
+    static inline std::string goldLevelStatus;  // 100
     static inline int noArtifacts = 0;
-    static inline std::string marbleStatus;       // 20
+    static inline std::string marbleStatus;  // 20
     static inline int noDeaths = 0;
     static inline int noThrows = 0;
     static inline int noAsteroidHits = 0;
-    static inline std::string achievementStatus;  // 60
+    static inline std::string achievementStatus;                       // 60
     static inline std::array<std::string, kLevelCount> gameHintTitle;  // empty: no hint
     static inline std::array<std::string, kLevelCount> gameHintDesc;
     static inline std::shared_ptr<AudioClip> goldAudioClip, silverAudioClip, bronzeAudioClip, hoverAudioClip;

@@ -35,7 +35,8 @@ void GameSettings::loadSettings(PreferenceStore& store) {
 void GameSettings::saveSettings(PreferenceStore& store) {
     store.setInt("currentLanguage", TavoLocalize::languageSelected);
     store.setInt("qualityLevel", qualityLevel);
-    if (currentResolution == -1) currentResolution = defaultResolution(GameGlobals::resolutions, ProgressHooks::mobile());
+    if (currentResolution == -1)
+        currentResolution = defaultResolution(GameGlobals::resolutions, ProgressHooks::mobile());
     store.setInt("currentResolution", currentResolution);
     store.setInt("abilityAActivation", abilityAActivation);
     store.setInt("abilityBActivation", abilityBActivation);
@@ -77,10 +78,12 @@ std::string GameSettings::getGameQualityText() { return qualityText(qualityLevel
 
 std::string GameSettings::getResolutionText() {
     const auto& modes = GameGlobals::resolutions;
-    if (currentResolution >= static_cast<int>(modes.size())) currentResolution = static_cast<int>(modes.size()) - 1;
+    if (currentResolution >= static_cast<int>(modes.size()))
+        currentResolution = static_cast<int>(modes.size()) - 1;
     if (currentResolution < 0) return "";
     const Resolution& r = modes[currentResolution];
-    return std::to_string(r.width) + "x" + std::to_string(r.height) + " (" + std::to_string(r.refreshRate) + ")";
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + " (" + std::to_string(r.refreshRate) +
+           ")";
 }
 
 std::string GameSettings::getPostProcessText() { return postProcessEnabled ? "Enabled" : "Disabled"; }

@@ -9,11 +9,11 @@
 // "hintsEnabled" (booleans as 1 and 0) and "currentLanguage".
 #pragma once
 
-#include "progress/Resolution.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "progress/Resolution.h"
 
 class PreferenceStore;
 
@@ -42,9 +42,9 @@ public:
 
     // What adjustSettings does to a camera, decided from the settings and the device.
     struct CameraPlan {
-        bool postProcess = false;  // post-processing volume and layer, where the camera has them
-        bool lensFlares = true;    // lens-flare layer, where present
-        int qualityLevel = 3;      // engine quality, expensive changes applied too
+        bool postProcess = false;          // post-processing volume and layer, where the camera has them
+        bool lensFlares = true;            // lens-flare layer, where present
+        int qualityLevel = 3;              // engine quality, expensive changes applied too
         std::optional<Resolution> screen;  // full-screen mode to set; nullopt: leave the screen as it is
     };
     static CameraPlan planCameraSettings();
@@ -55,7 +55,7 @@ public:
     static int defaultResolution(const std::vector<Resolution>& modes, bool mobile);
 
     static std::string getGameQualityText();
-    static std::string getResolutionText();  // "1920x1080 (60)"
+    static std::string getResolutionText();   // "1920x1080 (60)"
     static std::string getPostProcessText();  // "Enabled" / "Disabled"
     static std::string getMusicText();        // "On" / "Off"
     static std::string getEfxText();

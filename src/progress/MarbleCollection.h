@@ -26,7 +26,8 @@ public:
 
     static void initCollection();  // once; marble 0 owned
     static void writeToGlobal();   // owned flags -> GameGlobals::marbleStatus
-    static void readFromGlobal();  // GameGlobals::marbleStatus -> owned flags (a short string leaves the rest)
+    static void
+    readFromGlobal();  // GameGlobals::marbleStatus -> owned flags (a short string leaves the rest)
     static int getMarblesCount() { return marbleCount; }
     static int getUnlockedMarblesCount();
     // Record i, or nullptr outside 0..19.

@@ -7,26 +7,26 @@
 // edge of the screen's safe area.
 #pragma once
 
+#include <string>
+
 #include "platform/Component.h"
 #include "progress/NotificationSlide.h"
-
-#include <string>
 
 class GameObject;
 
 class Notification : public Component {
 public:
-    GameObject* me = nullptr;        // the panel; the component's own object when unset
-    std::string title;               // texts on the panel's "Title" and "Description"
+    GameObject* me = nullptr;  // the panel; the component's own object when unset
+    std::string title;         // texts on the panel's "Title" and "Description"
     std::string description;
-    std::string icon;                // emblem picture shown, "" for none
-    bool hasIcon = true;             // the panel carries an emblem picture
+    std::string icon;     // emblem picture shown, "" for none
+    bool hasIcon = true;  // the panel carries an emblem picture
     int achievementCode = -1;
     int state = NotificationSlide::Idle;
     float startTime = 0;
-    float offPositionX = 0;          // hidden and shown x, relative to the safe area's right edge (editor)
+    float offPositionX = 0;  // hidden and shown x, relative to the safe area's right edge (editor)
     float onPositionX = 0;
-    float offRealPositionX = 0;      // the same in the panel's local space
+    float offRealPositionX = 0;  // the same in the panel's local space
     float onRealPositionX = 0;
     GameObject* safeArea = nullptr;  // its local x is taken as the right edge when no widgets tell better
 

@@ -42,7 +42,8 @@ int NotificationSlide::step(float now) {
                 return achievementCode >= 0 ? achievementCode : -1;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return -1;
 }

@@ -15,11 +15,11 @@ public:
     enum State { Idle = 0, Waiting = 1, SlidingIn = 2, Shown = 3, SlidingOut = 4 };
 
     int state = Idle;
-    float startTime = 0;      // s of game time
+    float startTime = 0;  // s of game time
     int achievementCode = -1;
     float offRealPositionX = 0;  // the panel's x when hidden and when shown, local space
     float onRealPositionX = 0;
-    float x = 0;              // the panel's current x
+    float x = 0;  // the panel's current x
 
     // Off and on positions relative to the safe area's right edge `rightEdgeX`; hides the panel.
     void restart(float offPositionX, float onPositionX, float rightEdgeX);

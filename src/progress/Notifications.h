@@ -22,14 +22,14 @@ class Notifications {
 public:
     static constexpr int maxNot = 64;
     static constexpr int kTitleText = 338;  // "Achievement Complete!" in the current language
-    static inline int inPtr = 0;   // next slot to write
-    static inline int outPtr = 0;  // next slot to read
-    static inline int total = 0;   // queued records
+    static inline int inPtr = 0;            // next slot to write
+    static inline int outPtr = 0;           // next slot to read
+    static inline int total = 0;            // queued records
     static inline std::vector<notData> notArray;
     static inline bool gInitialized = false;
 
-    static void init();   // once
-    static void reset();  // empties the queue
+    static void init();                                                // once
+    static void reset();                                               // empties the queue
     static void pushNot(std::string tit, std::string desc, int aNum);  // ignored when full
     static int popNot();  // slot of the oldest record, or -1 when empty
     static int notCount() { return total; }

@@ -7,14 +7,14 @@
 // the device is a phone or tablet is Device::isTouchDevice().
 #pragma once
 
-#include "platform/Device.h"
-#include "progress/Resolution.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Device.h"
+#include "progress/Resolution.h"
 
 class AudioClip;
 class Texture;
@@ -27,11 +27,15 @@ struct ProgressHooks {
     static inline std::function<std::shared_ptr<Texture>(std::string_view)> loadTexture;
 
     static bool mobile() { return Device::isTouchDevice(); }
-    static std::vector<Resolution> resolutions() { return displayModes ? displayModes() : std::vector<Resolution>{}; }
+    static std::vector<Resolution> resolutions() {
+        return displayModes ? displayModes() : std::vector<Resolution>{};
+    }
     static std::shared_ptr<AudioClip> audioClip(std::string_view path) {
         return loadAudioClip ? loadAudioClip(path) : nullptr;
     }
-    static std::shared_ptr<Texture> texture(std::string_view path) { return loadTexture ? loadTexture(path) : nullptr; }
+    static std::shared_ptr<Texture> texture(std::string_view path) {
+        return loadTexture ? loadTexture(path) : nullptr;
+    }
 
     static void reset() {
         displayModes = nullptr;

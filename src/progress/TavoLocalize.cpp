@@ -29,7 +29,8 @@ void TavoLocalize::initialize(std::optional<int> storedLanguage, SystemLanguage 
         languageSelected = *storedLanguage;
         if (languageSelected < 0 || languageSelected >= kLanguageCount) {
             // A damaged preference file must not leave every label empty.
-            Log::warning("Stored language " + std::to_string(languageSelected) + " is unknown, using English");
+            Log::warning("Stored language " + std::to_string(languageSelected) +
+                         " is unknown, using English");
             languageSelected = English;
         }
     } else {
@@ -40,11 +41,16 @@ void TavoLocalize::initialize(std::optional<int> storedLanguage, SystemLanguage 
 
 std::string& TavoLocalize::fileOf(int langCode) {
     switch (langCode) {
-        case Spanish: return spanishFile;
-        case German: return germanFile;
-        case French: return frenchFile;
-        case Italian: return italianFile;
-        default: return englishFile;
+        case Spanish:
+            return spanishFile;
+        case German:
+            return germanFile;
+        case French:
+            return frenchFile;
+        case Italian:
+            return italianFile;
+        default:
+            return englishFile;
     }
 }
 
@@ -62,8 +68,8 @@ TavoLocalize::Table TavoLocalize::parse(std::string_view text) {
         ++lineNo;
         if (line.substr(0, 3) == "STR") {
             if (line.size() < 7 || !isDigit(line[3]) || !isDigit(line[4]) || !isDigit(line[5])) {
-                Log::warning("Language text line " + std::to_string(lineNo) + " is not an entry line: " +
-                             std::string(line.substr(0, 16)));
+                Log::warning("Language text line " + std::to_string(lineNo) +
+                             " is not an entry line: " + std::string(line.substr(0, 16)));
                 current = -1;
             } else {
                 int code = (line[3] - '0') * 100 + (line[4] - '0') * 10 + (line[5] - '0');
@@ -78,8 +84,10 @@ TavoLocalize::Table TavoLocalize::parse(std::string_view text) {
             }
         } else if (current >= 0) {
             auto& entry = table[current];
-            if (entry) entry->append(line);
-            else entry = std::string(line);
+            if (entry)
+                entry->append(line);
+            else
+                entry = std::string(line);
         }
         if (end == text.size()) break;
         pos = end + 1;
@@ -89,12 +97,18 @@ TavoLocalize::Table TavoLocalize::parse(std::string_view text) {
 
 const TavoLocalize::Table* TavoLocalize::table(int language) {
     switch (language) {
-        case English: return &englishStrings;
-        case Spanish: return &spanishStrings;
-        case German: return &germanStrings;
-        case French: return &frenchStrings;
-        case Italian: return &italianStrings;
-        default: return nullptr;
+        case English:
+            return &englishStrings;
+        case Spanish:
+            return &spanishStrings;
+        case German:
+            return &germanStrings;
+        case French:
+            return &frenchStrings;
+        case Italian:
+            return &italianStrings;
+        default:
+            return nullptr;
     }
 }
 
@@ -108,12 +122,18 @@ std::string TavoLocalize::get(int code) { return find(code).value_or(std::string
 
 std::string TavoLocalize::languageName(int language) {
     switch (language) {
-        case English: return "English";
-        case Spanish: return "Español";
-        case German: return "Deutsch";
-        case French: return "Français";
-        case Italian: return "Italiano";
-        default: return "";
+        case English:
+            return "English";
+        case Spanish:
+            return "Español";
+        case German:
+            return "Deutsch";
+        case French:
+            return "Français";
+        case Italian:
+            return "Italiano";
+        default:
+            return "";
     }
 }
 
@@ -121,11 +141,16 @@ std::string TavoLocalize::getLanguageText() { return languageName(languageSelect
 
 int TavoLocalize::languageFromSystem(SystemLanguage language) {
     switch (language) {
-        case SystemLanguage::Spanish: return Spanish;
-        case SystemLanguage::German: return German;
-        case SystemLanguage::French: return French;
-        case SystemLanguage::Italian: return Italian;
-        default: return English;
+        case SystemLanguage::Spanish:
+            return Spanish;
+        case SystemLanguage::German:
+            return German;
+        case SystemLanguage::French:
+            return French;
+        case SystemLanguage::Italian:
+            return Italian;
+        default:
+            return English;
     }
 }
 

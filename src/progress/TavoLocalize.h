@@ -12,12 +12,12 @@
 // replaces the entry.
 #pragma once
 
-#include "platform/Device.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Device.h"
 
 class TavoLocalize {
 public:

@@ -20,7 +20,8 @@ constexpr int Marbles = 17, Abilities = 18, Emblems = 19, Settings = 20, Credits
 // Level selection and play.
 constexpr int LevelSelectionTitle = 23, BestTime = 24, BestMoves = 25, Gold = 26, Silver = 27, Bronze = 28;
 constexpr int Moves = 29, Time = 30, Level = 31, Completed = 32, NotCompleted = 33, Trophies = 34;
-constexpr int Exit = 389, Restart = 390, Menu = 391, LevelComplete = 392, NewBestTime = 393, NewBestMoves = 394;
+constexpr int Exit = 389, Restart = 390, Menu = 391, LevelComplete = 392, NewBestTime = 393,
+              NewBestMoves = 394;
 constexpr int ArtifactDoubles = 395, Resume = 397;
 
 // Marble selection.
@@ -34,12 +35,14 @@ constexpr int EmblemsTitle = 50, Page = 51, Goal = 52, Progress = 53, WearEmblem
 
 // Settings.
 constexpr int SettingsTitle = 54, Quality = 55, PostProcessing = 56, Resolution = 57, Music = 58;
-constexpr int SoundEffects = 59, Hints = 60, Language = 61, AbilityAKey = 62, AbilityBKey = 63, FramesPerSecond = 64;
+constexpr int SoundEffects = 59, Hints = 60, Language = 61, AbilityAKey = 62, AbilityBKey = 63,
+              FramesPerSecond = 64;
 
 // Account screens.
 constexpr int CreateAccount = 350, Nickname = 351, Password = 352, Email = 353, Login = 354, Logout = 355;
 constexpr int ChangePassword = 356, OldPassword = 368, NewPassword = 369, RepeatPassword = 370;
-constexpr int MigrateAccount = 371, ShowPassword = 372, Wallet = 373, TemporaryAccount = 374, AccountTitle = 398;
+constexpr int MigrateAccount = 371, ShowPassword = 372, Wallet = 373, TemporaryAccount = 374,
+              AccountTitle = 398;
 
 // Leaderboards.
 constexpr int Leaderboard = 375, RichestPlayers = 376, Position = 377, Player = 378, BestTimes = 379;
@@ -49,26 +52,118 @@ constexpr int NoScoresYet = 399;
 constexpr int DailyChallenge = 380, Prize = 381, ChallengeGoal = 382, ChallengeClosed = 383;
 
 // Credits.
-constexpr int CreditsTitle = 384, Programming = 385, LevelDesign = 386, MusicAndSounds = 387, ThanksForPlaying = 388;
+constexpr int CreditsTitle = 384, Programming = 385, LevelDesign = 386, MusicAndSounds = 387,
+              ThanksForPlaying = 388;
 
 // Achievements.
 constexpr int AchievementTitle = 338;
 
 // Every code above, for the checks of the language texts.
 constexpr int kAll[] = {
-    Back, OK, Cancel, Next, Previous, Buy, Use, Loading,
-    Shards, Price, Owned, Equipped, Play, Tracks, Base, Scores,
-    Account, Challenge, Quit, Greeting, Marbles, Abilities, Emblems, Settings,
-    Credits, LevelSelectionTitle, BestTime, BestMoves, Gold, Silver, Bronze, Moves,
-    Time, Level, Completed, NotCompleted, Trophies, Exit, Restart, Menu,
-    LevelComplete, NewBestTime, NewBestMoves, ArtifactDoubles, Resume, MarbleSelectionTitle, Speed, Brake,
-    Bounce, NotEnoughShards, AbilitiesTitle, SlotA, SlotB, EmptySlot, EquipA, EquipB,
-    EmblemsTitle, Page, Goal, Progress, WearEmblem, SecretGoal, SettingsTitle, Quality,
-    PostProcessing, Resolution, Music, SoundEffects, Hints, Language, AbilityAKey, AbilityBKey,
-    FramesPerSecond, CreateAccount, Nickname, Password, Email, Login, Logout, ChangePassword,
-    OldPassword, NewPassword, RepeatPassword, MigrateAccount, ShowPassword, Wallet, TemporaryAccount, AccountTitle,
-    Leaderboard, RichestPlayers, Position, Player, BestTimes, NoScoresYet, DailyChallenge, Prize,
-    ChallengeGoal, ChallengeClosed, CreditsTitle, Programming, LevelDesign, MusicAndSounds, ThanksForPlaying, AchievementTitle,
+    Back,
+    OK,
+    Cancel,
+    Next,
+    Previous,
+    Buy,
+    Use,
+    Loading,
+    Shards,
+    Price,
+    Owned,
+    Equipped,
+    Play,
+    Tracks,
+    Base,
+    Scores,
+    Account,
+    Challenge,
+    Quit,
+    Greeting,
+    Marbles,
+    Abilities,
+    Emblems,
+    Settings,
+    Credits,
+    LevelSelectionTitle,
+    BestTime,
+    BestMoves,
+    Gold,
+    Silver,
+    Bronze,
+    Moves,
+    Time,
+    Level,
+    Completed,
+    NotCompleted,
+    Trophies,
+    Exit,
+    Restart,
+    Menu,
+    LevelComplete,
+    NewBestTime,
+    NewBestMoves,
+    ArtifactDoubles,
+    Resume,
+    MarbleSelectionTitle,
+    Speed,
+    Brake,
+    Bounce,
+    NotEnoughShards,
+    AbilitiesTitle,
+    SlotA,
+    SlotB,
+    EmptySlot,
+    EquipA,
+    EquipB,
+    EmblemsTitle,
+    Page,
+    Goal,
+    Progress,
+    WearEmblem,
+    SecretGoal,
+    SettingsTitle,
+    Quality,
+    PostProcessing,
+    Resolution,
+    Music,
+    SoundEffects,
+    Hints,
+    Language,
+    AbilityAKey,
+    AbilityBKey,
+    FramesPerSecond,
+    CreateAccount,
+    Nickname,
+    Password,
+    Email,
+    Login,
+    Logout,
+    ChangePassword,
+    OldPassword,
+    NewPassword,
+    RepeatPassword,
+    MigrateAccount,
+    ShowPassword,
+    Wallet,
+    TemporaryAccount,
+    AccountTitle,
+    Leaderboard,
+    RichestPlayers,
+    Position,
+    Player,
+    BestTimes,
+    NoScoresYet,
+    DailyChallenge,
+    Prize,
+    ChallengeGoal,
+    ChallengeClosed,
+    CreditsTitle,
+    Programming,
+    LevelDesign,
+    MusicAndSounds,
+    ThanksForPlaying,
+    AchievementTitle,
 };
 
 }  // namespace TextCode

@@ -10,16 +10,16 @@ TEST_F(CataloguesTest, MarbleTable) {
         const char* name;
         int maxSpeed, brake, bounce, price;
     } rows[20] = {
-        {"Deneb", 1, 1, 1, 3000},          {"Andromeda", 2, 1, 1, 7700},
-        {"Sirius", 3, 1, 5, 10400},        {"Rotanev", 3, 5, 2, 13900},
-        {"Alfa Aurigae", 2, 1, 5, 19300},  {"Betelgeuse", 3, 1, 1, 35000},
-        {"Bellatrix", 3, 5, 3, 59000},     {"Arrakis", 4, 1, 5, 87000},
-        {"Nihal", 1, 3, 4, 99500},         {"Arneb", 4, 5, 1, 131500},
-        {"Mizar", 4, 2, 4, 196000},        {"Alula", 2, 5, 5, 257000},
-        {"Vega", 4, 4, 4, 375000},         {"Sualocin", 1, 5, 5, 496800},
-        {"Grumium", 5, 1, 1, 856000},      {"Cor Hydrae", 4, 3, 2, 999000},
-        {"Praecipula", 5, 1, 5, 1445000},  {"Nodus Secundus", 5, 2, 4, 1550000},
-        {"Cor Leonis", 5, 5, 1, 1740000},  {"Tau Electra", 5, 3, 5, 1999000},
+        {"Deneb", 1, 1, 1, 3000},         {"Andromeda", 2, 1, 1, 7700},
+        {"Sirius", 3, 1, 5, 10400},       {"Rotanev", 3, 5, 2, 13900},
+        {"Alfa Aurigae", 2, 1, 5, 19300}, {"Betelgeuse", 3, 1, 1, 35000},
+        {"Bellatrix", 3, 5, 3, 59000},    {"Arrakis", 4, 1, 5, 87000},
+        {"Nihal", 1, 3, 4, 99500},        {"Arneb", 4, 5, 1, 131500},
+        {"Mizar", 4, 2, 4, 196000},       {"Alula", 2, 5, 5, 257000},
+        {"Vega", 4, 4, 4, 375000},        {"Sualocin", 1, 5, 5, 496800},
+        {"Grumium", 5, 1, 1, 856000},     {"Cor Hydrae", 4, 3, 2, 999000},
+        {"Praecipula", 5, 1, 5, 1445000}, {"Nodus Secundus", 5, 2, 4, 1550000},
+        {"Cor Leonis", 5, 5, 1, 1740000}, {"Tau Electra", 5, 3, 5, 1999000},
     };
     ASSERT_EQ(MarbleCollection::getMarblesCount(), 20);
     for (int i = 0; i < 20; ++i) {
@@ -58,9 +58,9 @@ TEST_F(CataloguesTest, EmblemTable) {
     EmblemsCollection::initCollection();
     ASSERT_EQ(EmblemsCollection::getEmblemCount(), 120);
     EXPECT_EQ(GameGlobals::emblemStatus, std::string(120, '0'));
-    std::map<int, int> prices = {{60, 25000}, {61, 80000}, {62, 60000}, {71, 15000}, {72, 25000},
-                                 {73, 25000}, {79, 200000}, {80, 10000}, {88, 50000}, {89, 10000},
-                                 {90, 30000}, {94, 100000}, {99, 120000}, {100, 10000}, {101, 150000},
+    std::map<int, int> prices = {{60, 25000},  {61, 80000},  {62, 60000},  {71, 15000},  {72, 25000},
+                                 {73, 25000},  {79, 200000}, {80, 10000},  {88, 50000},  {89, 10000},
+                                 {90, 30000},  {94, 100000}, {99, 120000}, {100, 10000}, {101, 150000},
                                  {102, 50000}, {103, 10000}, {104, 10000}, {105, 30000}, {109, 10000},
                                  {110, 30000}, {119, 30000}};
     auto range = [&](int from, int to, int price) {

@@ -1,6 +1,6 @@
-#include "ProgressFixture.h"
-
 #include <set>
+
+#include "ProgressFixture.h"
 
 namespace {
 
@@ -44,13 +44,12 @@ TEST_F(GameGlobalsTest, ShortOrMissingStringsArePaddedWithNo) {
         int length, index;
         std::string after;
     } cases[] = {
-        {"", 5, 2, "00100"},
-        {"1", 5, 4, "10001"},
+        {"", 5, 2, "00100"},      {"1", 5, 4, "10001"},
         {"11x", 4, 0, "11x0"},  // other characters are kept: only "1" means yes
-        {"10101", 5, 7, "10101"},
-        {"10101", 5, -1, "10101"},
+        {"10101", 5, 7, "10101"}, {"10101", 5, -1, "10101"},
     };
-    for (const Case& c : cases) EXPECT_EQ(GameGlobals::withFlag(c.before, c.length, c.index), c.after) << c.before;
+    for (const Case& c : cases)
+        EXPECT_EQ(GameGlobals::withFlag(c.before, c.length, c.index), c.after) << c.before;
 
     GameGlobals::achievementStatus.clear();
     EXPECT_FALSE(GameGlobals::achievementDone(0));
@@ -67,8 +66,14 @@ TEST_F(GameGlobalsTest, CountsOnlyTheCharacterOne) {
 
 TEST_F(GameGlobalsTest, InitRunsOnceAndKeepsTheRunFlags) {
     std::vector<std::string> loaded;
-    ProgressHooks::loadAudioClip = [&](std::string_view p) { loaded.emplace_back(p); return nullptr; };
-    ProgressHooks::loadTexture = [&](std::string_view p) { loaded.emplace_back(p); return nullptr; };
+    ProgressHooks::loadAudioClip = [&](std::string_view p) {
+        loaded.emplace_back(p);
+        return nullptr;
+    };
+    ProgressHooks::loadTexture = [&](std::string_view p) {
+        loaded.emplace_back(p);
+        return nullptr;
+    };
     ProgressHooks::displayModes = [] { return std::vector<Resolution>{{1280, 720, 60}, {1920, 1080, 60}}; };
 
     GameGlobals::highScoresPosition = "11111";
@@ -117,12 +122,18 @@ TEST_F(GameGlobalsTest, MusicTrackIsTheTruncatedDraw) {
     struct Case {
         double r;
         const char* track;
-    } cases[] = {{1.0, "Music/Tavo01"}, {1.99, "Music/Tavo01"}, {5.5, "Music/Tavo05"},
-                 {9.999, "Music/Tavo09"}, {10.0, "Music/Tavo10"}};
+    } cases[] = {{1.0, "Music/Tavo01"},
+                 {1.99, "Music/Tavo01"},
+                 {5.5, "Music/Tavo05"},
+                 {9.999, "Music/Tavo09"},
+                 {10.0, "Music/Tavo10"}};
     for (const Case& c : cases) EXPECT_EQ(GameGlobals::musicTrackName(c.r), c.track) << c.r;
 
     std::set<std::string> asked;
-    ProgressHooks::loadAudioClip = [&](std::string_view p) { asked.emplace(p); return nullptr; };
+    ProgressHooks::loadAudioClip = [&](std::string_view p) {
+        asked.emplace(p);
+        return nullptr;
+    };
     for (int i = 0; i < 400; ++i) GameGlobals::getMusicClip();
     EXPECT_EQ(asked.size(), 9u);  // 01..09; 10 needs a draw of exactly 10
     EXPECT_TRUE(asked.count("Music/Tavo01"));

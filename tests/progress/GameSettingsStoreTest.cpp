@@ -1,7 +1,6 @@
 // loadSettings and saveSettings against the device's preference file: the
 // first run stores the defaults, a later run of the game reads them back.
 #include "ProgressFixture.h"
-
 #include "platform/Input.h"
 
 namespace {
@@ -27,9 +26,9 @@ TEST_F(GameSettingsStoreTest, FirstRunStoresTheDefaults) {
     }
     PreferenceStore reopened(path_);  // what is on disk
     const std::pair<const char*, int> expected[] = {
-        {"currentLanguage", 3},     {"qualityLevel", 3},       {"currentResolution", 2}, {"abilityAActivation", 0},
-        {"abilityBActivation", 1}, {"postProcessEnabled", 0}, {"efxEnabled", 1},        {"musicEnabled", 1},
-        {"hintsEnabled", 1},
+        {"currentLanguage", 3},    {"qualityLevel", 3},       {"currentResolution", 2},
+        {"abilityAActivation", 0}, {"abilityBActivation", 1}, {"postProcessEnabled", 0},
+        {"efxEnabled", 1},         {"musicEnabled", 1},       {"hintsEnabled", 1},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_TRUE(reopened.hasKey(key)) << key;

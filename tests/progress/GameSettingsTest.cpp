@@ -1,6 +1,6 @@
-#include "ProgressFixture.h"
-
 #include <map>
+
+#include "ProgressFixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The five shipped language texts: format, completeness, and a real translation.
-#include "ProgressFixture.h"
-#include "progress/TextCodes.h"
-
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "ProgressFixture.h"
+#include "progress/TextCodes.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ std::vector<int> requiredCodes() {
 
 // Entries that may read as the English one: the hub's name and words that are
 // spelt the same in that language.
-const std::set<std::string> kSameAsEnglish = {"OK", "Base", "Gold", "Bronze", "Menu", "Page", "Stop", "Password"};
+const std::set<std::string> kSameAsEnglish = {"OK",   "Base", "Gold", "Bronze",
+                                              "Menu", "Page", "Stop", "Password"};
 
 bool validUtf8(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
@@ -63,11 +64,13 @@ TEST(LanguageFilesTest, EveryLineIsAWellFormedEntry) {
             // No continuation lines: each entry is one line, so nothing is glued on by accident.
             ASSERT_GE(line.size(), 8u) << kFiles[lang] << ":" << lineNo;
             ASSERT_EQ(line.substr(0, 3), "STR") << kFiles[lang] << ":" << lineNo;
-            for (int k = 3; k < 6; ++k) ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(line[k]))) << lineNo;
+            for (int k = 3; k < 6; ++k)
+                ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(line[k]))) << lineNo;
             EXPECT_EQ(line[6], ' ') << kFiles[lang] << ":" << lineNo;
             EXPECT_NE(line[7], ' ') << kFiles[lang] << ":" << lineNo;
             EXPECT_NE(line.back(), ' ') << kFiles[lang] << ":" << lineNo;
-            EXPECT_TRUE(seen.insert(std::stoi(line.substr(3, 3))).second) << kFiles[lang] << ": code twice, line " << lineNo;
+            EXPECT_TRUE(seen.insert(std::stoi(line.substr(3, 3))).second)
+                << kFiles[lang] << ": code twice, line " << lineNo;
         }
     }
 }

@@ -1,13 +1,12 @@
 // The notification panel in a headless level scene, fed by the queue the way
 // the level controller feeds it.
 #include "ProgressFixture.h"
-#include "progress/Notification.h"
-
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
+#include "progress/Notification.h"
 
 namespace {
 
@@ -53,7 +52,8 @@ protected:
     // Runs physics steps until `done` or `seconds` of game time pass; returns the time taken.
     float runUntil(const std::function<bool()>& done, float seconds) {
         const float t0 = Time::time();
-        for (int i = 0; i < static_cast<int>(seconds / Time::kFixedDeltaTime) && !done(); ++i) Engine::runFixedSteps(1);
+        for (int i = 0; i < static_cast<int>(seconds / Time::kFixedDeltaTime) && !done(); ++i)
+            Engine::runFixedSteps(1);
         return Time::time() - t0;
     }
     Notification* panel = nullptr;

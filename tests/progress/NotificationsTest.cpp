@@ -1,8 +1,8 @@
+#include <functional>
+
 #include "ProgressFixture.h"
 #include "progress/EmblemProgress.h"
 #include "progress/NotificationSlide.h"
-
-#include <functional>
 
 namespace {
 
@@ -14,7 +14,8 @@ protected:
     }
     static std::vector<int> queued() {
         std::vector<int> codes;
-        while (Notifications::notCount() > 0) codes.push_back(Notifications::notArray[Notifications::popNot()].achievementNum);
+        while (Notifications::notCount() > 0)
+            codes.push_back(Notifications::notArray[Notifications::popNot()].achievementNum);
         return codes;
     }
 };
@@ -181,16 +182,13 @@ TEST_F(NotificationsTest, EmblemProgressDivisors) {
         int code;
         float progress;
     } cases[] = {
-        {0, 1}, {1, 1}, {2, 1}, {3, 0.75f}, {4, 0.5f}, {11, 0.15f},
-        {12, 1}, {13, 0.6f}, {14, 0.3f}, {23, 0.03f},
-        {24, 1}, {25, 1}, {26, 0.75f}, {27, 0.375f}, {28, 0.15f}, {29, 0.075f},
-        {30, 1}, {31, 1}, {32, 0.6f}, {33, 0.4f}, {34, 0.3f},
-        {35, 0}, {36, 0}, {37, 1}, {38, 0}, {39, 0},
-        {40, 1}, {41, 1}, {42, 0.6f}, {43, 3.0f / 9},
-        {44, 1}, {45, 1},
-        {46, 1}, {47, 1}, {48, 0.24f}, {49, 0.1f},
-        {50, 0.25f}, {51, 0.15f}, {52, 0}, {53, 9.0f / 29},
-        {54, 0}, {57, 0}, {58, 1}, {59, 0},
+        {0, 1},      {1, 1},         {2, 1},      {3, 0.75f}, {4, 0.5f},       {11, 0.15f}, {12, 1},
+        {13, 0.6f},  {14, 0.3f},     {23, 0.03f}, {24, 1},    {25, 1},         {26, 0.75f}, {27, 0.375f},
+        {28, 0.15f}, {29, 0.075f},   {30, 1},     {31, 1},    {32, 0.6f},      {33, 0.4f},  {34, 0.3f},
+        {35, 0},     {36, 0},        {37, 1},     {38, 0},    {39, 0},         {40, 1},     {41, 1},
+        {42, 0.6f},  {43, 3.0f / 9}, {44, 1},     {45, 1},    {46, 1},         {47, 1},     {48, 0.24f},
+        {49, 0.1f},  {50, 0.25f},    {51, 0.15f}, {52, 0},    {53, 9.0f / 29}, {54, 0},     {57, 0},
+        {58, 1},     {59, 0},
     };
     for (const Case& c : cases) EXPECT_NEAR(EmblemProgress::compute(c.code), c.progress, 1e-5) << c.code;
 

@@ -3,6 +3,15 @@
 // language l reads "L<l>:<c>".
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/Input.h"
+#include "platform/PreferenceStore.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"
@@ -12,16 +21,6 @@
 #include "progress/Notifications.h"
 #include "progress/ProgressHooks.h"
 #include "progress/TavoLocalize.h"
-
-#include "platform/Input.h"
-#include "platform/PreferenceStore.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <map>
-#include <string>
-#include <unistd.h>
 
 inline std::string syntheticLanguage(int lang) {
     std::string text;
@@ -33,7 +32,9 @@ inline std::string syntheticLanguage(int lang) {
     return text;
 }
 
-inline std::string expectedText(int lang, int code) { return "L" + std::to_string(lang) + ":" + std::to_string(code); }
+inline std::string expectedText(int lang, int code) {
+    return "L" + std::to_string(lang) + ":" + std::to_string(code);
+}
 
 inline void resetProgress() {
     ProgressHooks::reset();

@@ -1,7 +1,7 @@
-#include "ProgressFixture.h"
-
 #include <fstream>
 #include <iterator>
+
+#include "ProgressFixture.h"
 
 namespace {
 
@@ -14,7 +14,10 @@ TEST_F(TavoLocalizeTest, LanguageTextFormat) {
         std::vector<std::pair<int, std::string>> entries;  // code, text
         std::vector<int> absent;
     } cases[] = {
-        {"plain line continues the last entry", "STR008 Hello\nSTR009 A\nB", {{8, "Hello"}, {9, "AB"}}, {7, 10}},
+        {"plain line continues the last entry",
+         "STR008 Hello\nSTR009 A\nB",
+         {{8, "Hello"}, {9, "AB"}},
+         {7, 10}},
         {"lines before the first entry go to 0", "intro\nmore\nSTR001 x", {{0, "intromore"}, {1, "x"}}, {}},
         {"empty lines add nothing", "STR005 a\n\nb\n", {{5, "ab"}}, {}},
         {"any separator character", "STR010:colon\nSTR011\ttab", {{10, "colon"}, {11, "tab"}}, {}},
@@ -22,8 +25,10 @@ TEST_F(TavoLocalizeTest, LanguageTextFormat) {
         {"carriage returns are kept", "STR004 one\r\nSTR005 two\r", {{4, "one\r"}, {5, "two\r"}}, {}},
         {"an empty entry text", "STR006 \nSTR499 last", {{6, ""}, {499, "last"}}, {}},
         {"UTF-8 passes unchanged", "STR012 Français – ¡Olé!", {{12, "Français – ¡Olé!"}}, {}},
-        {"short or non-numeric entry lines are skipped with what follows", "STR001 ok\nSTR02\nlost\nSTRab3 x\nlost",
-         {{1, "ok"}}, {2, 0}},
+        {"short or non-numeric entry lines are skipped with what follows",
+         "STR001 ok\nSTR02\nlost\nSTRab3 x\nlost",
+         {{1, "ok"}},
+         {2, 0}},
         {"codes past 499 are skipped", "STR001 ok\nSTR500 far\ntail", {{1, "ok"}}, {}},
         {"STR must open the line", " STR001 x\nSTR002 y", {{0, " STR001 x"}, {2, "y"}}, {1}},
     };
@@ -80,10 +85,14 @@ TEST_F(TavoLocalizeTest, StartingLanguage) {
         SystemLanguage system;
         int language;
     } cases[] = {
-        {std::nullopt, SL::German, TavoLocalize::German},   {std::nullopt, SL::Other, TavoLocalize::English},
-        {std::nullopt, SL::Spanish, TavoLocalize::Spanish}, {std::nullopt, SL::French, TavoLocalize::French},
-        {std::nullopt, SL::Italian, TavoLocalize::Italian}, {std::nullopt, SL::English, TavoLocalize::English},
-        {3, SL::German, TavoLocalize::French},              {0, SL::Italian, TavoLocalize::English},
+        {std::nullopt, SL::German, TavoLocalize::German},
+        {std::nullopt, SL::Other, TavoLocalize::English},
+        {std::nullopt, SL::Spanish, TavoLocalize::Spanish},
+        {std::nullopt, SL::French, TavoLocalize::French},
+        {std::nullopt, SL::Italian, TavoLocalize::Italian},
+        {std::nullopt, SL::English, TavoLocalize::English},
+        {3, SL::German, TavoLocalize::French},
+        {0, SL::Italian, TavoLocalize::English},
         {12, SL::German, TavoLocalize::English},  // a damaged value
     };
     for (const Case& c : cases) {
