@@ -910,7 +910,7 @@ GLRenderer::~GLRenderer() {
     GpuRelease::setActive(false);
 }
 
-bool GLRenderer::ok() const { return impl_->ok && impl_->final.fbo != 0; }
+bool GLRenderer::ok() const { return impl_->ok; }
 
 void GLRenderer::render(Scene& scene) {
     Impl& r = *impl_;

@@ -31,7 +31,7 @@ public:
     explicit GLRenderer(Window* window);
     ~GLRenderer() override;
 
-    bool ok() const;  // the shaders built and the frame buffers are complete
+    bool ok() const;  // the shaders built
 
     void render(Scene& scene) override;
     void afterGUI(Scene& scene) override;

@@ -2,12 +2,23 @@
 
 #include "platform/Input.h"
 #include "platform/Screen.h"
+#include "platform/Time.h"
 
 namespace {
 std::vector<GUI::Command> gCommands;
 Color gColor = Color::white();
 Rect gPressed{-1, -1, 0, 0};
 bool gHavePressed = false;
+
+unsigned long long gFrame = ~0ull;
+
+// Commands belong to one frame: a run without a renderer never piles them up.
+void beginCommand() {
+    if (gFrame != Time::frameCount()) {
+        gFrame = Time::frameCount();
+        gCommands.clear();
+    }
+}
 
 bool pointerIn(const Rect& r) { return r.contains(GUI::toOverlay(Input::mousePosition())); }
 }  // namespace
@@ -17,10 +28,12 @@ void GUI::setColor(Color c) { gColor = c; }
 
 void GUI::drawTexture(const Rect& rect, std::shared_ptr<Texture> texture, ScaleMode scale) {
     if (!texture) return;
+    beginCommand();
     gCommands.push_back({rect, std::move(texture), gColor, scale, {}, 0, TextAnchor::UpperLeft});
 }
 
 void GUI::label(const Rect& rect, const std::string& text, int fontSize, TextAnchor anchor) {
+    beginCommand();
     gCommands.push_back({rect, nullptr, gColor, ScaleMode::StretchToFill, text, fontSize, anchor});
 }
 

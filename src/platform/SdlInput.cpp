@@ -66,9 +66,12 @@ bool SdlInput::handle(const SDL_Event& e, Window& w) {
             const Vec2 p = mousePixels(e.button.x, e.button.y, w);
             InputFeed::mouseMove(p);
             if (touchDevice_ && b == 0) {
+                // As on a phone: the press is a finger (which the input layer also
+                // counts as the primary button).
                 if (down == mouseFinger_) break;
                 mouseFinger_ = down;
                 InputFeed::touch(kMouseFinger, down ? TouchPhase::Began : TouchPhase::Ended, p);
+                break;
             }
             InputFeed::mouseButton(b, down);
             break;
@@ -97,11 +100,8 @@ bool SdlInput::handle(const SDL_Event& e, Window& w) {
             const Vec2 p = fingerPixels(e.tfinger.x, e.tfinger.y, w);
             const TouchPhase phase = began ? TouchPhase::Began
                                      : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+            // The input layer makes the first finger the primary button and pointer.
             InputFeed::touch(id, phase, p);
-            if (fingers_.size() == 1 || began) InputFeed::mouseMove(p);
-            // The first finger is also the primary button.
-            if (id == 0 && phase != TouchPhase::Moved)
-                InputFeed::mouseButton(0, began);
             if (e.type == SDL_FINGERUP) {
                 fingers_.erase(e.tfinger.fingerId);
                 if (fingers_.empty()) nextFinger_ = 0;
