@@ -65,7 +65,8 @@ Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
     const Ray r = screenPointToRay(Vec2(screen));
     // z is measured along the view axis, not along the ray.
     const float along = glm::dot(r.direction, gameObject().forward());
-    return r.getPoint(along > 1e-6f ? screen.z / along : screen.z);
+    const float t = along > 1e-6f ? screen.z / along : screen.z;
+    return gameObject().position() + r.direction * t;
 }
 
 Ray Camera::screenPointToRay(Vec2 screen) const {
