@@ -159,8 +159,12 @@ struct GLRenderer::Impl {
 
     GLuint texture(Texture* t) {
         if (!t) t = Texture::white().get();
+        if (t->gpuGeneration != GpuRelease::generation()) t->gpuHandle = 0;  // made by an earlier context
         if (t->gpuHandle && t->gpuVersion == t->version()) return t->gpuHandle;
-        if (!t->gpuHandle) glGenTextures(1, &t->gpuHandle);
+        if (!t->gpuHandle) {
+            glGenTextures(1, &t->gpuHandle);
+            t->gpuGeneration = GpuRelease::generation();
+        }
         glBindTexture(GL_TEXTURE_2D, t->gpuHandle);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool one = t->channels() == 1;

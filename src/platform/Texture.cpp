@@ -12,17 +12,20 @@
 namespace {
 std::vector<uint32_t> gReleased;
 bool gGpuActive = false;
+uint64_t gGeneration = 0;
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 }  // namespace
 
-void GpuRelease::textureGone(uint32_t handle) {
-    if (handle && gGpuActive) gReleased.push_back(handle);
+void GpuRelease::textureGone(uint32_t handle, uint64_t generation) {
+    if (handle && gGpuActive && generation == gGeneration) gReleased.push_back(handle);
 }
 std::vector<uint32_t> GpuRelease::takeTextures() { return std::exchange(gReleased, {}); }
 void GpuRelease::setActive(bool on) {
     gGpuActive = on;
-    if (!on) gReleased.clear();
+    if (on) ++gGeneration;
+    gReleased.clear();
 }
+uint64_t GpuRelease::generation() { return gGeneration; }
 
 Texture::Texture(int width, int height, int channels, std::string name)
     : name_(std::move(name)), width_(std::max(width, 1)), height_(std::max(height, 1)),
@@ -30,7 +33,7 @@ Texture::Texture(int width, int height, int channels, std::string name)
     pixels_.assign(static_cast<size_t>(width_) * height_ * channels_, 255);
 }
 
-Texture::~Texture() { GpuRelease::textureGone(gpuHandle); }
+Texture::~Texture() { GpuRelease::textureGone(gpuHandle, gpuGeneration); }
 
 std::shared_ptr<Texture> Texture::fromEncoded(const unsigned char* data, size_t size,
                                               std::string name) {

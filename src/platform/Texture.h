@@ -54,9 +54,11 @@ public:
     // Writes the texture as PNG; false (and a log line) when the file cannot be written.
     bool savePng(const std::string& path) const;
 
-    // Renderer side: the GPU copy, released through the renderer's queue.
+    // Renderer side: the GPU copy, released through the renderer's queue; it
+    // belongs to the renderer context of that generation only.
     uint32_t gpuHandle = 0;
     uint64_t gpuVersion = 0;
+    uint64_t gpuGeneration = 0;
 
 private:
     std::string name_;
@@ -69,7 +71,8 @@ private:
 
 // Handles whose owner is gone; the renderer deletes them on its thread each frame.
 namespace GpuRelease {
-void textureGone(uint32_t handle);
+void textureGone(uint32_t handle, uint64_t generation);
 std::vector<uint32_t> takeTextures();
-void setActive(bool on);  // a renderer with a GL context is running
+void setActive(bool on);  // a renderer with a GL context starts (a new generation) or stops
+uint64_t generation();
 }  // namespace GpuRelease
