@@ -30,6 +30,7 @@ public:
     GameObject* currentSelectedGameObject() const;
     void setSelected(Selectable* s);
     void setSelectedGameObject(GameObject* o);  // its Selectable, or nothing
+    void dropSelection() { selected_ = nullptr; }  // without deselect callbacks
     GameObject* firstSelectedGameObject() const { return firstSelected_; }
     void setFirstSelectedGameObject(GameObject* o) { firstSelected_ = o; }
 

@@ -57,6 +57,12 @@ void InputField::onDeselect() {
     if (onEndEdit) onEndEdit(text_);
 }
 
+void InputField::onSelectionDropped() {
+    if (!focused_) return;
+    focused_ = false;
+    Screen::stopTextInput();
+}
+
 void InputField::deactivateInputField() {
     if (EventSystem* es = EventSystem::current(); es && es->currentSelected() == this)
         es->setSelected(nullptr);
@@ -65,10 +71,8 @@ void InputField::deactivateInputField() {
 }
 
 void InputField::update() {
-    if (focused_ && (!interactable() || !isSelected())) {
-        // Focus taken away without a deselect (the event system went away).
-        if (!isSelected()) onDeselect();
-    }
+    // Focus taken away without a deselect (the event system went away).
+    if (focused_ && !isSelected()) onDeselect();
     if (focused_) {
         std::u32string cps = decodeUtf8(text_);
         const std::u32string before = cps;

@@ -46,6 +46,7 @@ public:
 
     void onSelect() override;
     void onDeselect() override;
+    void onSelectionDropped() override;
     void update() override;
 
 protected:

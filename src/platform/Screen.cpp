@@ -9,6 +9,7 @@ ScreenBackend* gBackend = nullptr;
 int gWidth = 1280, gHeight = 720;
 bool gFullScreen = false, gCursor = true, gSleep = false, gText = false;
 int gFps = 60, gVSync = 0;
+Resolution gRequested{0, 0, 60};
 std::vector<Resolution> gHeadless = {{1280, 720, 60}, {1920, 1080, 60}};
 }  // namespace
 
@@ -27,16 +28,17 @@ std::vector<Resolution> Screen::resolutions() {
     return gBackend ? gBackend->resolutions() : gHeadless;
 }
 
-Resolution Screen::currentResolution() { return {width(), height(), 60}; }
+Resolution Screen::currentResolution() {
+    if (!gBackend && gRequested.width > 0) return gRequested;
+    return {width(), height(), 60};
+}
 
 void Screen::setResolution(int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0) return;
     gFullScreen = fullScreen;
-    if (gBackend) {
-        gBackend->setResolution(width, height, fullScreen);
-    } else {
-        setSize(width, height);
-    }
+    gRequested = {width, height, 60};
+    // Headless the picture keeps the size the runner chose, so runs stay alike.
+    if (gBackend) gBackend->setResolution(width, height, fullScreen);
 }
 
 bool Screen::fullScreen() { return gFullScreen; }

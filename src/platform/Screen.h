@@ -2,7 +2,9 @@
 // screen, the cursor, screen sleep and frame pacing.
 //
 // With a window (Window.h) these act on it; headless they keep the values asked
-// for, so settings code runs the same in tests. Sizes are pixels.
+// for (a resolution asked for is reported by currentResolution, while the
+// picture keeps the size the runner gave it), so settings code runs the same
+// in tests. Sizes are pixels.
 #pragma once
 
 #include <string>

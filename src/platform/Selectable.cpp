@@ -15,8 +15,10 @@ void Selectable::engineEnable() { RenderRegistry<Selectable>::add(this); }
 
 void Selectable::engineDisable() {
     RenderRegistry<Selectable>::remove(this);
-    if (EventSystem* es = EventSystem::current(); es && es->currentSelected() == this)
-        es->setSelected(nullptr);
+    if (EventSystem* es = EventSystem::current(); es && es->currentSelected() == this) {
+        es->dropSelection();
+        onSelectionDropped();
+    }
 }
 
 bool Selectable::isLive(const Selectable* s) {

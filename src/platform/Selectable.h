@@ -36,6 +36,9 @@ public:
 
     virtual void onSelect() {}
     virtual void onDeselect() {}
+    // The selection was dropped because this element went away: no callbacks
+    // into the screen, which may be leaving too.
+    virtual void onSelectionDropped() {}
 
 protected:
     void engineEnable() override;
