@@ -2,6 +2,11 @@
 // interface canvas. Drawn by the GL renderer (under Mesa's software renderer
 // when run in CI or Xvfb; SDL_VIDEODRIVER=offscreen works without X), and by the
 // null renderer, which leaves the frame's CPU work without any GPU work.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "platform/Backdrop.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -24,11 +29,6 @@
 #include "platform/Text.h"
 #include "platform/Window.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <memory>
-
 namespace {
 
 void buildLevel(Scene& s) {
@@ -44,7 +44,8 @@ void buildLevel(Scene& s) {
     auto ramp = Primitives::box(Vec3(4, 0.25f, 6));
     std::shared_ptr<Material> mats[4];
     for (int i = 0; i < 4; ++i) {
-        mats[i] = Material::create("Piece" + std::to_string(i), Color(0.5f + 0.1f * i, 0.6f, 0.9f - 0.1f * i, 1));
+        mats[i] =
+            Material::create("Piece" + std::to_string(i), Color(0.5f + 0.1f * i, 0.6f, 0.9f - 0.1f * i, 1));
         if (i % 2) mats[i]->setMainTexture(Texture::solid(Color(0.9f, 0.9f, 1, 1), 64, 64));
     }
     for (int i = 0; i < 300; ++i) {
@@ -70,8 +71,8 @@ void buildLevel(Scene& s) {
     s.createObject("EventSystem")->addComponent<EventSystem>();
     for (int i = 0; i < 40; ++i) {
         GameObject* p = s.createObject("Panel" + std::to_string(i), canvas);
-        p->addComponent<RectTransform>()->place(Vec2((i % 8) / 8.0f + 0.06f, (i / 8) / 5.0f + 0.1f), Vec2(0.5f),
-                                                Vec2(0), Vec2(140, 60));
+        p->addComponent<RectTransform>()->place(Vec2((i % 8) / 8.0f + 0.06f, (i / 8) / 5.0f + 0.1f),
+                                                Vec2(0.5f), Vec2(0), Vec2(140, 60));
         p->addComponent<Image>()->setColor(Color(0.1f, 0.2f, 0.4f, 0.7f));
         GameObject* t = s.createObject("Label", p);
         t->addComponent<RectTransform>()->fill(6, 6, 6, 6);
@@ -99,8 +100,10 @@ void frame(benchmark::State& state, bool gl) {
     }
     Engine::init(EngineConfig{});
     Screen::setSize(1280, 720);
-    if (gl) Engine::addSubsystem(renderer);
-    else Engine::addSubsystem(std::make_shared<NullRenderer>());
+    if (gl)
+        Engine::addSubsystem(renderer);
+    else
+        Engine::addSubsystem(std::make_shared<NullRenderer>());
     SceneManager::registerScene("Bench", buildLevel);
     SceneManager::loadScene("Bench");
     Engine::runFrames(3, 1.0 / 60.0);  // load, upload meshes and glyphs

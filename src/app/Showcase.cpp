@@ -1,5 +1,9 @@
 #include "app/Showcase.h"
 
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 #include "platform/AudioClip.h"
 #include "platform/AudioSource.h"
 #include "platform/Backdrop.h"
@@ -32,10 +36,6 @@
 #include "platform/Time.h"
 #include "platform/TrailRenderer.h"
 
-#include <cmath>
-#include <cstdio>
-#include <vector>
-
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -67,9 +67,12 @@ std::shared_ptr<Texture> tileTexture() {
             const int e = std::min(ex, ey);
             float v = 0.55f + 0.05f * std::sin(x * 0.7f) * std::sin(y * 0.9f);
             Color c(v * 0.75f, v * 0.8f, v * 0.95f, 1);
-            if (e < 6) c = Color(0.25f, 0.85f, 1.0f, 1);        // glowing rim
-            else if (e < 10) c = Color(0.12f, 0.14f, 0.2f, 1);   // groove
-            else if ((x / 16 + y / 16) % 2 == 0) c = Color(c.r * 0.92f, c.g * 0.92f, c.b * 0.95f, 1);
+            if (e < 6)
+                c = Color(0.25f, 0.85f, 1.0f, 1);  // glowing rim
+            else if (e < 10)
+                c = Color(0.12f, 0.14f, 0.2f, 1);  // groove
+            else if ((x / 16 + y / 16) % 2 == 0)
+                c = Color(c.r * 0.92f, c.g * 0.92f, c.b * 0.95f, 1);
             t->setPixel(x, y, c);
         }
     return t;
@@ -95,7 +98,10 @@ std::shared_ptr<Texture> gemIcon() {
             // A cut gem: a wide crown over a pointed pavilion.
             const bool crown = dy > 0.55f && dy < 0.85f && dx < 0.85f - (dy - 0.55f) * 0.9f;
             const bool pavilion = dy <= 0.55f && dy > 0.08f && dx < (dy - 0.08f) / 0.47f * 0.85f;
-            if (!(crown || pavilion)) { t->setPixel(x, y, Color::clear()); continue; }
+            if (!(crown || pavilion)) {
+                t->setPixel(x, y, Color::clear());
+                continue;
+            }
             const float facet = std::fmod(dx * 4 + dy * 2, 1.0f) > 0.5f ? 1.0f : 0.8f;
             t->setPixel(x, y, Color(0.35f * facet, 0.9f * facet, 1.0f * facet, 1));
         }
@@ -111,8 +117,8 @@ std::shared_ptr<Texture> clockIcon() {
             const float r = std::hypot(dx, dy) / (n / 2.0f);
             float a = 0;
             if (r < 0.95f && r > 0.78f) a = 1;
-            if (std::abs(dx) < 2.5f && dy > 0 && dy < n * 0.32f) a = 1;   // minute hand
-            if (std::abs(dy) < 2.5f && dx > 0 && dx < n * 0.22f) a = 1;   // hour hand
+            if (std::abs(dx) < 2.5f && dy > 0 && dy < n * 0.32f) a = 1;  // minute hand
+            if (std::abs(dy) < 2.5f && dx > 0 && dx < n * 0.22f) a = 1;  // hour hand
             t->setPixel(x, y, Color(1, 0.85f, 0.4f, a * std::clamp((0.98f - r) * 20, 0.0f, 1.0f)));
         }
     return t;
@@ -225,7 +231,8 @@ class Pulse : public Component {
 public:
     float phase = 0, base = 2.2f;
     void update() override {
-        if (Light* l = getComponent<Light>()) l->setIntensity(base * (0.8f + 0.2f * std::sin(Time::time() * 2.5f + phase)));
+        if (Light* l = getComponent<Light>())
+            l->setIntensity(base * (0.8f + 0.2f * std::sin(Time::time() * 2.5f + phase)));
     }
 };
 
@@ -261,8 +268,8 @@ public:
         if (!t) return;
         const float v = 12.34f + Time::time();
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%02d:%02d.%03d", static_cast<int>(v) / 60 % 60, static_cast<int>(v) % 60,
-                      static_cast<int>(v * 1000) % 1000);
+        std::snprintf(buf, sizeof buf, "%02d:%02d.%03d", static_cast<int>(v) / 60 % 60,
+                      static_cast<int>(v) % 60, static_cast<int>(v * 1000) % 1000);
         t->setText(buf);
     }
 };
@@ -303,7 +310,8 @@ private:
 // ---- building helpers ------------------------------------------------------------
 
 GameObject* meshObject(Scene& s, const std::string& name, std::shared_ptr<Mesh> mesh,
-                       std::shared_ptr<Material> mat, Vec3 pos, Vec3 scale = Vec3(1), GameObject* parent = nullptr) {
+                       std::shared_ptr<Material> mat, Vec3 pos, Vec3 scale = Vec3(1),
+                       GameObject* parent = nullptr) {
     GameObject* o = s.createObject(name, parent);
     o->setLocalPosition(pos);
     o->setLocalScale(scale);
@@ -311,14 +319,15 @@ GameObject* meshObject(Scene& s, const std::string& name, std::shared_ptr<Mesh> 
     return o;
 }
 
-GameObject* widget(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
+GameObject* widget(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos,
+                   Vec2 size) {
     GameObject* o = s.createObject(name, parent);
     o->addComponent<RectTransform>()->place(anchor, pivot, pos, size);
     return o;
 }
 
-Image* panel(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size,
-             Color color, const std::shared_ptr<Texture>& tex) {
+Image* panel(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos,
+             Vec2 size, Color color, const std::shared_ptr<Texture>& tex) {
     GameObject* o = widget(s, name, parent, anchor, pivot, pos, size);
     Image* img = o->addComponent<Image>(tex);
     img->setColor(color);
@@ -327,8 +336,8 @@ Image* panel(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor,
     return img;
 }
 
-Text* label(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size,
-            const std::string& str, int fontSize, TextAnchor align, Color color = Color::white()) {
+Text* label(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos,
+            Vec2 size, const std::string& str, int fontSize, TextAnchor align, Color color = Color::white()) {
     GameObject* o = widget(s, name, parent, anchor, pivot, pos, size);
     Text* t = o->addComponent<Text>(str, fontSize);
     t->setAlignment(align);
@@ -338,7 +347,8 @@ Text* label(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, 
     return t;
 }
 
-Image* icon(Scene& s, const std::string& name, GameObject* parent, Vec2 pos, float size, std::shared_ptr<Texture> tex) {
+Image* icon(Scene& s, const std::string& name, GameObject* parent, Vec2 pos, float size,
+            std::shared_ptr<Texture> tex) {
     GameObject* o = widget(s, name, parent, Vec2(0, 0.5f), Vec2(0, 0.5f), pos, Vec2(size));
     Image* img = o->addComponent<Image>(std::move(tex));
     img->setPreserveAspect(true);
@@ -395,10 +405,12 @@ void buildWorld(Scene& s) {
 
     // The goal: a raised platform with a glowing ring and a fountain of sparks.
     auto goalMat = Material::create("Goal", Color(0.3f, 0.3f, 0.35f, 1));
-    GameObject* goal = meshObject(s, "EndPlatform", Primitives::cylinder(1.6f, 0.5f, 48), goalMat, Vec3(0, 0.6f, 0));
+    GameObject* goal =
+        meshObject(s, "EndPlatform", Primitives::cylinder(1.6f, 0.5f, 48), goalMat, Vec3(0, 0.6f, 0));
     auto ringMat = Material::create("Ring", Color(1.0f, 0.75f, 0.2f, 1));
     ringMat->setEmission(Color(1.6f, 0.9f, 0.2f, 1));
-    GameObject* ring = meshObject(s, "GoalRing", Primitives::torus(1.1f, 0.12f), ringMat, Vec3(0, 1.6f, 0), Vec3(1), goal);
+    GameObject* ring =
+        meshObject(s, "GoalRing", Primitives::torus(1.1f, 0.12f), ringMat, Vec3(0, 1.6f, 0), Vec3(1), goal);
     ring->addComponent<Spinner>()->degreesPerSecond = Vec3(20, 40, 0);
     GameObject* fountain = s.createObject("Sparks", goal);
     fountain->setLocalPosition(Vec3(0, 0.4f, 0));
@@ -421,7 +433,8 @@ void buildWorld(Scene& s) {
     auto marbleMat = Material::create("Marble", Color::white());
     marbleMat->setMainTexture(marbleTexture());
     marbleMat->setGlossiness(0.9f);
-    GameObject* marble = meshObject(s, "Marble", Primitives::sphere(0.45f), marbleMat, unique[0] + Vec3(0, 0.65f, 0));
+    GameObject* marble =
+        meshObject(s, "Marble", Primitives::sphere(0.45f), marbleMat, unique[0] + Vec3(0, 0.65f, 0));
     auto* roller = marble->addComponent<MarbleRoller>();
     roller->path = unique;
     GameObject* trailObj = s.createObject("Trail", marble);
@@ -458,10 +471,10 @@ void buildWorld(Scene& s) {
     bulbMat->setUnlit(true);
     const Color lampColors[2] = {{0.2f, 0.8f, 1.0f, 1}, {1.0f, 0.3f, 0.8f, 1}};
     const Vec3 lampAt[8] = {{-5.3f, 0, -3.2f}, {-1.05f, 0, -3.3f}, {3.15f, 0, -3.3f}, {5.4f, 0, 0},
-                            {3.15f, 0, 3.3f},  {-1.05f, 0, 3.3f},  {-5.3f, 0, 3.2f}, {-5.5f, 0, 0}};
+                            {3.15f, 0, 3.3f},  {-1.05f, 0, 3.3f},  {-5.3f, 0, 3.2f},  {-5.5f, 0, 0}};
     for (int i = 0; i < 8; ++i) {
-        GameObject* post = meshObject(s, "Lamp" + std::to_string(i), Primitives::cylinder(0.08f, 2.2f, 12), postMat,
-                                      lampAt[i] + Vec3(0, 0.9f, 0));
+        GameObject* post = meshObject(s, "Lamp" + std::to_string(i), Primitives::cylinder(0.08f, 2.2f, 12),
+                                      postMat, lampAt[i] + Vec3(0, 0.9f, 0));
         auto bm = bulbMat->clone();
         bm->setColor(lampColors[i % 2]);
         meshObject(s, "Bulb", Primitives::sphere(0.18f, 16, 8), bm, Vec3(0, 1.2f, 0), Vec3(1), post);
@@ -483,7 +496,8 @@ void buildWorld(Scene& s) {
     sl->setColor(Color(1.0f, 0.9f, 0.7f, 1));
 
     // A force field of glass over one tile: transparent over opaque.
-    auto glass = Material::create("ForceField", Color(0.3f, 0.85f, 1.0f, 0.35f), Material::Blend::Transparent);
+    auto glass =
+        Material::create("ForceField", Color(0.3f, 0.85f, 1.0f, 0.35f), Material::Blend::Transparent);
     glass->setEmission(Color(0.05f, 0.2f, 0.3f, 1));
     meshObject(s, "ForceField", box, glass, unique[6] + Vec3(0, 1.2f, 0), Vec3(0.15f, 2.0f, 2.0f));
 
@@ -541,26 +555,30 @@ void buildInterface(Scene& s) {
     const Color glassDark(0.04f, 0.06f, 0.12f, 0.72f);
 
     // Top bar: level, clock, shards and moves.
-    Image* lvl = panel(s, "LevelPanel", safe, Vec2(0, 1), Vec2(0, 1), Vec2(20, -18), Vec2(300, 78), glassDark, panelTex);
-    label(s, "LevelName", &lvl->gameObject(), Vec2(0, 1), Vec2(0, 1),
-          Vec2(20, -8), Vec2(270, 40), "Track 001", 30, TextAnchor::UpperLeft);
+    Image* lvl = panel(s, "LevelPanel", safe, Vec2(0, 1), Vec2(0, 1), Vec2(20, -18), Vec2(300, 78), glassDark,
+                       panelTex);
+    label(s, "LevelName", &lvl->gameObject(), Vec2(0, 1), Vec2(0, 1), Vec2(20, -8), Vec2(270, 40),
+          "Track 001", 30, TextAnchor::UpperLeft);
     label(s, "LevelSubtitle", &lvl->gameObject(), Vec2(0, 0), Vec2(0, 0), Vec2(20, 8), Vec2(270, 26),
           "Nebula Run · Pista estelar", 17, TextAnchor::LowerLeft, Color(0.6f, 0.85f, 1.0f, 1));
 
-    Image* clock = panel(s, "TimerPanel", safe, Vec2(0.5f, 1), Vec2(0.5f, 1), Vec2(0, -18), Vec2(230, 60), glassDark, panelTex);
+    Image* clock = panel(s, "TimerPanel", safe, Vec2(0.5f, 1), Vec2(0.5f, 1), Vec2(0, -18), Vec2(230, 60),
+                         glassDark, panelTex);
     icon(s, "TimerIcon", &clock->gameObject(), Vec2(16, 0), 34, clockIcon());
-    Text* timer = label(s, "TimerText", &clock->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(60, 0), Vec2(160, 40),
-                        "00:12.340", 30, TextAnchor::MiddleLeft, Color(1.0f, 0.9f, 0.6f, 1));
+    Text* timer = label(s, "TimerText", &clock->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(60, 0),
+                        Vec2(160, 40), "00:12.340", 30, TextAnchor::MiddleLeft, Color(1.0f, 0.9f, 0.6f, 1));
     timer->gameObject().addComponent<ClockText>();
 
-    Image* cash = panel(s, "ShardsPanel", safe, Vec2(1, 1), Vec2(1, 1), Vec2(-20, -18), Vec2(210, 60), glassDark, panelTex);
+    Image* cash = panel(s, "ShardsPanel", safe, Vec2(1, 1), Vec2(1, 1), Vec2(-20, -18), Vec2(210, 60),
+                        glassDark, panelTex);
     icon(s, "ShardsIcon", &cash->gameObject(), Vec2(14, 0), 38, gemIcon());
-    label(s, "ShardsText", &cash->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(62, 0), Vec2(135, 40), "1.250", 30,
-          TextAnchor::MiddleLeft, Color(0.6f, 0.95f, 1.0f, 1));
-    Image* moves = panel(s, "MovesPanel", safe, Vec2(1, 1), Vec2(1, 1), Vec2(-240, -18), Vec2(170, 60), glassDark, panelTex);
+    label(s, "ShardsText", &cash->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(62, 0), Vec2(135, 40),
+          "1.250", 30, TextAnchor::MiddleLeft, Color(0.6f, 0.95f, 1.0f, 1));
+    Image* moves = panel(s, "MovesPanel", safe, Vec2(1, 1), Vec2(1, 1), Vec2(-240, -18), Vec2(170, 60),
+                         glassDark, panelTex);
     icon(s, "MovesIcon", &moves->gameObject(), Vec2(14, 0), 34, starIcon());
-    label(s, "MovesText", &moves->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(56, 0), Vec2(100, 40), "3 / 4", 28,
-          TextAnchor::MiddleLeft);
+    label(s, "MovesText", &moves->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(56, 0), Vec2(100, 40),
+          "3 / 4", 28, TextAnchor::MiddleLeft);
 
     // Profile card: a semi-transparent panel with two fields and the languages' accents.
     Image* card = panel(s, "ProfileCard", safe, Vec2(1, 0.5f), Vec2(1, 0.5f), Vec2(-20, -10), Vec2(330, 300),
@@ -568,13 +586,13 @@ void buildInterface(Scene& s) {
     GameObject* c = &card->gameObject();
     label(s, "ProfileTitle", c, Vec2(0, 1), Vec2(0, 1), Vec2(20, -14), Vec2(290, 34), "Perfil · Profil", 24,
           TextAnchor::UpperLeft);
-    auto field = [&](const std::string& name, float y, const std::string& placeholder, const std::string& value,
-                     bool password) {
+    auto field = [&](const std::string& name, float y, const std::string& placeholder,
+                     const std::string& value, bool password) {
         Image* bg = panel(s, name, c, Vec2(0.5f, 1), Vec2(0.5f, 1), Vec2(0, y), Vec2(290, 46),
                           Color(0.9f, 0.95f, 1.0f, 0.12f), panelTex);
         auto* f = bg->gameObject().addComponent<InputField>();
-        Text* ph = label(s, "Placeholder", &bg->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(262, 40), placeholder,
-                         20, TextAnchor::MiddleLeft, Color(1, 1, 1, 0.4f));
+        Text* ph = label(s, "Placeholder", &bg->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(262, 40),
+                         placeholder, 20, TextAnchor::MiddleLeft, Color(1, 1, 1, 0.4f));
         Text* tx = label(s, "Text", &bg->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(262, 40), "", 20,
                          TextAnchor::MiddleLeft);
         tx->setShadowOffset(0);
@@ -593,13 +611,14 @@ void buildInterface(Scene& s) {
           TextAnchor::LowerLeft, Color(0.85f, 0.9f, 1.0f, 1));
 
     // Bottom control panel: restart, menu and the two ability slots.
-    Image* cp = panel(s, "ControlPanel", safe, Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0, 16), Vec2(560, 86), glassDark, panelTex);
+    Image* cp = panel(s, "ControlPanel", safe, Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0, 16), Vec2(560, 86),
+                      glassDark, panelTex);
     auto button = [&](const std::string& name, float x, const std::string& caption, float width) {
-        Image* b = panel(s, name, &cp->gameObject(), Vec2(0, 0.5f), Vec2(0.5f, 0.5f), Vec2(x, 0), Vec2(width, 56),
-                         Color(0.12f, 0.5f, 0.8f, 0.95f), panelTex);
+        Image* b = panel(s, name, &cp->gameObject(), Vec2(0, 0.5f), Vec2(0.5f, 0.5f), Vec2(x, 0),
+                         Vec2(width, 56), Color(0.12f, 0.5f, 0.8f, 0.95f), panelTex);
         b->gameObject().addComponent<ShowcaseButton>();
-        label(s, "Label", &b->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(width - 10, 50), caption, 22,
-              TextAnchor::MiddleCenter);
+        label(s, "Label", &b->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(width - 10, 50), caption,
+              22, TextAnchor::MiddleCenter);
         return b;
     };
     button("RestartButton", 90, "Restart", 150);

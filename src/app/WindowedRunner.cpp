@@ -1,10 +1,13 @@
 // The game in a window: SDL events into the input feed, one engine frame per
 // loop with the real time elapsed, then a wait that holds the frame rate.
 
-#include "app/Runners.h"
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
 
 #include "app/AppStartup.h"
-
+#include "app/Runners.h"
 #include "platform/AudioDevice.h"
 #include "platform/Engine.h"
 #include "platform/GLRenderer.h"
@@ -16,14 +19,10 @@
 #include "platform/Time.h"
 #include "platform/Window.h"
 
-#include <SDL.h>
-
-#include <cstdio>
-#include <memory>
-
 namespace {
 double now() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 }  // namespace
 

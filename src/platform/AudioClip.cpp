@@ -1,10 +1,10 @@
 #include "platform/AudioClip.h"
 
-#include "platform/AudioDevice.h"
-#include "platform/Log.h"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
+
+#include "platform/AudioDevice.h"
+#include "platform/Log.h"
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -29,8 +29,7 @@ std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path) {
     return fromMemory(bytes.data(), bytes.size(), std::filesystem::path(path).stem().string());
 }
 
-std::shared_ptr<AudioClip> AudioClip::fromMemory(const unsigned char* data, size_t size,
-                                                 std::string name) {
+std::shared_ptr<AudioClip> AudioClip::fromMemory(const unsigned char* data, size_t size, std::string name) {
     if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) {
         int channels = 0, rate = 0;
         short* out = nullptr;

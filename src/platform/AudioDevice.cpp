@@ -1,14 +1,14 @@
 #include "platform/AudioDevice.h"
 
-#include "platform/AudioClip.h"
-#include "platform/AudioSource.h"
-#include "platform/Log.h"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/AudioClip.h"
+#include "platform/AudioSource.h"
+#include "platform/Log.h"
 
 namespace {
 AudioDevice* gInstance = nullptr;
@@ -37,7 +37,8 @@ AudioDevice::AudioDevice(bool silent) {
     Mix_AllocateChannels(kChannels);
     owners_.assign(kChannels, nullptr);
     open_ = true;
-    Log::info(std::string("Audio: ") + SDL_GetCurrentAudioDriver() + " at " + std::to_string(frequency_) + " Hz");
+    Log::info(std::string("Audio: ") + SDL_GetCurrentAudioDriver() + " at " + std::to_string(frequency_) +
+              " Hz");
 }
 
 AudioDevice::~AudioDevice() {

@@ -4,11 +4,11 @@
 // SDL_AUDIODRIVER=dummy gives a real mixer that outputs nothing.
 #pragma once
 
-#include "platform/Engine.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/Engine.h"
 
 class AudioClip;
 class AudioSource;

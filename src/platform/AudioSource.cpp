@@ -1,10 +1,10 @@
 #include "platform/AudioSource.h"
 
+#include <cmath>
+
 #include "platform/AudioClip.h"
 #include "platform/AudioDevice.h"
 #include "platform/Time.h"
-
-#include <cmath>
 
 AudioSource::~AudioSource() {
     if (AudioDevice* d = AudioDevice::instance()) d->stop(channel_, this);

@@ -5,9 +5,9 @@
 // the same headless.
 #pragma once
 
-#include "platform/Component.h"
-
 #include <memory>
+
+#include "platform/Component.h"
 
 class AudioClip;
 

@@ -15,7 +15,7 @@ public:
         Color nebulaA{0.35f, 0.10f, 0.45f, 1};
         Color nebulaB{0.05f, 0.25f, 0.45f, 1};
         float nebulaStrength = 0.55f;
-        float starDensity = 1;    // 0 none .. 2 crowded
+        float starDensity = 1;  // 0 none .. 2 crowded
         float starBrightness = 1;
         Vec3 sunDirection{0.4f, 0.35f, 0.85f};  // towards a distant glow
         Color sunColor{1.0f, 0.85f, 0.6f, 1};

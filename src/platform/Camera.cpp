@@ -1,15 +1,14 @@
 #include "platform/Camera.h"
 
+#include <algorithm>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+
 #include "platform/GameObject.h"
 #include "platform/RenderRegistry.h"
 #include "platform/Scene.h"
 #include "platform/SceneManager.h"
 #include "platform/Screen.h"
-
-#include <glm/ext/matrix_clip_space.hpp>
-#include <glm/ext/matrix_transform.hpp>
-
-#include <algorithm>
 
 Camera::~Camera() { RenderRegistry<Camera>::remove(this); }
 void Camera::engineEnable() { RenderRegistry<Camera>::add(this); }

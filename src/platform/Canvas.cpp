@@ -1,12 +1,12 @@
 #include "platform/Canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/GameObject.h"
 #include "platform/Graphic.h"
 #include "platform/RenderRegistry.h"
 #include "platform/Screen.h"
-
-#include <algorithm>
-#include <cmath>
 
 Canvas::~Canvas() { RenderRegistry<Canvas>::remove(this); }
 void Canvas::engineEnable() { RenderRegistry<Canvas>::add(this); }

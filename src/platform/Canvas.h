@@ -4,10 +4,10 @@
 // on top). Canvases draw in rising sortingOrder.
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/MathTypes.h"
-
-#include <vector>
 
 class Graphic;
 

@@ -11,8 +11,7 @@ class Dissolve : public Component {
 public:
     enum class Mode { Dissolve, Materialise };
 
-    explicit Dissolve(Mode mode = Mode::Dissolve, float duration = 1.5f)
-        : mode_(mode), duration_(duration) {}
+    explicit Dissolve(Mode mode = Mode::Dissolve, float duration = 1.5f) : mode_(mode), duration_(duration) {}
 
     Mode mode() const { return mode_; }
     void setMode(Mode m) { mode_ = m; }

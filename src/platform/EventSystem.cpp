@@ -1,5 +1,8 @@
 #include "platform/EventSystem.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -7,9 +10,6 @@
 #include "platform/Scene.h"
 #include "platform/SceneManager.h"
 #include "platform/Selectable.h"
-
-#include <algorithm>
-#include <unordered_set>
 
 EventSystem::~EventSystem() { RenderRegistry<EventSystem>::remove(this); }
 void EventSystem::engineEnable() { RenderRegistry<EventSystem>::add(this); }
@@ -87,7 +87,8 @@ std::vector<GameObject*> EventSystem::chainFrom(GameObject* top) const {
 }
 
 namespace {
-template <class F> void sendTo(GameObject* o, F&& f) {
+template <class F>
+void sendTo(GameObject* o, F&& f) {
     std::vector<PointerHandler*> handlers;
     for (const auto& c : o->components())
         if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled())
@@ -108,7 +109,9 @@ void EventSystem::processPointer() {
         for (GameObject* o : scene().allObjects(true))
             if (!o->isDestroyed()) alive.insert(o);
     }
-    auto stillThere = [&](const Held& h) { return h.object && alive.count(h.object) && h.object->id() == h.id; };
+    auto stillThere = [&](const Held& h) {
+        return h.object && alive.count(h.object) && h.object->id() == h.id;
+    };
 
     PointerEvent ev;
     bool havePointer = true;
@@ -141,9 +144,8 @@ void EventSystem::processPointer() {
     }
     std::vector<Held> now;
     for (GameObject* o : chain) {
-        const bool was = std::any_of(hovered_.begin(), hovered_.end(), [&](const Held& h) {
-            return h.object == o && stillThere(h);
-        });
+        const bool was = std::any_of(hovered_.begin(), hovered_.end(),
+                                     [&](const Held& h) { return h.object == o && stillThere(h); });
         if (!was) sendTo(o, [&](PointerHandler& p) { p.onPointerEnter(ev); });
         now.push_back({o, o->id()});
     }
@@ -154,12 +156,16 @@ void EventSystem::processPointer() {
     if (Input::getMouseButtonDown(0) && havePointer) {
         GameObject* target = nullptr;
         for (GameObject* o : chain)
-            if (hasHandler(o)) { target = o; break; }
+            if (hasHandler(o)) {
+                target = o;
+                break;
+            }
         if (target) sendTo(target, [&](PointerHandler& p) { p.onPointerDown(ev); });
         pressed_ = {target, target ? target->id() : 0};
         Selectable* sel = nullptr;
         for (GameObject* o : chain)
-            if (Selectable* s = o->getComponent<Selectable>(); s && s->isActiveAndEnabled() && s->interactable()) {
+            if (Selectable* s = o->getComponent<Selectable>();
+                s && s->isActiveAndEnabled() && s->interactable()) {
                 sel = s;
                 break;
             }
@@ -181,7 +187,10 @@ bool EventSystem::moveFocus(bool backwards, bool findFirst) {
     if (!from && findFirst) {
         if (firstSelected_) {
             for (Selectable* s : Selectable::allIn(scene()))
-                if (&s->gameObject() == firstSelected_) { from = s; break; }
+                if (&s->gameObject() == firstSelected_) {
+                    from = s;
+                    break;
+                }
         }
         if (!from) {
             auto all = Selectable::allIn(scene());

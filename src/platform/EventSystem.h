@@ -9,13 +9,13 @@
 // tabNavigation is off, for screens that step the focus themselves.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/GraphicRaycaster.h"
 #include "platform/MathTypes.h"
 #include "platform/PointerHandler.h"
-
-#include <cstdint>
-#include <vector>
 
 class Selectable;
 
@@ -29,7 +29,7 @@ public:
     Selectable* currentSelected() const;
     GameObject* currentSelectedGameObject() const;
     void setSelected(Selectable* s);
-    void setSelectedGameObject(GameObject* o);  // its Selectable, or nothing
+    void setSelectedGameObject(GameObject* o);     // its Selectable, or nothing
     void dropSelection() { selected_ = nullptr; }  // without deselect callbacks
     GameObject* firstSelectedGameObject() const { return firstSelected_; }
     void setFirstSelectedGameObject(GameObject* o) { firstSelected_ = o; }

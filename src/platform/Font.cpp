@@ -1,9 +1,9 @@
 #include "platform/Font.h"
 
+#include <ft2build.h>
+
 #include "platform/Log.h"
 #include "platform/Resources.h"
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -43,7 +43,10 @@ std::u32string decodeUtf8(std::string_view s) {
         bool ok = true;
         for (int k = 1; k < len; ++k) {
             const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 2) { ok = false; break; }
+            if ((cc >> 6) != 2) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (cc & 0x3F);
         }
         static const char32_t minFor[5] = {0, 0, 0x80, 0x800, 0x10000};
@@ -107,8 +110,8 @@ std::shared_ptr<Font> Font::fromMemory(std::vector<unsigned char> bytes, std::st
     f->bytes_ = std::move(bytes);
     f->name_ = std::move(name);
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library(), f->bytes_.data(), static_cast<FT_Long>(f->bytes_.size()), 0,
-                           &face) != 0) {
+    if (FT_New_Memory_Face(library(), f->bytes_.data(), static_cast<FT_Long>(f->bytes_.size()), 0, &face) !=
+        0) {
         Log::warning("Not a font: " + f->name_);
         return nullptr;
     }
@@ -205,9 +208,7 @@ const Font::Glyph& Font::glyph(char32_t cp, int pixelSize) {
     return sc.glyphs.emplace(cp, g).first->second;
 }
 
-std::shared_ptr<Texture> Font::atlas(int pixelSize) {
-    return sizeCache(std::clamp(pixelSize, 4, 256)).atlas;
-}
+std::shared_ptr<Texture> Font::atlas(int pixelSize) { return sizeCache(std::clamp(pixelSize, 4, 256)).atlas; }
 
 float Font::lineHeight(int pixelSize) { return sizeCache(std::clamp(pixelSize, 4, 256)).lineHeight; }
 float Font::ascender(int pixelSize) { return sizeCache(std::clamp(pixelSize, 4, 256)).ascender; }
@@ -275,10 +276,13 @@ Font::Layout Font::layout(std::string_view utf8, const LayoutOptions& o) {
 
     const int a = static_cast<int>(o.anchor);
     const int col = a % 3, row = a / 3;  // row 0 upper, 1 middle, 2 lower
-    float top;  // y of the first line's top
-    if (row == 0) top = box.y;
-    else if (row == 1) top = box.y * 0.5f + out.size.y * 0.5f;
-    else top = out.size.y;
+    float top;                           // y of the first line's top
+    if (row == 0)
+        top = box.y;
+    else if (row == 1)
+        top = box.y * 0.5f + out.size.y * 0.5f;
+    else
+        top = out.size.y;
 
     for (size_t li = 0; li < lines.size(); ++li) {
         float x = col == 0 ? 0 : col == 1 ? (box.x - widths[li]) * 0.5f : box.x - widths[li];

@@ -8,9 +8,6 @@
 // bottom-left of the box the text is aligned in.
 #pragma once
 
-#include "platform/MathTypes.h"
-#include "platform/Texture.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,10 +16,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/MathTypes.h"
+#include "platform/Texture.h"
+
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 // UTF-8 to code points; malformed sequences become U+FFFD.
@@ -35,7 +41,7 @@ public:
         int width = 0, height = 0;
         int bearingX = 0, bearingY = 0;  // pixels from the pen to the bitmap's left and top
         float advance = 0;
-        Vec2 uv0{0}, uv1{0};             // in the atlas, uv0 bottom-left
+        Vec2 uv0{0}, uv1{0};  // in the atlas, uv0 bottom-left
     };
     struct Quad {
         Vec2 min, max;  // pixels

@@ -1,5 +1,14 @@
 #include "platform/GLRenderer.h"
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <unordered_map>
+
 #include "platform/Backdrop.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -30,15 +39,6 @@
 #include "platform/Time.h"
 #include "platform/TrailRenderer.h"
 #include "platform/Window.h"
-
-#include <epoxy/gl.h>
-#include <glm/ext/matrix_clip_space.hpp>
-
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstddef>
-#include <unordered_map>
 
 namespace {
 
@@ -114,8 +114,8 @@ std::shared_ptr<Texture> makeRing(int size) {
         for (int x = 0; x < size; ++x) {
             const float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
             const float r = std::sqrt(dx * dx + dy * dy);
-            const float a = std::exp(-std::pow((r - 0.8f) / 0.08f, 2.0f)) * 0.8f +
-                            std::clamp(1 - r, 0.0f, 1.0f) * 0.15f;
+            const float a =
+                std::exp(-std::pow((r - 0.8f) / 0.08f, 2.0f)) * 0.8f + std::clamp(1 - r, 0.0f, 1.0f) * 0.15f;
             t->setPixel(x, y, Color(1, 1, 1, std::clamp(a, 0.0f, 1.0f)));
         }
     t->setWrap(Texture::Wrap::Clamp);
@@ -178,7 +178,9 @@ struct GLRenderer::Impl {
         const bool mips = linear && !one && t->width() > 2 && t->height() > 2;
         if (mips) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        mips ? GL_LINEAR_MIPMAP_LINEAR : linear ? GL_LINEAR : GL_NEAREST);
+                        mips     ? GL_LINEAR_MIPMAP_LINEAR
+                        : linear ? GL_LINEAR
+                                 : GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
         const GLint wrap = t->wrap() == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -232,11 +234,13 @@ struct GLRenderer::Impl {
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, pos));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              (void*)offsetof(MeshVertex, normal));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              (void*)offsetof(MeshVertex, color));
         glBindVertexArray(0);
         g.count = static_cast<GLsizei>(idx.size());
         return &g;
@@ -258,8 +262,10 @@ struct GLRenderer::Impl {
     void freeTarget(Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
         if (t.color) {
-            if (t.texture) glDeleteTextures(1, &t.color);
-            else glDeleteRenderbuffers(1, &t.color);
+            if (t.texture)
+                glDeleteTextures(1, &t.color);
+            else
+                glDeleteRenderbuffers(1, &t.color);
         }
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
         t = Target{};
@@ -308,11 +314,14 @@ struct GLRenderer::Impl {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         const int wantSamples = std::min(Quality::appliedMsaaSamples(), static_cast<int>(maxSamples));
-        if (w == screenW && h == screenH && sw == sceneW && sh == sceneH && wantSamples == samples) return true;
+        if (w == screenW && h == screenH && sw == sceneW && sh == sceneH && wantSamples == samples)
+            return true;
         screenW = w, screenH = h, sceneW = sw, sceneH = sh, samples = wantSamples;
         bool good = true;
-        if (samples > 0) good &= makeTarget(msaa, sw, sh, GL_RGBA16F, samples, true);
-        else freeTarget(msaa);
+        if (samples > 0)
+            good &= makeTarget(msaa, sw, sh, GL_RGBA16F, samples, true);
+        else
+            freeTarget(msaa);
         good &= makeTarget(scene, sw, sh, GL_RGBA16F, 0, true);
         good &= makeTarget(bloomA, std::max(1, sw / 4), std::max(1, sh / 4), GL_RGBA16F, 0, false);
         good &= makeTarget(bloomB, std::max(1, sw / 4), std::max(1, sh / 4), GL_RGBA16F, 0, false);
@@ -329,8 +338,10 @@ struct GLRenderer::Impl {
         sprite.set("uTex", 0);
         glActiveTexture(GL_TEXTURE0);
         setBlend(blend);
-        if (depthTest) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
+        if (depthTest)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
         glDisable(GL_CULL_FACE);
         verts.clear();
@@ -375,11 +386,14 @@ struct GLRenderer::Impl {
             glBindVertexArray(spriteVao);
             glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
             glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, pos));
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                                  (void*)offsetof(SpriteVertex, pos));
             glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, uv));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                                  (void*)offsetof(SpriteVertex, uv));
             glEnableVertexAttribArray(3);
-            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, color));
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                                  (void*)offsetof(SpriteVertex, color));
         }
         glBindVertexArray(spriteVao);
         glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
@@ -404,7 +418,9 @@ struct GLRenderer::Impl {
             const GameObject& o = l->gameObject();
             GpuLight g;
             const Color c = l->color();
-            const float type = l->type() == Light::Type::Directional ? 0 : l->type() == Light::Type::Point ? 1 : 2;
+            const float type = l->type() == Light::Type::Directional ? 0
+                               : l->type() == Light::Type::Point     ? 1
+                                                                     : 2;
             g.pos = Vec4(o.position(), type);
             g.dir = Vec4(o.forward(), std::cos(l->spotAngle() * 0.5f * kDegToRad));
             g.color = Vec4(c.r * l->intensity(), c.g * l->intensity(), c.b * l->intensity(), l->range());
@@ -442,7 +458,8 @@ struct GLRenderer::Impl {
                 scored.push_back({score, i});
             }
             std::sort(scored.begin(), scored.end(), [](auto& x, auto& y) { return x.first > y.first; });
-            for (int i = 0; i < static_cast<int>(scored.size()) && i < maxLights; ++i) pick.push_back(scored[i].second);
+            for (int i = 0; i < static_cast<int>(scored.size()) && i < maxLights; ++i)
+                pick.push_back(scored[i].second);
         }
         if (pick == uploadedLights) return;
         uploadedLights = pick;
@@ -579,10 +596,12 @@ struct GLRenderer::Impl {
     void drawLines(const Scene& s, const Camera& cam, bool onTop) {
         std::vector<LineRenderer*> lines;
         for (LineRenderer* l : RenderRegistry<LineRenderer>::inScene(s))
-            if (l->onTop() == onTop && l->positionCount() >= 2 && !l->gameObject().isDestroyed()) lines.push_back(l);
+            if (l->onTop() == onTop && l->positionCount() >= 2 && !l->gameObject().isDestroyed())
+                lines.push_back(l);
         if (lines.empty()) return;
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](LineRenderer* a, LineRenderer* b) { return a->sortingOrder() < b->sortingOrder(); });
+        std::stable_sort(lines.begin(), lines.end(), [](LineRenderer* a, LineRenderer* b) {
+            return a->sortingOrder() < b->sortingOrder();
+        });
         spriteBegin(cam.viewProjectionMatrix(), BlendMode::Alpha, !onTop, false);
         const Vec3 camPos = cam.gameObject().position(), camUp = cam.gameObject().up();
         for (LineRenderer* l : lines) {
@@ -634,7 +653,8 @@ struct GLRenderer::Impl {
         const Vec3 right = cam.gameObject().right(), up = cam.gameObject().up();
         for (int pass = 0; pass < 2; ++pass) {
             const bool additive = pass == 1;
-            spriteBegin(cam.viewProjectionMatrix(), additive ? BlendMode::Additive : BlendMode::Alpha, true, false);
+            spriteBegin(cam.viewProjectionMatrix(), additive ? BlendMode::Additive : BlendMode::Alpha, true,
+                        false);
             for (ParticleSystem* ps : systems) {
                 if (ps->settings().additive != additive || ps->particleCount() == 0) continue;
                 useTexture(ps->settings().texture ? ps->settings().texture.get() : softDisc.get());
@@ -643,7 +663,8 @@ struct GLRenderer::Impl {
                     const float h = ps->sizeAt(p) * 0.5f;
                     const float cr = std::cos(p.rotation) * h, sr = std::sin(p.rotation) * h;
                     const Vec3 r = right * cr + up * sr, u = up * cr - right * sr;
-                    quad(c - r - u, c - r + u, c + r + u, c + r - u, Vec2(0), Vec2(1), toVec4(ps->colorAt(p)));
+                    quad(c - r - u, c - r + u, c + r + u, c + r - u, Vec2(0), Vec2(1),
+                         toVec4(ps->colorAt(p)));
                 }
             }
             flush();
@@ -697,7 +718,11 @@ struct GLRenderer::Impl {
             const float edge = std::clamp(1 - glm::length(Vec2(v) - Vec2(0.5f)) * 1.2f, 0.0f, 1.0f);
             const float b = f->brightness() * (0.4f + 0.6f * edge);
             const Color c = f->color();
-            struct Piece { float t, size, alpha; Texture* tex; Color tint; };
+            struct Piece {
+                float t, size, alpha;
+                Texture* tex;
+                Color tint;
+            };
             const Piece pieces[] = {
                 {0.0f, 0.45f, 0.9f, glow.get(), c},
                 {0.0f, 0.10f, 1.0f, softDisc.get(), Color::white()},
@@ -711,8 +736,8 @@ struct GLRenderer::Impl {
                 const Vec2 at = p + (centre - p) * pc.t;
                 const float h = pc.size * unit * 0.5f * (0.6f + 0.4f * f->brightness());
                 const Vec4 col(pc.tint.r, pc.tint.g, pc.tint.b, pc.alpha * b);
-                quad(Vec3(at - h, 0), Vec3(at.x - h, at.y + h, 0), Vec3(at + h, 0), Vec3(at.x + h, at.y - h, 0),
-                     Vec2(0), Vec2(1), col);
+                quad(Vec3(at - h, 0), Vec3(at.x - h, at.y + h, 0), Vec3(at + h, 0),
+                     Vec3(at.x + h, at.y - h, 0), Vec2(0), Vec2(1), col);
             }
         }
         flush();
@@ -749,13 +774,16 @@ struct GLRenderer::Impl {
         const Vec4 bd = img.sliceBorder();
         if (!tex || (bd.x <= 0 && bd.y <= 0 && bd.z <= 0 && bd.w <= 0)) {
             quad(toScreen(f.toScreen, r.min()), toScreen(f.toScreen, {r.x, r.y + r.height}),
-                 toScreen(f.toScreen, r.max()), toScreen(f.toScreen, {r.x + r.width, r.y}), uv.min(), uv.max(), col);
+                 toScreen(f.toScreen, r.max()), toScreen(f.toScreen, {r.x + r.width, r.y}), uv.min(),
+                 uv.max(), col);
             return;
         }
         // Nine slices: corners keep their size.
         const float s = img.borderScale();
-        const float xs[4] = {r.x, r.x + std::min(bd.x * s, r.width / 2), r.x + r.width - std::min(bd.z * s, r.width / 2), r.x + r.width};
-        const float ys[4] = {r.y, r.y + std::min(bd.y * s, r.height / 2), r.y + r.height - std::min(bd.w * s, r.height / 2), r.y + r.height};
+        const float xs[4] = {r.x, r.x + std::min(bd.x * s, r.width / 2),
+                             r.x + r.width - std::min(bd.z * s, r.width / 2), r.x + r.width};
+        const float ys[4] = {r.y, r.y + std::min(bd.y * s, r.height / 2),
+                             r.y + r.height - std::min(bd.w * s, r.height / 2), r.y + r.height};
         const float us[4] = {0, bd.x / tex->width(), 1 - bd.z / tex->width(), 1};
         const float vs[4] = {0, bd.y / tex->height(), 1 - bd.w / tex->height(), 1};
         for (int j = 0; j < 3; ++j)
@@ -813,8 +841,8 @@ struct GLRenderer::Impl {
         const float w = std::max(1.5f / s, t->fontSize() * 0.06f);
         useTexture(nullptr);
         quad(toScreen(f.toScreen, {x, top - lineH * 0.9f}), toScreen(f.toScreen, {x, top - lineH * 0.1f}),
-             toScreen(f.toScreen, {x + w, top - lineH * 0.1f}), toScreen(f.toScreen, {x + w, top - lineH * 0.9f}),
-             Vec2(0), Vec2(1), toVec4(t->color()));
+             toScreen(f.toScreen, {x + w, top - lineH * 0.1f}),
+             toScreen(f.toScreen, {x + w, top - lineH * 0.9f}), Vec2(0), Vec2(1), toVec4(t->color()));
     }
 
     void drawCanvases(const Scene& s) {
@@ -860,11 +888,25 @@ struct GLRenderer::Impl {
                 const float ta = static_cast<float>(c.texture->width()) / c.texture->height();
                 const float ra = r.width / std::max(r.height, 1e-4f);
                 if (c.scale == GUI::ScaleMode::ScaleToFit) {
-                    if (ra > ta) { const float w = r.height * ta; r.x += (r.width - w) / 2; r.width = w; }
-                    else { const float h = r.width / ta; r.y += (r.height - h) / 2; r.height = h; }
+                    if (ra > ta) {
+                        const float w = r.height * ta;
+                        r.x += (r.width - w) / 2;
+                        r.width = w;
+                    } else {
+                        const float h = r.width / ta;
+                        r.y += (r.height - h) / 2;
+                        r.height = h;
+                    }
                 } else if (c.scale == GUI::ScaleMode::ScaleAndCrop) {
-                    if (ra > ta) { const float v = ta / ra; uv0.y = (1 - v) / 2; uv1.y = 1 - uv0.y; }
-                    else { const float u = ra / ta; uv0.x = (1 - u) / 2; uv1.x = 1 - uv0.x; }
+                    if (ra > ta) {
+                        const float v = ta / ra;
+                        uv0.y = (1 - v) / 2;
+                        uv1.y = 1 - uv0.y;
+                    } else {
+                        const float u = ra / ta;
+                        uv0.x = (1 - u) / 2;
+                        uv1.x = 1 - uv0.x;
+                    }
                 }
                 useTexture(c.texture.get());
                 quad(Vec3(r.x, r.y, 0), Vec3(r.x, r.y + r.height, 0), Vec3(r.x + r.width, r.y + r.height, 0),
@@ -889,7 +931,8 @@ GLRenderer::GLRenderer(Window* window) : impl_(std::make_unique<Impl>()), window
     Impl& r = *impl_;
     r.stats = &stats_;
     using namespace ShaderSources;
-    r.ok = r.lit.build("lit", kLitVertex, kLitFragment) && r.sprite.build("sprite", kSpriteVertex, kSpriteFragment) &&
+    r.ok = r.lit.build("lit", kLitVertex, kLitFragment) &&
+           r.sprite.build("sprite", kSpriteVertex, kSpriteFragment) &&
            r.backdrop.build("backdrop", kFullscreenVertex, kBackdropFragment) &&
            r.bright.build("bright", kFullscreenVertex, kBrightFragment) &&
            r.blur.build("blur", kFullscreenVertex, kBlurFragment) &&
@@ -975,12 +1018,13 @@ void GLRenderer::render(Scene& scene) {
                 return a.renderer->sortingOrder() < b.renderer->sortingOrder();
             return a.material < b.material;
         });
-        std::stable_sort(transparent.begin(), transparent.end(), [](const Impl::DrawItem& a, const Impl::DrawItem& b) {
-            if (a.queue != b.queue) return a.queue < b.queue;
-            if (a.renderer->sortingOrder() != b.renderer->sortingOrder())
-                return a.renderer->sortingOrder() < b.renderer->sortingOrder();
-            return a.distance > b.distance;
-        });
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const Impl::DrawItem& a, const Impl::DrawItem& b) {
+                             if (a.queue != b.queue) return a.queue < b.queue;
+                             if (a.renderer->sortingOrder() != b.renderer->sortingOrder())
+                                 return a.renderer->sortingOrder() < b.renderer->sortingOrder();
+                             return a.distance > b.distance;
+                         });
         r.drawMeshes(opaque, *cam, false);
         r.drawMeshes(transparent, *cam, true);
         r.drawParticles(scene, *cam);
@@ -997,7 +1041,8 @@ void GLRenderer::render(Scene& scene) {
     if (r.samples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.scene.fbo);
-        glBlitFramebuffer(0, 0, r.sceneW, r.sceneH, 0, 0, r.sceneW, r.sceneH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, r.sceneW, r.sceneH, 0, 0, r.sceneW, r.sceneH, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     }
 
     glDisable(GL_DEPTH_TEST);

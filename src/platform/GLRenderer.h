@@ -8,11 +8,11 @@
 // next one (screenshots, tests).
 #pragma once
 
-#include "platform/Engine.h"
-#include "platform/MathTypes.h"
-
 #include <memory>
 #include <string>
+
+#include "platform/Engine.h"
+#include "platform/MathTypes.h"
 
 class Texture;
 class Window;

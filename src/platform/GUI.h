@@ -5,21 +5,21 @@
 // own convention); pointer positions stay bottom-left, and toOverlay() converts.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/Font.h"
 #include "platform/MathTypes.h"
 #include "platform/Rect.h"
 #include "platform/Texture.h"
-
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace GUI {
 
 enum class ScaleMode { StretchToFill, ScaleToFit, ScaleAndCrop };
 
 struct Command {
-    Rect rect;  // top-left pixels
+    Rect rect;                         // top-left pixels
     std::shared_ptr<Texture> texture;  // none with text: a label
     Color color;
     ScaleMode scale = ScaleMode::StretchToFill;

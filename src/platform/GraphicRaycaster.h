@@ -3,11 +3,11 @@
 // the point, front to back.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/MathTypes.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/Component.h"
+#include "platform/MathTypes.h"
 
 class Graphic;
 class Canvas;

@@ -2,11 +2,11 @@
 // its colour; with a slice border the corners keep their size as it stretches.
 #pragma once
 
+#include <memory>
+
 #include "platform/Graphic.h"
 #include "platform/Rect.h"
 #include "platform/Texture.h"
-
-#include <memory>
 
 class Image : public Graphic {
 public:

@@ -1,5 +1,8 @@
 #include "platform/InputField.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/EventSystem.h"
 #include "platform/Font.h"
 #include "platform/GameObject.h"
@@ -7,9 +10,6 @@
 #include "platform/Screen.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
-
-#include <algorithm>
-#include <cmath>
 
 void InputField::setText(std::string t) {
     std::u32string cps = decodeUtf8(t);
@@ -37,9 +37,12 @@ bool InputField::caretVisible() const {
 bool InputField::accepts(char32_t c) const {
     if (c < 32 || c == 127) return false;
     switch (type_) {
-        case ContentType::IntegerNumber: return (c >= '0' && c <= '9') || c == '-';
-        case ContentType::EmailAddress: return c != ' ';
-        default: return true;
+        case ContentType::IntegerNumber:
+            return (c >= '0' && c <= '9') || c == '-';
+        case ContentType::EmailAddress:
+            return c != ' ';
+        default:
+            return true;
     }
 }
 

@@ -5,10 +5,10 @@
 // text through a Text widget (its textComponent) and, while empty, a placeholder.
 #pragma once
 
-#include "platform/Selectable.h"
-
 #include <functional>
 #include <string>
+
+#include "platform/Selectable.h"
 
 class Text;
 

@@ -3,13 +3,13 @@
 // end. On the sorting layer "OnTop" the line is drawn over the scene, ignoring depth.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Material.h"
-#include "platform/MathTypes.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Component.h"
+#include "platform/Material.h"
+#include "platform/MathTypes.h"
 
 class LineRenderer : public Component {
 public:

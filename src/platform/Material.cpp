@@ -20,16 +20,22 @@ void Material::setBlend(Blend b) {
 
 int Material::renderQueue() const {
     switch (blend_) {
-        case Blend::Opaque: return 2000;
-        case Blend::Cutout: return 2450;
-        default: return 3000;
+        case Blend::Opaque:
+            return 2000;
+        case Blend::Cutout:
+            return 2450;
+        default:
+            return 3000;
     }
 }
 
 void Material::setColor(std::string_view property, Color c) {
-    if (property == "_Color") color_ = c;
-    else if (property == "_EmissionColor") emission_ = c;
-    else colors_[std::string(property)] = c;
+    if (property == "_Color")
+        color_ = c;
+    else if (property == "_EmissionColor")
+        emission_ = c;
+    else
+        colors_[std::string(property)] = c;
 }
 
 Color Material::getColor(std::string_view property) const {
@@ -62,8 +68,10 @@ float Material::getFloat(std::string_view property) const {
 }
 
 void Material::setTexture(std::string_view property, std::shared_ptr<Texture> t) {
-    if (property == "_MainTex") mainTexture_ = std::move(t);
-    else textures_[std::string(property)] = std::move(t);
+    if (property == "_MainTex")
+        mainTexture_ = std::move(t);
+    else
+        textures_[std::string(property)] = std::move(t);
 }
 
 std::shared_ptr<Texture> Material::getTexture(std::string_view property) const {

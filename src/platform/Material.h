@@ -10,13 +10,13 @@
 // (MeshRenderer::material() gives a renderer its own copy first).
 #pragma once
 
-#include "platform/MathTypes.h"
-#include "platform/Texture.h"
-
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/MathTypes.h"
+#include "platform/Texture.h"
 
 class Material {
 public:

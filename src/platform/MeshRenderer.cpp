@@ -18,8 +18,10 @@ const std::shared_ptr<Material>& MeshRenderer::sharedMaterial() const {
 }
 
 void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> m) {
-    if (materials_.empty()) materials_.push_back(std::move(m));
-    else materials_.front() = std::move(m);
+    if (materials_.empty())
+        materials_.push_back(std::move(m));
+    else
+        materials_.front() = std::move(m);
     ownCopy_ = false;
 }
 
@@ -28,8 +30,10 @@ const std::shared_ptr<Material>& MeshRenderer::material() {
         materials_.push_back(std::make_shared<Material>());
         ownCopy_ = true;
     } else if (!ownCopy_) {
-        if (materials_.front()) materials_.front() = materials_.front()->clone();
-        else materials_.front() = std::make_shared<Material>();
+        if (materials_.front())
+            materials_.front() = materials_.front()->clone();
+        else
+            materials_.front() = std::make_shared<Material>();
         ownCopy_ = true;
     }
     return materials_.front();

@@ -7,13 +7,13 @@
 // piece leaves the others alone.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/Material.h"
 #include "platform/MathTypes.h"
 #include "platform/Mesh.h"
-
-#include <memory>
-#include <vector>
 
 class MeshRenderer : public Component {
 public:

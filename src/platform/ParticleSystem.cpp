@@ -1,12 +1,12 @@
 #include "platform/ParticleSystem.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/GameObject.h"
 #include "platform/Quality.h"
 #include "platform/RenderRegistry.h"
 #include "platform/Time.h"
-
-#include <algorithm>
-#include <cmath>
 
 ParticleSystem::~ParticleSystem() { RenderRegistry<ParticleSystem>::remove(this); }
 void ParticleSystem::engineEnable() { RenderRegistry<ParticleSystem>::add(this); }

@@ -6,13 +6,13 @@
 // The quality level scales how many particles are emitted.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/MathTypes.h"
-#include "platform/Texture.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/Component.h"
+#include "platform/MathTypes.h"
+#include "platform/Texture.h"
 
 class ParticleSystem : public Component {
 public:
@@ -26,9 +26,9 @@ public:
 
     // Definition with defaults; a call site names only what differs.
     struct Settings {
-        float duration = 1;         // seconds of emission per cycle
+        float duration = 1;  // seconds of emission per cycle
         bool loop = false;
-        bool playOnAwake = false;   // starts when the component starts
+        bool playOnAwake = false;  // starts when the component starts
         float startDelay = 0;
         Vec2 lifetime{0.6f, 1.0f};  // seconds, min..max
         Vec2 speed{2, 4};           // world units per second
@@ -36,16 +36,16 @@ public:
         float endSize = 0.2f;       // size factor at death
         Color startColor = Color::white();
         Color endColor = Color::white().withAlpha(0);
-        Vec3 gravity{0};            // acceleration, world units per second squared
-        float drag = 0;             // share of speed lost per second
-        float rate = 0;             // particles per second while emitting
+        Vec3 gravity{0};  // acceleration, world units per second squared
+        float drag = 0;   // share of speed lost per second
+        float rate = 0;   // particles per second while emitting
         std::vector<Burst> bursts;
         Shape shape = Shape::Sphere;
-        float radius = 0.1f;        // of the emitting shape
-        float coneAngle = 25;       // degrees
+        float radius = 0.1f;   // of the emitting shape
+        float coneAngle = 25;  // degrees
         Space space = Space::World;
         int maxParticles = 300;
-        bool additive = true;       // glows (else alpha-blended)
+        bool additive = true;              // glows (else alpha-blended)
         std::shared_ptr<Texture> texture;  // none: a soft round spot
     };
 

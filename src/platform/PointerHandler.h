@@ -13,10 +13,10 @@
 class GameObject;
 
 struct PointerEvent {
-    Vec2 position{0};      // pixels from the bottom-left
-    Vec2 delta{0};         // since the last frame
-    int button = 0;        // 0 primary
-    int pointerId = -1;    // -1 the mouse, else the finger
+    Vec2 position{0};              // pixels from the bottom-left
+    Vec2 delta{0};                 // since the last frame
+    int button = 0;                // 0 primary
+    int pointerId = -1;            // -1 the mouse, else the finger
     GameObject* target = nullptr;  // the topmost element under the pointer
 };
 

@@ -109,7 +109,8 @@ std::shared_ptr<Mesh> Primitives::torus(float radius, float tube, int segments, 
         for (int j = 0; j <= sides; ++j) {
             const float s = 2 * kPi * j / sides;
             const Vec3 n = ring * std::cos(s) + Vec3(0, std::sin(s), 0);
-            b.add(ring * radius + n * tube, n, {static_cast<float>(i) / segments, static_cast<float>(j) / sides});
+            b.add(ring * radius + n * tube, n,
+                  {static_cast<float>(i) / segments, static_cast<float>(j) / sides});
         }
     }
     const int row = sides + 1;

@@ -3,9 +3,9 @@
 // normals and texture coordinates.
 #pragma once
 
-#include "platform/Mesh.h"
-
 #include <memory>
+
+#include "platform/Mesh.h"
 
 namespace Primitives {
 

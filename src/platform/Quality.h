@@ -7,13 +7,13 @@
 #include <string>
 
 struct QualitySettings {
-    int msaaSamples = 4;        // 0 (off), 2, 4 or 8
-    int maxLights = 16;         // lights shading a pixel (the brightest first)
-    bool specular = true;       // highlights from the lights
-    float particleBudget = 1;   // share of each system's particles that are emitted
-    float renderScale = 1;      // 3D scene resolution relative to the window
-    bool postProcessing = true; // bloom and vignette may run at this level
-    int backdropStars = 3;      // star layers of the space backdrop (1..3)
+    int msaaSamples = 4;         // 0 (off), 2, 4 or 8
+    int maxLights = 16;          // lights shading a pixel (the brightest first)
+    bool specular = true;        // highlights from the lights
+    float particleBudget = 1;    // share of each system's particles that are emitted
+    float renderScale = 1;       // 3D scene resolution relative to the window
+    bool postProcessing = true;  // bloom and vignette may run at this level
+    int backdropStars = 3;       // star layers of the space backdrop (1..3)
 };
 
 namespace Quality {

@@ -1,11 +1,11 @@
 #include "platform/RectTransform.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Screen.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 glm::mat3 translate2(Vec2 t) {
@@ -99,7 +99,9 @@ std::array<Vec3, 4> RectTransform::getLocalCorners() const {
 std::array<Vec3, 4> RectTransform::getWorldCorners() const {
     const Frame f = frame();
     std::array<Vec3, 4> out;
-    const Vec2 c[4] = {f.rect.min(), {f.rect.x, f.rect.y + f.rect.height}, f.rect.max(),
+    const Vec2 c[4] = {f.rect.min(),
+                       {f.rect.x, f.rect.y + f.rect.height},
+                       f.rect.max(),
                        {f.rect.x + f.rect.width, f.rect.y}};
     for (int i = 0; i < 4; ++i) out[i] = Vec3(Vec2(f.toScreen * glm::vec3(c[i], 1)), 0);
     return out;

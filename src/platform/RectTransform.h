@@ -10,11 +10,11 @@
 // Screen points are pixels from the bottom-left corner.
 #pragma once
 
+#include <array>
+
 #include "platform/Component.h"
 #include "platform/MathTypes.h"
 #include "platform/Rect.h"
-
-#include <array>
 
 class Canvas;
 

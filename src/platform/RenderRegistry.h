@@ -8,7 +8,8 @@
 
 class Scene;
 
-template <class T> struct RenderRegistry {
+template <class T>
+struct RenderRegistry {
     static std::vector<T*>& all() {
         static std::vector<T*> items;
         return items;
@@ -22,7 +23,8 @@ template <class T> struct RenderRegistry {
         v.erase(std::remove(v.begin(), v.end(), t), v.end());
     }
     // Those of one scene, in the order they became live.
-    template <class S> static std::vector<T*> inScene(const S& scene) {
+    template <class S>
+    static std::vector<T*> inScene(const S& scene) {
         std::vector<T*> out;
         for (T* t : all())
             if (&t->scene() == &scene) out.push_back(t);

@@ -1,11 +1,5 @@
 #include "platform/Resources.h"
 
-#include "platform/AudioClip.h"
-#include "platform/Font.h"
-#include "platform/Log.h"
-#include "platform/Material.h"
-#include "platform/Texture.h"
-
 #include <SDL.h>
 
 #include <cstdlib>
@@ -14,6 +8,12 @@
 #include <iterator>
 #include <map>
 #include <set>
+
+#include "platform/AudioClip.h"
+#include "platform/Font.h"
+#include "platform/Log.h"
+#include "platform/Material.h"
+#include "platform/Texture.h"
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 // rounded corners (the whole screen on a desktop), every frame.
 #pragma once
 
+#include <array>
+
 #include "platform/Component.h"
 #include "platform/MathTypes.h"
-
-#include <array>
 
 class SafeArea : public Component {
 public:

@@ -1,8 +1,8 @@
 #include "platform/Screen.h"
 
-#include "platform/Input.h"
-
 #include <algorithm>
+
+#include "platform/Input.h"
 
 namespace {
 ScreenBackend* gBackend = nullptr;
@@ -24,9 +24,7 @@ int Screen::height() {
 }
 float Screen::dpi() { return 96.0f; }
 
-std::vector<Resolution> Screen::resolutions() {
-    return gBackend ? gBackend->resolutions() : gHeadless;
-}
+std::vector<Resolution> Screen::resolutions() { return gBackend ? gBackend->resolutions() : gHeadless; }
 
 Resolution Screen::currentResolution() {
     if (!gBackend && gRequested.width > 0) return gRequested;

@@ -31,9 +31,9 @@ public:
 
 namespace Screen {
 
-int width();   // the game's picture; 1280 x 720 headless until told otherwise
+int width();  // the game's picture; 1280 x 720 headless until told otherwise
 int height();
-float dpi();   // 96 headless
+float dpi();  // 96 headless
 
 // The display's modes, smallest first, without duplicates.
 std::vector<Resolution> resolutions();
@@ -61,12 +61,14 @@ void stopTextInput();
 bool textInputActive();
 
 // The rectangle free of notches and rounded corners: x, y from the bottom-left.
-struct SafeRect { float x, y, width, height; };
+struct SafeRect {
+    float x, y, width, height;
+};
 SafeRect safeArea();
 
 // Window side.
 void setBackend(ScreenBackend* backend);
-void setSize(int width, int height);  // the drawable size changed
+void setSize(int width, int height);                        // the drawable size changed
 void setHeadlessResolutions(std::vector<Resolution> list);  // what tests pretend to have
 
 }  // namespace Screen

@@ -1,9 +1,9 @@
 #include "platform/SdlInput.h"
 
+#include <SDL.h>
+
 #include "platform/Input.h"
 #include "platform/Window.h"
-
-#include <SDL.h>
 
 namespace {
 // The mouse in touch mode is this finger.
@@ -20,10 +20,14 @@ Vec2 fingerPixels(float x, float y, const Window& w) {
 
 int mapButton(Uint8 b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -98,8 +102,9 @@ bool SdlInput::handle(const SDL_Event& e, Window& w) {
             const int id = fingerIndex(e.tfinger.fingerId, began);
             if (id < 0) break;
             const Vec2 p = fingerPixels(e.tfinger.x, e.tfinger.y, w);
-            const TouchPhase phase = began ? TouchPhase::Began
-                                     : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+            const TouchPhase phase = began                    ? TouchPhase::Began
+                                     : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                              : TouchPhase::Moved;
             // The input layer makes the first finger the primary button and pointer.
             InputFeed::touch(id, phase, p);
             if (e.type == SDL_FINGERUP) {

@@ -1,15 +1,13 @@
 #include "platform/Selectable.h"
 
+#include <limits>
+
 #include "platform/EventSystem.h"
 #include "platform/GameObject.h"
 #include "platform/RectTransform.h"
 #include "platform/RenderRegistry.h"
 
-#include <limits>
-
-Selectable::~Selectable() {
-    RenderRegistry<Selectable>::remove(this);
-}
+Selectable::~Selectable() { RenderRegistry<Selectable>::remove(this); }
 
 void Selectable::engineEnable() { RenderRegistry<Selectable>::add(this); }
 

@@ -3,10 +3,10 @@
 // the nearest selectable in that direction.
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/MathTypes.h"
-
-#include <vector>
 
 class Selectable : public Component {
 public:

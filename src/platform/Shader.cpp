@@ -1,9 +1,10 @@
 #include "platform/Shader.h"
 
-#include "platform/Log.h"
-
 #include <epoxy/gl.h>
+
 #include <glm/gtc/type_ptr.hpp>
+
+#include "platform/Log.h"
 
 namespace {
 GLuint compile(GLenum type, const char* src, const std::string& name) {

@@ -3,10 +3,10 @@
 // renderer as string literals.
 #pragma once
 
-#include "platform/MathTypes.h"
-
 #include <string>
 #include <unordered_map>
+
+#include "platform/MathTypes.h"
 
 class Shader {
 public:

@@ -2,11 +2,11 @@
 // alignment, wrapping at the rectangle's width.
 #pragma once
 
-#include "platform/Font.h"
-#include "platform/Graphic.h"
-
 #include <memory>
 #include <string>
+
+#include "platform/Font.h"
+#include "platform/Graphic.h"
 
 class Text : public Graphic {
 public:

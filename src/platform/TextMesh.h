@@ -2,12 +2,12 @@
 // turned to face the camera. characterSize is the world height of one line.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "platform/Component.h"
 #include "platform/Font.h"
 #include "platform/MathTypes.h"
-
-#include <memory>
-#include <string>
 
 class TextMesh : public Component {
 public:

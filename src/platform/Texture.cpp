@@ -1,13 +1,13 @@
 #include "platform/Texture.h"
 
-#include "platform/Log.h"
-
 #include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "platform/Log.h"
 
 namespace {
 std::vector<uint32_t> gReleased;
@@ -28,15 +28,16 @@ void GpuRelease::setActive(bool on) {
 uint64_t GpuRelease::generation() { return gGeneration; }
 
 Texture::Texture(int width, int height, int channels, std::string name)
-    : name_(std::move(name)), width_(std::max(width, 1)), height_(std::max(height, 1)),
+    : name_(std::move(name)),
+      width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
       channels_(channels == 1 ? 1 : 4) {
     pixels_.assign(static_cast<size_t>(width_) * height_ * channels_, 255);
 }
 
 Texture::~Texture() { GpuRelease::textureGone(gpuHandle, gpuGeneration); }
 
-std::shared_ptr<Texture> Texture::fromEncoded(const unsigned char* data, size_t size,
-                                              std::string name) {
+std::shared_ptr<Texture> Texture::fromEncoded(const unsigned char* data, size_t size, std::string name) {
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(1);
     unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
@@ -91,8 +92,8 @@ void Texture::fill(Color c) {
 
 bool Texture::savePng(const std::string& path) const {
     stbi_flip_vertically_on_write(1);
-    const int ok = stbi_write_png(path.c_str(), width_, height_, channels_, pixels_.data(),
-                                  width_ * channels_);
+    const int ok =
+        stbi_write_png(path.c_str(), width_, height_, channels_, pixels_.data(), width_ * channels_);
     stbi_flip_vertically_on_write(0);
     if (!ok) Log::warning("Texture: cannot write " + path);
     return ok != 0;

@@ -6,12 +6,12 @@
 // the font atlases). Every change bumps version(); the renderer re-uploads then.
 #pragma once
 
-#include "platform/MathTypes.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/MathTypes.h"
 
 class Texture {
 public:
@@ -24,8 +24,7 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     // Decodes a PNG (or any picture stb_image knows) from memory; nullptr on bad data.
-    static std::shared_ptr<Texture> fromEncoded(const unsigned char* data, size_t size,
-                                                std::string name);
+    static std::shared_ptr<Texture> fromEncoded(const unsigned char* data, size_t size, std::string name);
     // A one-colour texture (e.g. a 1x1 picture for a full-screen fade).
     static std::shared_ptr<Texture> solid(Color c, int width = 1, int height = 1);
     static const std::shared_ptr<Texture>& white();
@@ -36,9 +35,15 @@ public:
     int height() const { return height_; }
     int channels() const { return channels_; }
     Filter filter() const { return filter_; }
-    void setFilter(Filter f) { filter_ = f; ++version_; }
+    void setFilter(Filter f) {
+        filter_ = f;
+        ++version_;
+    }
     Wrap wrap() const { return wrap_; }
-    void setWrap(Wrap w) { wrap_ = w; ++version_; }
+    void setWrap(Wrap w) {
+        wrap_ = w;
+        ++version_;
+    }
 
     // Clamped to the picture's edges; one-channel textures read as white with alpha.
     Color getPixel(int x, int y) const;
@@ -46,7 +51,10 @@ public:
     void fill(Color c);
     // Raw bytes, bottom row first, `channels()` bytes per pixel.
     const std::vector<uint8_t>& data() const { return pixels_; }
-    std::vector<uint8_t>& mutableData() { ++version_; return pixels_; }
+    std::vector<uint8_t>& mutableData() {
+        ++version_;
+        return pixels_;
+    }
     // Marks a region as changed (the renderer re-uploads the texture).
     void markChanged() { ++version_; }
     uint64_t version() const { return version_; }

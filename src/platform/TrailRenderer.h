@@ -3,12 +3,12 @@
 // `time` seconds of game time later.
 #pragma once
 
+#include <deque>
+#include <memory>
+
 #include "platform/Component.h"
 #include "platform/Material.h"
 #include "platform/MathTypes.h"
-
-#include <deque>
-#include <memory>
 
 class TrailRenderer : public Component {
 public:

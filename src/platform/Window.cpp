@@ -1,11 +1,11 @@
 #include "platform/Window.h"
 
-#include "platform/Log.h"
-
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+
+#include "platform/Log.h"
 
 std::unique_ptr<Window> Window::open(const Options& o) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -22,8 +22,8 @@ std::unique_ptr<Window> Window::open(const Options& o) {
     if (o.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     std::unique_ptr<Window> w(new Window());
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  o.width, o.height, flags);
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                  o.height, flags);
     if (!w->window_) {
         Log::error(std::string("Window: cannot create (") + SDL_GetError() + ")");
         return nullptr;
@@ -79,7 +79,8 @@ std::vector<Resolution> Window::resolutions() {
     }
     if (out.empty()) {
         SDL_DisplayMode m;
-        if (SDL_GetDesktopDisplayMode(display, &m) == 0) out.push_back({m.w, m.h, m.refresh_rate > 0 ? m.refresh_rate : 60});
+        if (SDL_GetDesktopDisplayMode(display, &m) == 0)
+            out.push_back({m.w, m.h, m.refresh_rate > 0 ? m.refresh_rate : 60});
     }
     std::sort(out.begin(), out.end(), [](const Resolution& a, const Resolution& b) {
         if (a.width != b.width) return a.width < b.width;
@@ -113,8 +114,10 @@ void Window::setFullScreen(bool on) {
 void Window::setCursorVisible(bool on) { SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE); }
 
 void Window::setSleepAllowed(bool on) {
-    if (on) SDL_EnableScreenSaver();
-    else SDL_DisableScreenSaver();
+    if (on)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
 }
 
 void Window::startTextInput() { SDL_StartTextInput(); }

@@ -3,10 +3,10 @@
 // it is open. SDL_VIDEODRIVER=offscreen gives a context without a display.
 #pragma once
 
-#include "platform/Screen.h"
-
 #include <memory>
 #include <string>
+
+#include "platform/Screen.h"
 
 struct SDL_Window;
 

@@ -1,11 +1,3 @@
-#include "RenderFixture.h"
-
-#include "platform/AudioClip.h"
-#include "platform/AudioDevice.h"
-#include "platform/AudioSource.h"
-#include "platform/Resources.h"
-#include "platform/Time.h"
-
 #include <SDL.h>
 
 #include <chrono>
@@ -13,6 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "RenderFixture.h"
+#include "platform/AudioClip.h"
+#include "platform/AudioDevice.h"
+#include "platform/AudioSource.h"
+#include "platform/Resources.h"
+#include "platform/Time.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "RenderFixture.h"
-
 #include "platform/Camera.h"
 #include "platform/Dissolve.h"
 #include "platform/MeshRenderer.h"

@@ -2,6 +2,13 @@
 // the GL renderer shared by every screenshot test of the run.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/Engine.h"
 #include "platform/GLRenderer.h"
 #include "platform/GameObject.h"
@@ -13,13 +20,6 @@
 #include "platform/Screen.h"
 #include "platform/Texture.h"
 #include "platform/Window.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <string>
 
 class SceneTest : public ::testing::Test {
 protected:

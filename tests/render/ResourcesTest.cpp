@@ -1,11 +1,10 @@
-#include "RenderFixture.h"
+#include <filesystem>
+#include <fstream>
 
+#include "RenderFixture.h"
 #include "platform/Font.h"
 #include "platform/Material.h"
 #include "platform/Resources.h"
-
-#include <filesystem>
-#include <fstream>
 
 namespace {
 class ResourcesTest : public ::testing::Test {

@@ -1,5 +1,9 @@
-#include "RenderFixture.h"
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "RenderFixture.h"
 #include "platform/Backdrop.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -14,11 +18,6 @@
 #include "platform/RectTransform.h"
 #include "platform/Text.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 Camera* addCamera(Scene& s, Vec3 pos, Camera::ClearFlags clear = Camera::ClearFlags::SolidColor,
@@ -32,8 +31,8 @@ Camera* addCamera(Scene& s, Vec3 pos, Camera::ClearFlags clear = Camera::ClearFl
     return c;
 }
 
-GameObject* addMesh(Scene& s, const std::string& name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> m, Vec3 pos,
-                    Vec3 scale = Vec3(1)) {
+GameObject* addMesh(Scene& s, const std::string& name, std::shared_ptr<Mesh> mesh,
+                    std::shared_ptr<Material> m, Vec3 pos, Vec3 scale = Vec3(1)) {
     GameObject* o = s.createObject(name);
     o->setPosition(pos);
     o->setLocalScale(scale);
@@ -57,8 +56,8 @@ TEST_F(ScreenshotTest, LitBoxStandsInFrontOfTheBackdrop) {
     auto frame = shoot([&](Scene& s) {
         addCamera(s, Vec3(0, 0, -4), Camera::ClearFlags::Backdrop);
         s.createObject("Backdrop")->addComponent<Backdrop>();
-        GameObject* box = addMesh(s, "Box", Primitives::box(), Material::create("Red", Color(0.9f, 0.1f, 0.1f, 1)),
-                                  Vec3(0), Vec3(1.4f));
+        GameObject* box = addMesh(s, "Box", Primitives::box(),
+                                  Material::create("Red", Color(0.9f, 0.1f, 0.1f, 1)), Vec3(0), Vec3(1.4f));
         box->setEulerAngles(Vec3(20, 30, 0));
         GameObject* l = s.createObject("Sun");
         l->setPosition(Vec3(-2, 3, -4));
@@ -96,8 +95,12 @@ TEST_F(ScreenshotTest, BackFacesAreCulledAndFrontFacesDrawn) {
 
 TEST_F(ScreenshotTest, TextShowsTheAccentsOfTheFiveLanguages) {
     // Each accented letter must reach higher (or lower, for ç) than its bare letter.
-    struct Case { const char* accented; const char* bare; bool above; };
-    const Case cases[] = {{"É", "E", true}, {"Ñ", "N", true}, {"Ü", "U", true}, {"à", "a", true},
+    struct Case {
+        const char* accented;
+        const char* bare;
+        bool above;
+    };
+    const Case cases[] = {{"É", "E", true}, {"Ñ", "N", true},  {"Ü", "U", true}, {"à", "a", true},
                           {"ô", "o", true}, {"ç", "c", false}, {"ß", "ss", true}};
     Text* text = nullptr;
     shoot([&](Scene& s) {
@@ -136,7 +139,9 @@ TEST_F(ScreenshotTest, TextShowsTheAccentsOfTheFiveLanguages) {
 }
 
 TEST_F(ScreenshotTest, ImagesBlendByTheirAlpha) {
-    struct Case { Color under, over, want; };
+    struct Case {
+        Color under, over, want;
+    };
     const Case cases[] = {
         {Color::black(), Color(1, 0, 0, 0.5f), Color(0.5f, 0, 0, 1)},
         {Color::white(), Color(0, 0, 1, 0.25f), Color(0.75f, 0.75f, 1, 1)},
@@ -188,8 +193,8 @@ TEST_F(ScreenshotTest, TransparentMaterialBlendsOverAnOpaqueOne) {
     auto frame = shoot([&](Scene& s) {
         addCamera(s, Vec3(0, 0, -3));
         // Made first, drawn last: transparent surfaces wait for the opaque ones.
-        addMesh(s, "Glass", Primitives::quad(Vec2(1)), unlit(Color(1, 0, 0, 0.5f), Material::Blend::Transparent),
-                Vec3(0));
+        addMesh(s, "Glass", Primitives::quad(Vec2(1)),
+                unlit(Color(1, 0, 0, 0.5f), Material::Blend::Transparent), Vec3(0));
         addMesh(s, "Wall", Primitives::quad(Vec2(4)), unlit(Color(0, 0, 1, 1)), Vec3(0, 0, 1));
     });
     EXPECT_TRUE(colorNear(at(*frame, cx, cy), Color(0.5f, 0, 0.5f, 1), 0.03f));

@@ -1,8 +1,7 @@
-#include "RenderFixture.h"
-
-#include "platform/SdlInput.h"
-
 #include <SDL.h>
+
+#include "RenderFixture.h"
+#include "platform/SdlInput.h"
 
 namespace {
 SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {

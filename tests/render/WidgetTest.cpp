@@ -1,5 +1,7 @@
-#include "RenderFixture.h"
+#include <string>
+#include <vector>
 
+#include "RenderFixture.h"
 #include "platform/Canvas.h"
 #include "platform/EventSystem.h"
 #include "platform/GraphicRaycaster.h"
@@ -9,9 +11,6 @@
 #include "platform/RectTransform.h"
 #include "platform/SafeArea.h"
 #include "platform/Text.h"
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -58,12 +57,14 @@ protected:
     }
 
     // anchor < 1: anchor point with the position as offset; else bottom-left placement in pixels.
-    static GameObject* widget(Scene& s, const std::string& name, GameObject* parent, Vec2 anchorOrPos, Vec2 pos,
-                              Vec2 size, bool absolute = false) {
+    static GameObject* widget(Scene& s, const std::string& name, GameObject* parent, Vec2 anchorOrPos,
+                              Vec2 pos, Vec2 size, bool absolute = false) {
         GameObject* o = s.createObject(name, parent);
         auto* rt = o->addComponent<RectTransform>();
-        if (absolute) rt->place(Vec2(0), Vec2(0), anchorOrPos, size);
-        else rt->place(anchorOrPos, Vec2(0.5f), pos, size);
+        if (absolute)
+            rt->place(Vec2(0), Vec2(0), anchorOrPos, size);
+        else
+            rt->place(anchorOrPos, Vec2(0.5f), pos, size);
         return o;
     }
 
@@ -96,25 +97,26 @@ protected:
 using Names = std::vector<std::string>;
 
 ::testing::AssertionResult rectNear(Rect got, Rect want) {
-    const float d = std::max({std::abs(got.x - want.x), std::abs(got.y - want.y), std::abs(got.width - want.width),
-                              std::abs(got.height - want.height)});
+    const float d = std::max({std::abs(got.x - want.x), std::abs(got.y - want.y),
+                              std::abs(got.width - want.width), std::abs(got.height - want.height)});
     if (d < 0.01f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << got.x << "," << got.y << " " << got.width << "x" << got.height
-                                         << ", want " << want.x << "," << want.y << " " << want.width << "x"
-                                         << want.height;
+    return ::testing::AssertionFailure()
+           << "got " << got.x << "," << got.y << " " << got.width << "x" << got.height << ", want " << want.x
+           << "," << want.y << " " << want.width << "x" << want.height;
 }
 
 }  // namespace
 
 TEST_F(WidgetTest, RayCastListsTheWidgetsUnderAPointFrontToBack) {
     Scene& s = open("Screen", [&](Scene& sc) { buildScreen(sc); });
-    struct Case { Vec2 point; Names want; };
+    struct Case {
+        Vec2 point;
+        Names want;
+    };
     const Case cases[] = {
-        {{450, 350}, {"Icon", "Button", "Back"}},
-        {{560, 350}, {"Button", "Back"}},  // the caption ignores the pointer
-        {{750, 350}, {"Side", "Back"}},
-        {{100, 100}, {"Back"}},
-        {{-5, 100}, {}},
+        {{450, 350}, {"Icon", "Button", "Back"}}, {{560, 350}, {"Button", "Back"}},  // the caption ignores
+                                                                                     // the pointer
+        {{750, 350}, {"Side", "Back"}},           {{100, 100}, {"Back"}},           {{-5, 100}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(namesAt(c.point), c.want) << c.point.x << "," << c.point.y;
 
@@ -141,7 +143,8 @@ TEST_F(WidgetTest, LayoutFollowsAnchorsPivotAndScale) {
     s.find("Button")->setLocalScale(Vec3(1));
     icon->fill(10, 20, 30, 40);
     EXPECT_EQ(icon->rect().size(), Vec2(200 - 40, 100 - 60));
-    EXPECT_TRUE(rectNear(icon->screenRect(), Rect((400 + 10) * 1.5f, (300 + 20) * 1.5f, 160 * 1.5f, 40 * 1.5f)));
+    EXPECT_TRUE(
+        rectNear(icon->screenRect(), Rect((400 + 10) * 1.5f, (300 + 20) * 1.5f, 160 * 1.5f, 40 * 1.5f)));
 }
 
 TEST_F(WidgetTest, PointerEventsReachTheComponentsUnderThePointer) {
@@ -155,8 +158,8 @@ TEST_F(WidgetTest, PointerEventsReachTheComponentsUnderThePointer) {
     press(true);
     pointerTo({100, 100});  // released away from the side panel: no click
     press(false);
-    EXPECT_EQ(Recorder::events, (Names{"Button:enter", "Button:down", "Button:up", "Button:click", "Button:exit",
-                                       "Side:enter", "Side:down", "Side:exit", "Side:up"}));
+    EXPECT_EQ(Recorder::events, (Names{"Button:enter", "Button:down", "Button:up", "Button:click",
+                                       "Button:exit", "Side:enter", "Side:down", "Side:exit", "Side:up"}));
 }
 
 TEST_F(WidgetTest, TouchesDriveTheSameEventsAndLeaveWhenLifted) {
@@ -169,7 +172,8 @@ TEST_F(WidgetTest, TouchesDriveTheSameEventsAndLeaveWhenLifted) {
     Engine::runFrames(1);
     InputFeed::touch(0, TouchPhase::Ended, {452, 351});
     Engine::runFrames(2);
-    EXPECT_EQ(Recorder::events, (Names{"Button:enter", "Button:down", "Button:up", "Button:click", "Button:exit"}));
+    EXPECT_EQ(Recorder::events,
+              (Names{"Button:enter", "Button:down", "Button:up", "Button:click", "Button:exit"}));
 }
 
 namespace {
