@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <unordered_map>
 
@@ -1085,6 +1086,19 @@ void GLRenderer::render(Scene& scene) {
     r.fullscreen(r.composite);
 
     r.drawCanvases(scene);
+    reportGlErrors();
+}
+
+void GLRenderer::reportGlErrors() {
+    // Once per kind of error, so a broken frame does not flood the log.
+    static std::vector<GLenum> seen;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+        seen.push_back(e);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "Renderer: OpenGL error 0x%04X", e);
+        Log::warning(buf);
+    }
 }
 
 void GLRenderer::afterGUI(Scene&) {

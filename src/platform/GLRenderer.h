@@ -46,6 +46,7 @@ public:
     const RenderStats& stats() const { return stats_; }
 
 private:
+    void reportGlErrors();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Window* window_;

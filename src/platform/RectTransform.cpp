@@ -121,6 +121,16 @@ Vec2 RectTransform::screenToLocal(Vec2 screen) const {
     return Vec2(glm::inverse(f.toScreen) * glm::vec3(screen, 1));
 }
 
+void RectTransform::setScreenPosition(Vec2 screen) {
+    // The pivot sits at anchor point + anchoredPosition in the parent's units.
+    const Frame pf = frameOf(layoutParent(gameObject()));
+    if (std::abs(glm::determinant(pf.toScreen)) < 1e-12f) return;
+    const Vec2 inParent = Vec2(glm::inverse(pf.toScreen) * glm::vec3(screen, 1));
+    const Vec2 a0 = pf.rect.min() + pf.rect.size() * anchorMin_;
+    const Vec2 a1 = pf.rect.min() + pf.rect.size() * anchorMax_;
+    setAnchoredPosition(inParent - (a0 + (a1 - a0) * pivot_));
+}
+
 bool RectTransform::containsScreenPoint(Vec2 screen) const {
     const Frame f = frame();
     if (std::abs(glm::determinant(f.toScreen)) < 1e-12f) return false;

@@ -47,6 +47,9 @@ public:
     bool containsScreenPoint(Vec2 screen) const;
     // Screen pixels to the element's own units (pivot at the origin).
     Vec2 screenToLocal(Vec2 screen) const;
+    // Moves the element so its pivot lands on a screen point (a marker that
+    // follows something in the world, through Camera::worldToScreenPoint).
+    void setScreenPosition(Vec2 screen);
 
     Canvas* canvas() const;  // the root canvas above, or null
 

@@ -71,17 +71,20 @@ std::string Window::glVersion() const {
 std::vector<Resolution> Window::resolutions() {
     std::vector<Resolution> out;
     const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    auto add = [&](const SDL_DisplayMode& m) {
+        if (m.w > 0 && m.h > 0) out.push_back({m.w, m.h, m.refresh_rate > 0 ? m.refresh_rate : 60});
+    };
     const int n = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < n; ++i) {
         SDL_DisplayMode m;
-        if (SDL_GetDisplayMode(display, i, &m) == 0)
-            out.push_back({m.w, m.h, m.refresh_rate > 0 ? m.refresh_rate : 60});
+        if (SDL_GetDisplayMode(display, i, &m) == 0) add(m);
     }
     if (out.empty()) {
         SDL_DisplayMode m;
-        if (SDL_GetDesktopDisplayMode(display, &m) == 0)
-            out.push_back({m.w, m.h, m.refresh_rate > 0 ? m.refresh_rate : 60});
+        if (SDL_GetDesktopDisplayMode(display, &m) == 0) add(m);
     }
+    // A display without modes (offscreen): the window's own size.
+    if (out.empty()) out.push_back({drawW_, drawH_, 60});
     std::sort(out.begin(), out.end(), [](const Resolution& a, const Resolution& b) {
         if (a.width != b.width) return a.width < b.width;
         if (a.height != b.height) return a.height < b.height;

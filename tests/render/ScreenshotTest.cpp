@@ -246,3 +246,17 @@ TEST_F(ScreenshotTest, ScreenshotIsAPngOfTheFrame) {
     EXPECT_TRUE(colorNear(back->getPixel(5, 7), Color(0.2f, 0.4f, 0.6f, 1), 0.01f));
     std::filesystem::remove(path);
 }
+
+TEST_F(ScreenshotTest, WindowListsTheDisplaysResolutions) {
+    const auto list = Screen::resolutions();
+    ASSERT_FALSE(list.empty());
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_GT(list[i].width, 0);
+        EXPECT_GT(list[i].height, 0);
+        EXPECT_GT(list[i].refreshRate, 0);
+        if (i > 0) {
+            EXPECT_FALSE(list[i] == list[i - 1]);
+        }
+    }
+    EXPECT_EQ(Log::countAtLeast(LogLevel::Warning), 0u);
+}

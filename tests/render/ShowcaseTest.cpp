@@ -1,7 +1,5 @@
 #include "RenderFixture.h"
-
 #include "app/Showcase.h"
-
 #include "platform/EventSystem.h"
 #include "platform/InputField.h"
 #include "platform/NullRenderer.h"

@@ -114,9 +114,12 @@ TEST_F(WidgetTest, RayCastListsTheWidgetsUnderAPointFrontToBack) {
         Names want;
     };
     const Case cases[] = {
-        {{450, 350}, {"Icon", "Button", "Back"}}, {{560, 350}, {"Button", "Back"}},  // the caption ignores
-                                                                                     // the pointer
-        {{750, 350}, {"Side", "Back"}},           {{100, 100}, {"Back"}},           {{-5, 100}, {}},
+        {{450, 350}, {"Icon", "Button", "Back"}},
+        {{560, 350}, {"Button", "Back"}},  // the caption ignores
+                                           // the pointer
+        {{750, 350}, {"Side", "Back"}},
+        {{100, 100}, {"Back"}},
+        {{-5, 100}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(namesAt(c.point), c.want) << c.point.x << "," << c.point.y;
 
@@ -145,6 +148,17 @@ TEST_F(WidgetTest, LayoutFollowsAnchorsPivotAndScale) {
     EXPECT_EQ(icon->rect().size(), Vec2(200 - 40, 100 - 60));
     EXPECT_TRUE(
         rectNear(icon->screenRect(), Rect((400 + 10) * 1.5f, (300 + 20) * 1.5f, 160 * 1.5f, 40 * 1.5f)));
+}
+
+TEST_F(WidgetTest, ElementCanBePlacedOnAScreenPoint) {
+    Scene& s = open("Screen", [&](Scene& sc) { buildScreen(sc); });
+    Screen::setSize(1920, 1080);  // canvas scale 1.5
+    RectTransform* icon = s.find("Icon")->getComponent<RectTransform>();
+    icon->setScreenPosition(Vec2(300, 200));
+    const Rect r = icon->screenRect();
+    EXPECT_NEAR(r.center().x, 300, 0.01f);
+    EXPECT_NEAR(r.center().y, 200, 0.01f);
+    EXPECT_NEAR(r.width, 40 * 1.5f, 0.01f);
 }
 
 TEST_F(WidgetTest, PointerEventsReachTheComponentsUnderThePointer) {
