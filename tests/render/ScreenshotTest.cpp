@@ -260,3 +260,25 @@ TEST_F(ScreenshotTest, WindowListsTheDisplaysResolutions) {
     }
     EXPECT_EQ(Log::countAtLeast(LogLevel::Warning), 0u);
 }
+
+TEST_F(ScreenshotTest, EveryQualityLevelDrawsTheScene) {
+    auto frame = shoot([&](Scene& s) {
+        Camera* cam = addCamera(s, Vec3(0, 0, -4), Camera::ClearFlags::Backdrop);
+        cam->gameObject().addComponent<PostProcess>();
+        addMesh(s, "Box", Primitives::box(), Material::create("Red", Color(0.9f, 0.1f, 0.1f, 1)), Vec3(0),
+                Vec3(1.4f));
+        GameObject* l = s.createObject("Sun");
+        l->setPosition(Vec3(-2, 3, -4));
+        l->lookAt(Vec3(0));
+        l->addComponent<Light>(Light::Type::Directional);
+    });
+    for (int level = 0; level < Quality::kLevels; ++level) {
+        Quality::setLevel(level);
+        const Color c = at(*again(), cx, cy);
+        EXPECT_GT(c.r, 0.3f) << Quality::levelName(level);
+        EXPECT_GT(c.r, 2.5f * c.g) << Quality::levelName(level);
+    }
+    EXPECT_STREQ(Quality::levelName(0), "Very low");
+    EXPECT_STREQ(Quality::levelName(5), "Ultra");
+    EXPECT_EQ(Log::countAtLeast(LogLevel::Warning), 0u);
+}
