@@ -703,6 +703,32 @@ struct GLRenderer::Impl {
         flush();
     }
 
+    // Whether an opaque piece stands between the eye and a flare's source (by its box).
+    static bool occluded(const Scene& s, Vec3 eye, Vec3 source, const GameObject& owner) {
+        const Vec3 d = source - eye;
+        for (MeshRenderer* mr : RenderRegistry<MeshRenderer>::inScene(s)) {
+            if (mr->gameObject().isDescendantOf(&owner) || !mr->mesh() || mr->dissolveAmount() >= 1) continue;
+            const auto& mats = mr->sharedMaterials();
+            if (mats.empty() || !mats.front() || mats.front()->transparent()) continue;
+            const Bounds b = mr->worldBounds();
+            float t0 = 0, t1 = 1;
+            bool hit = true;
+            for (int i = 0; i < 3 && hit; ++i) {
+                const float lo = b.center[i] - b.extents[i], hi = b.center[i] + b.extents[i];
+                if (std::abs(d[i]) < 1e-9f) {
+                    hit = eye[i] >= lo && eye[i] <= hi;
+                    continue;
+                }
+                float a = (lo - eye[i]) / d[i], c = (hi - eye[i]) / d[i];
+                if (a > c) std::swap(a, c);
+                t0 = std::max(t0, a), t1 = std::min(t1, c);
+                hit = t0 <= t1;
+            }
+            if (hit) return true;
+        }
+        return false;
+    }
+
     void drawFlares(const Scene& s, const Camera& cam) {
         const FlareLayer* layer = cam.getComponent<FlareLayer>();
         if (!layer || !layer->isActiveAndEnabled()) return;
@@ -715,6 +741,8 @@ struct GLRenderer::Impl {
         for (LensFlare* f : flares) {
             const Vec3 v = cam.worldToViewportPoint(f->gameObject().position());
             if (v.z <= 0 || v.x < -0.1f || v.x > 1.1f || v.y < -0.1f || v.y > 1.1f) continue;
+            if (occluded(s, cam.gameObject().position(), f->gameObject().position(), f->gameObject()))
+                continue;
             const Vec2 p(v.x * sceneW, v.y * sceneH);
             const float edge = std::clamp(1 - glm::length(Vec2(v) - Vec2(0.5f)) * 1.2f, 0.0f, 1.0f);
             const float b = f->brightness() * (0.4f + 0.6f * edge);
