@@ -3,19 +3,22 @@
 #include <cstdio>
 #include <random>
 
-#include "progress/ProgressHooks.h"
+#include "platform/AudioClip.h"
+#include "platform/Resources.h"
+#include "platform/Screen.h"
+#include "platform/Texture.h"
 #include "progress/TavoLocalize.h"
 
 void GameGlobals::init() {
     if (gameGlobalsInitialized) return;
-    resolutions = ProgressHooks::resolutions();
-    goldAudioClip = ProgressHooks::audioClip("gold_medal_rev");
-    silverAudioClip = ProgressHooks::audioClip("silver_medal_rev");
-    bronzeAudioClip = ProgressHooks::audioClip("bronze_medal_rev");
-    hoverAudioClip = ProgressHooks::audioClip("hover_sound");
-    goldIconTexture = ProgressHooks::texture("moves_gold");
-    silverIconTexture = ProgressHooks::texture("moves_silver");
-    bronzeIconTexture = ProgressHooks::texture("moves_bronze");
+    resolutions = Screen::resolutions();
+    goldAudioClip = Resources::loadAudioClip("gold_medal_rev");
+    silverAudioClip = Resources::loadAudioClip("silver_medal_rev");
+    bronzeAudioClip = Resources::loadAudioClip("bronze_medal_rev");
+    hoverAudioClip = Resources::loadAudioClip("hover_sound");
+    goldIconTexture = Resources::loadTexture("moves_gold");
+    silverIconTexture = Resources::loadTexture("moves_silver");
+    bronzeIconTexture = Resources::loadTexture("moves_bronze");
     gameHintTitle.fill(std::string());
     gameHintDesc.fill(std::string());
     onLanguageChange();
@@ -46,7 +49,7 @@ std::string GameGlobals::musicTrackName(double r) {
 std::shared_ptr<AudioClip> GameGlobals::getMusicClip() {
     static std::mt19937 rng{std::random_device{}()};
     std::uniform_real_distribution<double> draw(1.0, 10.0);
-    musicClip = ProgressHooks::audioClip(musicTrackName(draw(rng)));
+    musicClip = Resources::loadAudioClip(musicTrackName(draw(rng)));
     return musicClip;
 }
 

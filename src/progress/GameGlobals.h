@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "progress/Resolution.h"
+#include "platform/Screen.h"
 
 class AudioClip;
 class Texture;

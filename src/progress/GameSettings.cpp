@@ -1,8 +1,13 @@
 #include "progress/GameSettings.h"
 
+#include "platform/Camera.h"
+#include "platform/Device.h"
+#include "platform/FlareLayer.h"
+#include "platform/GameObject.h"
+#include "platform/PostProcess.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Quality.h"
 #include "progress/GameGlobals.h"
-#include "progress/ProgressHooks.h"
 #include "progress/TavoLocalize.h"
 
 namespace {
@@ -36,7 +41,7 @@ void GameSettings::saveSettings(PreferenceStore& store) {
     store.setInt("currentLanguage", TavoLocalize::languageSelected);
     store.setInt("qualityLevel", qualityLevel);
     if (currentResolution == -1)
-        currentResolution = defaultResolution(GameGlobals::resolutions, ProgressHooks::mobile());
+        currentResolution = defaultResolution(GameGlobals::resolutions, Device::isTouchDevice());
     store.setInt("currentResolution", currentResolution);
     store.setInt("abilityAActivation", abilityAActivation);
     store.setInt("abilityBActivation", abilityBActivation);
@@ -56,7 +61,7 @@ int GameSettings::defaultResolution(const std::vector<Resolution>& modes, bool m
 
 GameSettings::CameraPlan GameSettings::planCameraSettings() {
     CameraPlan plan;
-    if (ProgressHooks::mobile()) {
+    if (Device::isTouchDevice()) {
         plan.postProcess = false;
         plan.lensFlares = true;
     } else {
@@ -68,6 +73,17 @@ GameSettings::CameraPlan GameSettings::planCameraSettings() {
     if (currentResolution >= 0 && currentResolution < static_cast<int>(modes.size()))
         plan.screen = modes[currentResolution];
     return plan;
+}
+
+void GameSettings::adjustSettings(Camera* mCam) {
+    const CameraPlan plan = planCameraSettings();
+    if (mCam) {
+        GameObject& cam = mCam->gameObject();
+        for (PostProcess* p : cam.getComponents<PostProcess>()) p->setEnabled(plan.postProcess);
+        for (FlareLayer* f : cam.getComponents<FlareLayer>()) f->setEnabled(plan.lensFlares);
+    }
+    Quality::setLevel(plan.qualityLevel, true);
+    if (plan.screen) Screen::setResolution(plan.screen->width, plan.screen->height, true);
 }
 
 std::string GameSettings::qualityText(int level) {

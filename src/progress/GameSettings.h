@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "progress/Resolution.h"
+#include "platform/Screen.h"
 
+class Camera;
 class PreferenceStore;
 
 class GameSettings {
@@ -40,7 +41,12 @@ public:
     static void loadSettings(PreferenceStore& store);
     static void saveSettings(PreferenceStore& store);
 
-    // What adjustSettings does to a camera, decided from the settings and the device.
+    // Applies post-processing, lens flares, quality and resolution to the camera
+    // `mCam` (nullptr: the quality and resolution only). On a phone or tablet
+    // post-processing stays off and flares on, whatever the settings say.
+    static void adjustSettings(Camera* mCam);
+
+    // What adjustSettings does, decided from the settings and the device.
     struct CameraPlan {
         bool postProcess = false;          // post-processing volume and layer, where the camera has them
         bool lensFlares = true;            // lens-flare layer, where present

@@ -7,28 +7,27 @@
 // edge of the screen's safe area.
 #pragma once
 
-#include <string>
-
 #include "platform/Component.h"
 #include "progress/NotificationSlide.h"
 
 class GameObject;
+class Image;
+class Text;
 
 class Notification : public Component {
 public:
-    GameObject* me = nullptr;  // the panel; the component's own object when unset
-    std::string title;         // texts on the panel's "Title" and "Description"
-    std::string description;
-    std::string icon;     // emblem picture shown, "" for none
-    bool hasIcon = true;  // the panel carries an emblem picture
+    Image* me = nullptr;          // the panel; the image on this object when unset
+    Text* title = nullptr;        // found at start as "Title" under the panel
+    Text* description = nullptr;  // found at start as "Description"
+    Image* icon = nullptr;        // the emblem picture, or none
     int achievementCode = -1;
     int state = NotificationSlide::Idle;
-    float startTime = 0;
+    float startTime = 0;     // s of game time
     float offPositionX = 0;  // hidden and shown x, relative to the safe area's right edge (editor)
     float onPositionX = 0;
     float offRealPositionX = 0;  // the same in the panel's local space
     float onRealPositionX = 0;
-    GameObject* safeArea = nullptr;  // its local x is taken as the right edge when no widgets tell better
+    GameObject* safeArea = nullptr;  // the screen's safe-area element (editor)
 
     void start() override;
     void fixedUpdate() override;

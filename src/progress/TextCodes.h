@@ -19,7 +19,7 @@ constexpr int Marbles = 17, Abilities = 18, Emblems = 19, Settings = 20, Credits
 
 // Level selection and play.
 constexpr int LevelSelectionTitle = 23, BestTime = 24, BestMoves = 25, Gold = 26, Silver = 27, Bronze = 28;
-constexpr int Moves = 29, Time = 30, Level = 31, Completed = 32, NotCompleted = 33, Trophies = 34;
+constexpr int Moves = 29, TimeLabel = 30, Level = 31, Completed = 32, NotCompleted = 33, Trophies = 34;
 constexpr int Exit = 389, Restart = 390, Menu = 391, LevelComplete = 392, NewBestTime = 393,
               NewBestMoves = 394;
 constexpr int ArtifactDoubles = 395, Resume = 397;
@@ -34,7 +34,8 @@ constexpr int AbilitiesTitle = 41, SlotA = 42, SlotB = 43, EmptySlot = 44, Equip
 constexpr int EmblemsTitle = 50, Page = 51, Goal = 52, Progress = 53, WearEmblem = 92, SecretGoal = 344;
 
 // Settings.
-constexpr int SettingsTitle = 54, Quality = 55, PostProcessing = 56, Resolution = 57, Music = 58;
+constexpr int SettingsTitle = 54, GraphicsQuality = 55, PostProcessing = 56, ScreenResolution = 57,
+              Music = 58;
 constexpr int SoundEffects = 59, Hints = 60, Language = 61, AbilityAKey = 62, AbilityBKey = 63,
               FramesPerSecond = 64;
 
@@ -92,7 +93,7 @@ constexpr int kAll[] = {
     Silver,
     Bronze,
     Moves,
-    Time,
+    TimeLabel,
     Level,
     Completed,
     NotCompleted,
@@ -123,9 +124,9 @@ constexpr int kAll[] = {
     WearEmblem,
     SecretGoal,
     SettingsTitle,
-    Quality,
+    GraphicsQuality,
     PostProcessing,
-    Resolution,
+    ScreenResolution,
     Music,
     SoundEffects,
     Hints,

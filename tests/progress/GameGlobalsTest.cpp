@@ -1,6 +1,9 @@
 #include <set>
 
 #include "ProgressFixture.h"
+#include "platform/AudioClip.h"
+#include "platform/Resources.h"
+#include "platform/Texture.h"
 
 namespace {
 
@@ -65,16 +68,17 @@ TEST_F(GameGlobalsTest, CountsOnlyTheCharacterOne) {
 }
 
 TEST_F(GameGlobalsTest, InitRunsOnceAndKeepsTheRunFlags) {
-    std::vector<std::string> loaded;
-    ProgressHooks::loadAudioClip = [&](std::string_view p) {
-        loaded.emplace_back(p);
-        return nullptr;
-    };
-    ProgressHooks::loadTexture = [&](std::string_view p) {
-        loaded.emplace_back(p);
-        return nullptr;
-    };
-    ProgressHooks::displayModes = [] { return std::vector<Resolution>{{1280, 720, 60}, {1920, 1080, 60}}; };
+    std::map<std::string, std::shared_ptr<AudioClip>> clips;
+    for (const char* name : {"gold_medal_rev", "silver_medal_rev", "bronze_medal_rev", "hover_sound"}) {
+        clips[name] = AudioClip::fromSamples(name, std::vector<int16_t>(64), 22050, 1);
+        Resources::registerAudioClip(name, clips[name]);
+    }
+    std::map<std::string, std::shared_ptr<Texture>> icons;
+    for (const char* name : {"moves_gold", "moves_silver", "moves_bronze"}) {
+        icons[name] = Texture::solid(Color(1, 1, 0));
+        Resources::registerTexture(name, icons[name]);
+    }
+    Screen::setHeadlessResolutions({{1280, 720, 60}, {1920, 1080, 60}});
 
     GameGlobals::highScoresPosition = "11111";
     GameGlobals::init();
@@ -82,19 +86,23 @@ TEST_F(GameGlobalsTest, InitRunsOnceAndKeepsTheRunFlags) {
     EXPECT_EQ(GameGlobals::highScoresPosition, "00000");
     ASSERT_EQ(GameGlobals::resolutions.size(), 2u);
     EXPECT_EQ(GameGlobals::resolutions[1].width, 1920);
-    EXPECT_EQ(std::set<std::string>(loaded.begin(), loaded.end()),
-              (std::set<std::string>{"gold_medal_rev", "silver_medal_rev", "bronze_medal_rev", "hover_sound",
-                                     "moves_gold", "moves_silver", "moves_bronze"}));
+    EXPECT_EQ(GameGlobals::goldAudioClip, clips["gold_medal_rev"]);
+    EXPECT_EQ(GameGlobals::silverAudioClip, clips["silver_medal_rev"]);
+    EXPECT_EQ(GameGlobals::bronzeAudioClip, clips["bronze_medal_rev"]);
+    EXPECT_EQ(GameGlobals::hoverAudioClip, clips["hover_sound"]);
+    EXPECT_EQ(GameGlobals::goldIconTexture, icons["moves_gold"]);
+    EXPECT_EQ(GameGlobals::silverIconTexture, icons["moves_silver"]);
+    EXPECT_EQ(GameGlobals::bronzeIconTexture, icons["moves_bronze"]);
 
     GameGlobals::completed20Throws = GameGlobals::completed10Mins = GameGlobals::completed2Secs = true;
     GameGlobals::highScoresPosition = "10000";
-    loaded.clear();
+    Screen::setHeadlessResolutions({});
     GameGlobals::init();
     EXPECT_TRUE(GameGlobals::completed20Throws);
     EXPECT_TRUE(GameGlobals::completed10Mins);
     EXPECT_TRUE(GameGlobals::completed2Secs);
     EXPECT_EQ(GameGlobals::highScoresPosition, "10000");
-    EXPECT_TRUE(loaded.empty());
+    EXPECT_EQ(GameGlobals::resolutions.size(), 2u);
 }
 
 TEST_F(GameGlobalsTest, HintsFollowTheLevelsThatHaveOne) {
@@ -129,15 +137,20 @@ TEST_F(GameGlobalsTest, MusicTrackIsTheTruncatedDraw) {
                  {10.0, "Music/Tavo10"}};
     for (const Case& c : cases) EXPECT_EQ(GameGlobals::musicTrackName(c.r), c.track) << c.r;
 
-    std::set<std::string> asked;
-    ProgressHooks::loadAudioClip = [&](std::string_view p) {
-        asked.emplace(p);
-        return nullptr;
-    };
-    for (int i = 0; i < 400; ++i) GameGlobals::getMusicClip();
-    EXPECT_EQ(asked.size(), 9u);  // 01..09; 10 needs a draw of exactly 10
-    EXPECT_TRUE(asked.count("Music/Tavo01"));
-    EXPECT_TRUE(asked.count("Music/Tavo09"));
+    for (int n = 1; n <= 10; ++n) {
+        const std::string name = GameGlobals::musicTrackName(n);
+        Resources::registerAudioClip(name, AudioClip::fromSamples(name, std::vector<int16_t>(64), 22050, 1));
+    }
+    std::set<std::string> drawn;
+    for (int i = 0; i < 400; ++i) {
+        auto clip = GameGlobals::getMusicClip();
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip, GameGlobals::musicClip);
+        drawn.insert(clip->name());
+    }
+    EXPECT_EQ(drawn.size(), 9u);  // 01..09; 10 needs a draw of exactly 10
+    EXPECT_TRUE(drawn.count("Music/Tavo01"));
+    EXPECT_TRUE(drawn.count("Music/Tavo09"));
 }
 
 TEST_F(GameGlobalsTest, LevelCodesAndSceneNames) {

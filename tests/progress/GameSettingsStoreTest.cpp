@@ -8,7 +8,7 @@ namespace {
 class GameSettingsStoreTest : public ProgressTest {
 protected:
     void useDisplay(std::vector<Resolution> modes) {
-        ProgressHooks::displayModes = [modes] { return modes; };
+        Screen::setHeadlessResolutions(modes);
         GameGlobals::init();
     }
     TempFolder folder_;

@@ -12,6 +12,7 @@
 
 #include "platform/Input.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Screen.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"
@@ -19,7 +20,6 @@
 #include "progress/LevelData.h"
 #include "progress/MarbleCollection.h"
 #include "progress/Notifications.h"
-#include "progress/ProgressHooks.h"
 #include "progress/TavoLocalize.h"
 
 inline std::string syntheticLanguage(int lang) {
@@ -37,7 +37,6 @@ inline std::string expectedText(int lang, int code) {
 }
 
 inline void resetProgress() {
-    ProgressHooks::reset();
     InputFeed::setTouchDevice(false);
     PreferenceStore::resetShared();
     TavoLocalize::resetForTests();
