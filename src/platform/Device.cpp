@@ -1,20 +1,20 @@
 #include "platform/Device.h"
 
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-
 #include <SDL.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ bool isTouchDevice() { return Input::touchDevice(); }
 
 SystemLanguage languageFromLocale(std::string_view locale) {
     std::string lang;
-    for (char c : locale.substr(0, locale.find_first_of("_.@-"))) lang += char(std::tolower((unsigned char)c));
+    for (char c : locale.substr(0, locale.find_first_of("_.@-")))
+        lang += char(std::tolower((unsigned char)c));
     if (lang == "en") return SystemLanguage::English;
     if (lang == "es") return SystemLanguage::Spanish;
     if (lang == "de") return SystemLanguage::German;
@@ -108,7 +109,8 @@ bool networkReachable() {
     DeviceState& s = state();
     if (s.loopback && !s.host.empty()) return true;
     if (*s.resolution == kUnresolved) {
-        if (std::chrono::steady_clock::now() - s.resolveStarted >= kRetryResolve) startResolve(s, kUnresolved);
+        if (std::chrono::steady_clock::now() - s.resolveStarted >= kRetryResolve)
+            startResolve(s, kUnresolved);
         return false;
     }
     return !HttpClient::lastFailureWasNetwork();

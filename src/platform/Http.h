@@ -16,13 +16,13 @@
 // still completes (an upload still reaches the server) and is then released.
 #pragma once
 
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
-#include "platform/Task.h"
-
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Task.h"
 
 class HttpSubsystem : public Subsystem {
 public:

@@ -1,10 +1,7 @@
 #include "platform/HttpClient.h"
 
-#include "platform/Log.h"
-
-#include <curl/curl.h>
-
 #include <arpa/inet.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,18 +9,26 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace {
 
 std::atomic<bool> gLastFailureWasNetwork{false};
 
 void initCurlOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Without a background resolver a name look-up would hold the frame.
+        if (!(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS))
+            Log::warning("HTTP: libcurl resolves names in the foreground; frames may stall on look-ups");
+    });
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
 }
 
 bool isNetworkFailure(CURLcode code) {
@@ -94,7 +99,8 @@ struct HttpClient::Impl {
             if (t.tooLarge)
                 s.error = "reply longer than " + std::to_string(t.maxBody) + " bytes";
             else
-                s.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
+                s.error =
+                    t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
             gLastFailureWasNetwork = isNetworkFailure(code);
         } else {
             gLastFailureWasNetwork = false;
@@ -162,7 +168,8 @@ HttpRequest HttpClient::get(std::string_view urlText) {
     std::string hostText = host ? host : "";
     curl_free(scheme);
     curl_free(host);
-    std::transform(schemeText.begin(), schemeText.end(), schemeText.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(schemeText.begin(), schemeText.end(), schemeText.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
 
     bool loopback = isLoopbackHost(hostText);
     if (schemeText != "https" && schemeText != "http") {

@@ -8,16 +8,16 @@
 // any traffic. Only http and https are spoken, and redirects are not followed.
 #pragma once
 
-#include "platform/HttpRequest.h"
-
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/HttpRequest.h"
+
 struct HttpSettings {
     long connectTimeoutSeconds = 10;
     long totalTimeoutSeconds = 30;
-    std::string caInfo;                        // CA bundle file; empty: the system's
+    std::string caInfo;                         // CA bundle file; empty: the system's
     size_t maxBodyBytes = 64u * 1024u * 1024u;  // a longer reply is a network error
 };
 

@@ -9,11 +9,11 @@
 //   if (r.failed()) Log::warning(r.error()); else use(r.text());
 #pragma once
 
-#include "platform/Task.h"
-
 #include <coroutine>
 #include <memory>
 #include <string>
+
+#include "platform/Task.h"
 
 class HttpClient;
 

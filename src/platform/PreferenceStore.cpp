@@ -1,11 +1,7 @@
 #include "platform/PreferenceStore.h"
 
-#include "platform/Log.h"
-
-#include <nlohmann/json.hpp>
-#include <sodium.h>
-
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +11,9 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/Log.h"
 
 namespace {
 
@@ -72,11 +71,14 @@ std::string folderOf(const std::string& path) {
 
 // Writes `data` so that `path` holds either its old content or all of `data`,
 // whatever moment the process or machine stops: temporary file, fsync, rename,
-// fsync of the folder.
-bool writeAtomically(const std::string& path, std::string_view data, std::string& error) {
+// fsync of the folder. The temporary name is this process's own, so two games
+// sharing a data folder never write into one temporary file. With `replace`
+// false an existing file is kept (and `existed` set) instead.
+bool writeAtomically(const std::string& path, std::string_view data, std::string& error, bool replace = true,
+                     bool* existed = nullptr) {
     std::error_code ec;
     std::filesystem::create_directories(folderOf(path), ec);
-    std::string tmp = path + ".tmp";
+    std::string tmp = path + ".tmp." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -102,10 +104,21 @@ bool writeAtomically(const std::string& path, std::string_view data, std::string
         return false;
     }
     ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
+    if (replace) {
+        if (::rename(tmp.c_str(), path.c_str()) != 0) {
+            error = std::strerror(errno);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+    } else {
+        int rc = ::link(tmp.c_str(), path.c_str());  // fails rather than replace
+        int linkErrno = errno;
         ::unlink(tmp.c_str());
-        return false;
+        if (rc != 0) {
+            if (existed) *existed = linkErrno == EEXIST;
+            error = std::strerror(linkErrno);
+            return false;
+        }
     }
     int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -113,6 +126,19 @@ bool writeAtomically(const std::string& path, std::string_view data, std::string
         ::close(dir);
     }
     return true;
+}
+
+// Temporary files left by flushes that never finished. Removing one that another
+// process is still writing only makes that flush fail; it never damages a file.
+void removeStrayTemporaries(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p(path);
+    std::string prefix = p.filename().string() + ".tmp";
+    std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) std::filesystem::remove(e.path(), ec);
+    }
 }
 
 struct Shared {
@@ -131,7 +157,8 @@ Shared& shared() {
 
 PreferenceStore::PreferenceStore(std::string path) : PreferenceStore(std::move(path), Options{}) {}
 
-PreferenceStore::PreferenceStore(std::string path, Options options) : path_(std::move(path)), options_(options) {
+PreferenceStore::PreferenceStore(std::string path, Options options)
+    : path_(std::move(path)), options_(options) {
     load();
 }
 
@@ -144,7 +171,7 @@ bool PreferenceStore::loadKey() {
     bool missing = false;
     auto key = readFile(keyPath(), missing);
     if (!key || key->size() != kKeySize) return false;
-    struct stat st{};
+    struct stat st {};
     if (::stat(keyPath().c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
         Log::warning("preferences: key file was readable by others; made owner-only");
         ::chmod(keyPath().c_str(), 0600);
@@ -159,7 +186,15 @@ bool PreferenceStore::ensureKey() {
     std::string key(kKeySize, '\0');
     randombytes_buf(key.data(), key.size());
     std::string error;
-    if (!writeAtomically(keyPath(), key, error)) {
+    std::error_code ec;
+    bool existed = false;
+    // A new key never replaces one another game process has just made; a
+    // damaged one is replaced.
+    bool written = std::filesystem::exists(keyPath(), ec)
+                       ? writeAtomically(keyPath(), key, error)
+                       : writeAtomically(keyPath(), key, error, false, &existed);
+    if (!written && existed && loadKey()) return true;
+    if (!written) {
         Log::error("preferences: cannot write the key file: " + error);
         return false;
     }
@@ -171,8 +206,8 @@ void PreferenceStore::load() {
     values_.clear();
     dirty_ = false;
     if (path_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove(path_ + ".tmp", ec);  // left by a flush that never finished
+    removeStrayTemporaries(path_);
+    removeStrayTemporaries(keyPath());
 
     bool missing = false;
     auto data = readFile(path_, missing);
@@ -233,7 +268,8 @@ void PreferenceStore::load() {
     if (doc.is_object()) {
         auto format = doc.find("format");
         auto found = doc.find("values");
-        if (format != doc.end() && *format == "marble-preferences" && found != doc.end() && found->is_object())
+        if (format != doc.end() && *format == "marble-preferences" && found != doc.end() &&
+            found->is_object())
             values = &*found;
     }
     if (!values) {
@@ -244,7 +280,8 @@ void PreferenceStore::load() {
         constexpr long long kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
         if (v.is_number_unsigned() && v.get<unsigned long long>() <= static_cast<unsigned long long>(kMax))
             values_.emplace(key, int(v.get<unsigned long long>()));
-        else if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= kMin && v.get<long long>() <= kMax)
+        else if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= kMin &&
+                 v.get<long long>() <= kMax)
             values_.emplace(key, int(v.get<long long>()));
         else if (v.is_string())
             values_.emplace(key, v.get<std::string>());

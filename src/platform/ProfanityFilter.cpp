@@ -1,19 +1,19 @@
 #include "platform/ProfanityFilter.h"
 
-#include "platform/Log.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/Log.h"
+
 namespace {
 
 // One character of the text as the matcher sees it.
 struct Cell {
-    uint32_t mask = 0;        // the letters it may stand for (bit 0 = 'a')
-    bool letter = false;      // a real letter (a digit or symbol standing in for one is not)
-    bool afterSep = false;    // a separator came right before it, inside the word
+    uint32_t mask = 0;      // the letters it may stand for (bit 0 = 'a')
+    bool letter = false;    // a real letter (a digit or symbol standing in for one is not)
+    bool afterSep = false;  // a separator came right before it, inside the word
 };
 
 constexpr uint32_t bit(char c) { return 1u << (c - 'a'); }
@@ -27,13 +27,16 @@ struct Folded {
 };
 
 const char* latinExtendedA(char32_t cp) {
-    struct Range { char32_t from, to; const char* base; };
+    struct Range {
+        char32_t from, to;
+        const char* base;
+    };
     static constexpr Range kRanges[] = {
-        {0x100, 0x105, "a"}, {0x106, 0x10D, "c"}, {0x10E, 0x111, "d"}, {0x112, 0x11B, "e"},
-        {0x11C, 0x123, "g"}, {0x124, 0x127, "h"}, {0x128, 0x131, "i"}, {0x132, 0x133, "ij"},
-        {0x134, 0x135, "j"}, {0x136, 0x138, "k"}, {0x139, 0x142, "l"}, {0x143, 0x14B, "n"},
+        {0x100, 0x105, "a"}, {0x106, 0x10D, "c"},  {0x10E, 0x111, "d"}, {0x112, 0x11B, "e"},
+        {0x11C, 0x123, "g"}, {0x124, 0x127, "h"},  {0x128, 0x131, "i"}, {0x132, 0x133, "ij"},
+        {0x134, 0x135, "j"}, {0x136, 0x138, "k"},  {0x139, 0x142, "l"}, {0x143, 0x14B, "n"},
         {0x14C, 0x151, "o"}, {0x152, 0x153, "oe"}, {0x154, 0x159, "r"}, {0x15A, 0x161, "s"},
-        {0x162, 0x167, "t"}, {0x168, 0x173, "u"}, {0x174, 0x175, "w"}, {0x176, 0x178, "y"},
+        {0x162, 0x167, "t"}, {0x168, 0x173, "u"},  {0x174, 0x175, "w"}, {0x176, 0x178, "y"},
         {0x179, 0x17E, "z"}, {0x17F, 0x17F, "s"},
     };
     for (const auto& r : kRanges)
@@ -48,41 +51,101 @@ Folded fold(char32_t cp) {
     if (cp >= 'A' && cp <= 'Z') return {Kind::Letters, kAscii[cp - 'A']};
     if (cp >= 'a' && cp <= 'z') return {Kind::Letters, kAscii[cp - 'a']};
     switch (cp) {
-        case '0': return {Kind::Leet, "", bit('o')};
-        case '1': return {Kind::Leet, "", bit('i') | bit('l')};
-        case '3': return {Kind::Leet, "", bit('e')};
-        case '4': return {Kind::Leet, "", bit('a')};
-        case '5': return {Kind::Leet, "", bit('s')};
-        case '7': return {Kind::Leet, "", bit('t')};
-        case '@': return {Kind::Leet, "", bit('a')};
-        case '$': return {Kind::Leet, "", bit('s')};
-        case '!': return {Kind::Leet, "", bit('i')};
-        case '|': return {Kind::Leet, "", bit('i') | bit('l')};
-        case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
-        case 0xA0: case 0x202F: case 0x205F: case 0x3000:
+        case '0':
+            return {Kind::Leet, "", bit('o')};
+        case '1':
+            return {Kind::Leet, "", bit('i') | bit('l')};
+        case '3':
+            return {Kind::Leet, "", bit('e')};
+        case '4':
+            return {Kind::Leet, "", bit('a')};
+        case '5':
+            return {Kind::Leet, "", bit('s')};
+        case '7':
+            return {Kind::Leet, "", bit('t')};
+        case '@':
+            return {Kind::Leet, "", bit('a')};
+        case '$':
+            return {Kind::Leet, "", bit('s')};
+        case '!':
+            return {Kind::Leet, "", bit('i')};
+        case '|':
+            return {Kind::Leet, "", bit('i') | bit('l')};
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '\f':
+        case '\v':
+        case 0xA0:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return {Kind::Space};
-        case 0xAD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF:
+        case 0xAD:
+        case 0x200B:
+        case 0x200C:
+        case 0x200D:
+        case 0x2060:
+        case 0xFEFF:
             return {Kind::Ignore};  // invisible: soft hyphen, zero-width characters
-        case 0xD7: case 0xF7: return {Kind::Separator};
-        case 0xC6: case 0xE6: return {Kind::Letters, "ae"};
-        case 0xDE: case 0xFE: return {Kind::Letters, "th"};
-        case 0xDF: return {Kind::Letters, "ss"};
-        case 0xD0: case 0xF0: return {Kind::Letters, "d"};
-        case 0xC7: case 0xE7: return {Kind::Letters, "c"};
-        case 0xD1: case 0xF1: return {Kind::Letters, "n"};
-        case 0xD8: case 0xF8: return {Kind::Letters, "o"};
-        case 0xDD: case 0xFD: case 0xFF: return {Kind::Letters, "y"};
+        case 0xD7:
+        case 0xF7:
+            return {Kind::Separator};
+        case 0xC6:
+        case 0xE6:
+            return {Kind::Letters, "ae"};
+        case 0xDE:
+        case 0xFE:
+            return {Kind::Letters, "th"};
+        case 0xDF:
+            return {Kind::Letters, "ss"};
+        case 0xD0:
+        case 0xF0:
+            return {Kind::Letters, "d"};
+        case 0xC7:
+        case 0xE7:
+            return {Kind::Letters, "c"};
+        case 0xD1:
+        case 0xF1:
+            return {Kind::Letters, "n"};
+        case 0xD8:
+        case 0xF8:
+            return {Kind::Letters, "o"};
+        case 0xDD:
+        case 0xFD:
+        case 0xFF:
+            return {Kind::Letters, "y"};
         // Cyrillic letters that look like Latin ones.
-        case 0x430: case 0x410: return {Kind::Letters, "a"};
-        case 0x435: case 0x415: return {Kind::Letters, "e"};
-        case 0x43E: case 0x41E: return {Kind::Letters, "o"};
-        case 0x440: case 0x420: return {Kind::Letters, "p"};
-        case 0x441: case 0x421: return {Kind::Letters, "c"};
-        case 0x443: case 0x423: return {Kind::Letters, "y"};
-        case 0x445: case 0x425: return {Kind::Letters, "x"};
-        case 0x456: case 0x406: return {Kind::Letters, "i"};
-        case 0x43A: case 0x41A: return {Kind::Letters, "k"};
-        default: break;
+        case 0x430:
+        case 0x410:
+            return {Kind::Letters, "a"};
+        case 0x435:
+        case 0x415:
+            return {Kind::Letters, "e"};
+        case 0x43E:
+        case 0x41E:
+            return {Kind::Letters, "o"};
+        case 0x440:
+        case 0x420:
+            return {Kind::Letters, "p"};
+        case 0x441:
+        case 0x421:
+            return {Kind::Letters, "c"};
+        case 0x443:
+        case 0x423:
+            return {Kind::Letters, "y"};
+        case 0x445:
+        case 0x425:
+            return {Kind::Letters, "x"};
+        case 0x456:
+        case 0x406:
+            return {Kind::Letters, "i"};
+        case 0x43A:
+        case 0x41A:
+            return {Kind::Letters, "k"};
+        default:
+            break;
     }
     if (cp >= 0x2000 && cp <= 0x200A) return {Kind::Space};
     if (cp >= 0x300 && cp <= 0x36F) return {Kind::Ignore};  // combining accents
@@ -141,12 +204,15 @@ std::vector<Token> tokenize(std::string_view text) {
     for (char32_t cp : decodeUtf8(text)) {
         Folded f = fold(cp);
         switch (f.kind) {
-            case Kind::Ignore: break;
+            case Kind::Ignore:
+                break;
             case Kind::Space:
                 if (!words.back().empty()) words.emplace_back();
                 pendingSep = false;
                 break;
-            case Kind::Separator: pendingSep = true; break;
+            case Kind::Separator:
+                pendingSep = true;
+                break;
             case Kind::Letters:
                 for (const char* p = f.letters; *p; ++p) {
                     words.back().push_back({bit(*p), true, pendingSep && !words.back().empty()});

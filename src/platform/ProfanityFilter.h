@@ -22,8 +22,10 @@
 
 class ProfanityFilter {
 public:
-    // Loads every "*.txt" list of the folder (the game passes its assets'
-    // Profanity folder). Returns false, with a log line, when none was found.
+    // Loads the lists of <assetsFolder>/Profanity (the game's start-up call).
+    bool init(const std::string& assetsFolder) { return loadFolder(assetsFolder + "/Profanity"); }
+    // Loads every "*.txt" list of the folder. Returns false, with a log line,
+    // when none was found.
     bool loadFolder(const std::string& folder);
     // Adds one word source from its text (tests, or lists from elsewhere).
     void loadFromString(std::string_view listText, std::string_view source = "text");
@@ -45,7 +47,7 @@ private:
     struct Entry {
         std::string letters;  // folded a-z
         Mode mode;
-        std::string origin;   // "source/category: line"
+        std::string origin;  // "source/category: line"
     };
     std::vector<Entry> entries_;
     std::vector<std::vector<uint32_t>> byFirstLetter_ = std::vector<std::vector<uint32_t>>(26);

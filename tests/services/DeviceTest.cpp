@@ -1,16 +1,18 @@
-#include "LoopbackServer.h"
-
-#include "platform/Device.h"
-#include "platform/HttpClient.h"
-#include "platform/Engine.h"
-#include "platform/Input.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "LoopbackServer.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Input.h"
+
 TEST(Device, LanguageFromLocale) {
-    struct { const char* locale; SystemLanguage lang; } cases[] = {
+    struct {
+        const char* locale;
+        SystemLanguage lang;
+    } cases[] = {
         {"en_US.UTF-8", SystemLanguage::English}, {"es_ES@euro", SystemLanguage::Spanish},
         {"de_DE.UTF-8", SystemLanguage::German},  {"fr", SystemLanguage::French},
         {"it_IT", SystemLanguage::Italian},       {"DE_at", SystemLanguage::German},
@@ -38,7 +40,10 @@ TEST(Device, SystemLanguageReadsLcAllThenLcMessagesThenLang) {
     unsetenv("LANG");
     EXPECT_EQ(Device::systemLanguage(), SystemLanguage::Other);
     auto restore = [](const char* name, const std::pair<std::string, bool>& v) {
-        if (v.second) setenv(name, v.first.c_str(), 1); else unsetenv(name);
+        if (v.second)
+            setenv(name, v.first.c_str(), 1);
+        else
+            unsetenv(name);
     };
     restore("LC_ALL", all);
     restore("LC_MESSAGES", messages);
@@ -73,7 +78,8 @@ TEST(Device, LoopbackServerIsReachableAndAnUnknownHostIsNot) {
     EXPECT_TRUE(Device::networkReachable());
     // ".invalid" never resolves; the answer comes from the background.
     Device::setServerAddress("https://marble-server.invalid/mscores/");
-    for (int i = 0; i < 3000 && Device::networkReachable(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && Device::networkReachable(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(Device::networkReachable());
     Device::resetForTests();
 }
@@ -81,7 +87,8 @@ TEST(Device, LoopbackServerIsReachableAndAnUnknownHostIsNot) {
 TEST(Device, LastRequestFailingForLackOfNetworkMakesItUnreachable) {
     Device::resetForTests();
     LoopbackServer server;
-    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.server().Get(
+        "/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     server.start();
     int port = server.port();
     HttpClient client;

@@ -1,11 +1,5 @@
-#include "LoopbackServer.h"
-
-#include "platform/HttpClient.h"
-#include "platform/UrlBuilder.h"
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +7,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+
+#include "LoopbackServer.h"
+#include "platform/HttpClient.h"
+#include "platform/UrlBuilder.h"
 
 namespace {
 
@@ -44,7 +42,9 @@ protected:
         s.Get("/mscores/echo.php", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_param_value("nick") + "|" + req.get_param_value("n"), "text/plain");
         });
-        s.Get("/big", [this](const httplib::Request&, httplib::Response& res) { res.set_content(big_, "text/plain"); });
+        s.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(big_, "text/plain");
+        });
         s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex_);
             released_.wait(lock, [this] { return release_; });
@@ -81,8 +81,9 @@ TEST(UrlBuilder, EscapesEveryValueAndKeepsKeyOrder) {
                           .add("cash", -12)
                           .add("name", "Jürgen ñ/?#%")
                           .str();
-    EXPECT_EQ(url, "https://h.example/mscores/mscores_x.php?nick=a%26b%2Bc%3Dd%20e&level=007&cash=-12"
-                   "&name=J%C3%BCrgen%20%C3%B1%2F%3F%23%25");
+    EXPECT_EQ(url,
+              "https://h.example/mscores/mscores_x.php?nick=a%26b%2Bc%3Dd%20e&level=007&cash=-12"
+              "&name=J%C3%BCrgen%20%C3%B1%2F%3F%23%25");
     EXPECT_EQ(UrlBuilder("https://h/", "p.php").str(), "https://h/p.php");
     EXPECT_EQ(percentEncode("AZaz09-._~"), "AZaz09-._~");
 }
@@ -90,13 +91,14 @@ TEST(UrlBuilder, EscapesEveryValueAndKeepsKeyOrder) {
 TEST(HttpClient, LoopbackHosts) {
     for (const char* host : {"127.0.0.1", "127.1.2.3", "localhost", "LocalHost", "[::1]", "::1"})
         EXPECT_TRUE(isLoopbackHost(host)) << host;
-    for (const char* host : {"128.0.0.1", "10.0.0.1", "example.com", "localhost.example.com", "127.0.0.1.example.com",
-                             "[::2]", ""})
+    for (const char* host : {"128.0.0.1", "10.0.0.1", "example.com", "localhost.example.com",
+                             "127.0.0.1.example.com", "[::2]", ""})
         EXPECT_FALSE(isLoopbackHost(host)) << host;
 }
 
 TEST_F(HttpClientTest, NicknameArrivesUnchanged) {
-    auto r = client_.get(UrlBuilder(server_.base(), "/mscores/echo.php").add("nick", "a&b+c=d e").add("n", 42).str());
+    auto r = client_.get(
+        UrlBuilder(server_.base(), "/mscores/echo.php").add("nick", "a&b+c=d e").add("n", 42).str());
     pumpUntilDone(client_, r);
     ASSERT_TRUE(r.done());
     EXPECT_FALSE(r.failed()) << r.error();
@@ -145,8 +147,8 @@ TEST_F(HttpClientTest, RefusedConnectionIsANetworkError) {
 }
 
 TEST_F(HttpClientTest, PlainHttpToARemoteHostIsRefusedWithoutTraffic) {
-    for (const char* url : {"http://example.com/mscores/x.php?nick=a", "HTTP://10.0.0.1/x", "ftp://127.0.0.1/x",
-                            "file:///etc/passwd", "not a url"}) {
+    for (const char* url : {"http://example.com/mscores/x.php?nick=a", "HTTP://10.0.0.1/x",
+                            "ftp://127.0.0.1/x", "file:///etc/passwd", "not a url"}) {
         auto r = client_.get(url);
         EXPECT_TRUE(r.done()) << url;
         EXPECT_TRUE(r.isNetworkError()) << url;
@@ -195,7 +197,9 @@ TEST(HttpClient, EmptyHandleReadsAsFailed) {
 
 TEST(HttpClientTls, CertificateIsVerified) {
     LoopbackServer server(true);
-    server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+    server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("hi", "text/plain");
+    });
     server.start();
     ASSERT_TRUE(server.server().is_valid());
 

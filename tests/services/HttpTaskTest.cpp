@@ -1,5 +1,10 @@
-#include "LoopbackServer.h"
+#include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "LoopbackServer.h"
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -8,12 +13,6 @@
 #include "platform/SceneManager.h"
 #include "platform/Scheduler.h"
 #include "platform/UrlBuilder.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -86,7 +85,8 @@ protected:
     }
     // Runs frames until `done`, waiting on the sockets between frames (bounded so
     // a broken client fails instead of hanging).
-    template <class F> void runUntil(F done) {
+    template <class F>
+    void runUntil(F done) {
         for (int i = 0; i < 4000 && !done(); ++i) {
             Engine::runFrames(1);
             if (!done()) Http::client().wait(20);

@@ -4,16 +4,16 @@
 
 #include <httplib.h>
 
+#include <memory>
 #include <string>
 #include <thread>
-
-#include <memory>
 
 class LoopbackServer {
 public:
     // With tls, serves https with the test certificate of tests/services/data.
     explicit LoopbackServer(bool tls = false)
-        : server_(tls ? std::make_unique<httplib::SSLServer>(kCert, kKey) : std::make_unique<httplib::Server>()),
+        : server_(tls ? std::make_unique<httplib::SSLServer>(kCert, kKey)
+                      : std::make_unique<httplib::Server>()),
           tls_(tls) {}
     ~LoopbackServer() { stop(); }
 
@@ -37,7 +37,9 @@ public:
         }
     }
     int port() const { return port_; }
-    std::string base() const { return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_); }
+    std::string base() const {
+        return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+    }
 
 private:
     std::unique_ptr<httplib::Server> server_;

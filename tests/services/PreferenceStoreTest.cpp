@@ -1,12 +1,11 @@
-#include "platform/Log.h"
-#include "platform/PreferenceStore.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +23,8 @@ void writeAll(const std::string& path, const std::string& data) {
 class PreferenceStoreTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("marble-prefs-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("marble-prefs-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (fs::path(dir_) / "preferences.dat").string();
@@ -97,6 +95,8 @@ TEST_P(PreferenceStoreTest, CrashDuringFlushLeavesLastGoodStateOrEmpty) {
     writeAll(path_ + ".tmp", good.substr(0, good.size() / 2));
     expectGoodOrEmpty();
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
     {
         PreferenceStore s(path_, options());
         EXPECT_EQ(s.getInt("qualityLevel"), 3);
@@ -142,7 +142,7 @@ TEST(PreferenceStoreSealed, FileHoldsNoTextInTheClearAndKeyIsOwnerOnly) {
     EXPECT_EQ(first.find("PlayerName"), std::string::npos);
     EXPECT_EQ(first.find("424242"), std::string::npos);
     EXPECT_EQ(first.find("values"), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((path + ".key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
