@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ProgressFixture.h"
+#include "platform/Resources.h"
 #include "progress/TextCodes.h"
 
 namespace {
@@ -15,6 +16,19 @@ std::string readLanguage(int lang) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+TEST(LanguageFilesTest, TheBootFindsThemAsTextResources) {
+    const std::string before = Resources::root();
+    Resources::setRoot(MARBLE_SOURCE_DIR "/assets");
+    const char* paths[5] = {"Languages/English", "Languages/Spanish", "Languages/German", "Languages/French",
+                            "Languages/Italian"};
+    for (int lang = 0; lang < 5; ++lang) {
+        std::optional<std::string> text = Resources::loadText(paths[lang]);
+        ASSERT_TRUE(text) << paths[lang];
+        EXPECT_EQ(*text, readLanguage(lang)) << paths[lang];
+    }
+    Resources::setRoot(before);
 }
 
 std::vector<int> requiredCodes() {
