@@ -425,7 +425,8 @@ struct PhysicsWorld::Impl {
         s.motion = std::make_unique<btDefaultMotionState>(pose);
         btRigidBody::btRigidBodyConstructionInfo ci(0, s.motion.get(), shape);
         s.body = std::make_unique<btRigidBody>(ci);
-        int flags = s.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT;
+        int flags = s.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT |
+                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.body->setCollisionFlags(flags);
         s.body->setActivationState(DISABLE_DEACTIVATION);
@@ -510,7 +511,7 @@ struct PhysicsWorld::Impl {
         b.body->setUserPointer(b.colliders.empty() ? nullptr : colliders[b.colliders.front()].c);
         b.body->setActivationState(DISABLE_DEACTIVATION);
         int flags = b.body->getCollisionFlags();
-        if (!dynamic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (!dynamic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         if (parts.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         b.body->setCollisionFlags(flags);
         if (dynamic) {
@@ -712,59 +713,120 @@ struct PhysicsWorld::Impl {
     }
 };
 
-// After a seam contact's normal has been turned to the face's, the point must
-// move too: a sphere touches a plane right under its centre. Left at the seam,
-// the point sits ahead of the centre, the spin drives it into the face and the
-// solver lifts the marble.
-static void placeSphereContact(btManifoldPoint& cp, bool meshIsA, const btCollisionObjectWrapper* meshW,
-                               const btCollisionObjectWrapper* sphereW) {
+// The world being stepped, for the seam test inside the contact callback.
+static btCollisionWorld* gSteppingWorld = nullptr;
+
+// The surface right under the sphere (along gravity), if there is one within
+// its reach: the plane it rests on.
+static bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObject* sphere,
+                         btVector3& normal, btVector3& point) {
+    if (!gSteppingWorld) return false;
+    struct Below : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* self;
+        Below(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    };
+    btVector3 down = static_cast<btDynamicsWorld*>(gSteppingWorld)->getGravity();
+    down = down.length2() > 1e-12f ? down.normalized() : btVector3(0, -1, 0);
+    const btVector3 to = center + down * (radius + 0.1f);
+    Below cb(center, to, sphere);
+    gSteppingWorld->rayTest(center, to, cb);
+    if (!cb.hasHit() || cb.m_hitNormalWorld.length2() < 1e-12f) return false;
+    normal = cb.m_hitNormalWorld.normalized();
+    point = cb.m_hitPointWorld;
+    return true;
+}
+
+// A sphere touches a plane right under its centre. Contacts with a flat piece
+// are put there. At a seam between flush pieces Bullet reports an edge, ahead
+// of the centre and tilted; the spin drives that point into the face and the
+// solver lifts the marble. An edge contact whose point lies on the plane the
+// sphere rests on is such a seam; any other edge (the end of the track, a step)
+// keeps its contact.
+static void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionObjectWrapper* staticW,
+                                const btCollisionObjectWrapper* sphereW) {
     if (sphereW->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return;
-    if (meshW->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return;
-    const auto* triShape = static_cast<const btTriangleShape*>(meshW->getCollisionShape());
-    const btTransform& mt = meshW->getWorldTransform();
-    const btVector3 v0 = mt * triShape->m_vertices1[0], v1 = mt * triShape->m_vertices1[1], v2 = mt * triShape->m_vertices1[2];
-    btVector3 face = (v1 - v0).cross(v2 - v0);
-    if (face.length2() < 1e-20f) return;
-    face.normalize();
+    const btTransform& st = staticW->getWorldTransform();
     const btVector3 c = sphereW->getWorldTransform().getOrigin();
-    if ((c - v0).dot(face) < 0) face = -face;
-    // The normal on B points toward A: from the mesh toward the sphere when the mesh is B.
-    const btVector3 towardSphere = meshIsA ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB;
-    if (towardSphere.dot(face) < 0.9999f) return;  // a real edge or corner contact
+    // The normal on B points toward A: from the piece toward the sphere when the piece is B.
+    const btVector3 towardSphere = staticIsA ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB;
+    btVector3 face, onFace;
+    const int type = staticW->getCollisionShape()->getShapeType();
+    if (type == TRIANGLE_SHAPE_PROXYTYPE) {
+        const auto* tri = static_cast<const btTriangleShape*>(staticW->getCollisionShape());
+        const btVector3 v0 = st * tri->m_vertices1[0], v1 = st * tri->m_vertices1[1], v2 = st * tri->m_vertices1[2];
+        face = (v1 - v0).cross(v2 - v0);
+        if (face.length2() < 1e-20f) return;
+        face.normalize();
+        if ((c - v0).dot(face) < 0) face = -face;
+        onFace = v0;
+    } else if (type == BOX_SHAPE_PROXYTYPE) {
+        // The box face that faces the contact most.
+        const btVector3 half = static_cast<const btBoxShape*>(staticW->getCollisionShape())->getHalfExtentsWithMargin();
+        btScalar best = -2;
+        for (int axis = 0; axis < 3; ++axis)
+            for (btScalar sign : {btScalar(1), btScalar(-1)}) {
+                const btVector3 n = st.getBasis().getColumn(axis) * sign;
+                if (n.dot(towardSphere) > best) {
+                    best = n.dot(towardSphere);
+                    face = n;
+                    onFace = st.getOrigin() + n * half[axis];
+                }
+            }
+    } else {
+        return;
+    }
+    if (towardSphere.dot(face) < 0.9999f) {
+        // An edge or a corner: a seam only if it lies on the plane under the sphere.
+        btVector3 n, p;
+        if (!supportBelow(c, 0.0f + static_cast<const btSphereShape*>(sphereW->getCollisionShape())->getRadius(),
+                          sphereW->getCollisionObject(), n, p))
+            return;
+        const btVector3 contact = staticIsA ? cp.getPositionWorldOnA() : cp.getPositionWorldOnB();
+        if (n.dot(towardSphere) < 0.5f || std::abs((contact - p).dot(n)) > 2e-3f) return;
+        face = n;
+        onFace = p;
+    }
     const btScalar r = static_cast<const btSphereShape*>(sphereW->getCollisionShape())->getRadius();
-    const btScalar dist = (c - v0).dot(face) - r;
+    const btScalar dist = (c - onFace).dot(face) - r;
     const btVector3 onSphere = c - face * r;
-    const btVector3 onMesh = c - face * (r + dist);
+    const btVector3 onPiece = c - face * (r + dist);
     cp.m_distance1 = dist;
-    if (meshIsA) {
+    if (staticIsA) {
         cp.m_normalWorldOnB = -face;
-        cp.m_positionWorldOnA = onMesh;
+        cp.m_positionWorldOnA = onPiece;
         cp.m_positionWorldOnB = onSphere;
-        cp.m_localPointA = mt.invXform(onMesh);
+        cp.m_localPointA = st.invXform(onPiece);
         cp.m_localPointB = sphereW->getWorldTransform().invXform(onSphere);
     } else {
         cp.m_normalWorldOnB = face;
         cp.m_positionWorldOnA = onSphere;
-        cp.m_positionWorldOnB = onMesh;
+        cp.m_positionWorldOnB = onPiece;
         cp.m_localPointA = sphereW->getWorldTransform().invXform(onSphere);
-        cp.m_localPointB = mt.invXform(onMesh);
+        cp.m_localPointB = st.invXform(onPiece);
     }
 }
 
-// Per-triangle materials and smooth seams of the merged mesh.
+// Smooth seams for spheres on static and kinematic pieces; per-triangle
+// materials of the merged mesh.
 static bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
                          const btCollisionObjectWrapper* w1, int partId1, int index1) {
-    const bool mesh0 = w0->getCollisionObject()->getUserIndex() == kRoleMerged;
-    const btCollisionObjectWrapper* meshW = mesh0 ? w0 : w1;
-    const btCollisionObjectWrapper* otherW = mesh0 ? w1 : w0;
-    if (meshW->getCollisionObject()->getUserIndex() != kRoleMerged) return false;
-    const int tri = mesh0 ? index0 : index1;
-    const int part = mesh0 ? partId0 : partId1;
-    btAdjustInternalEdgeContacts(cp, meshW, otherW, part, tri);
-    placeSphereContact(cp, mesh0, meshW, otherW);
+    const bool static0 = w0->getCollisionObject()->isStaticOrKinematicObject();
+    const btCollisionObjectWrapper* pieceW = static0 ? w0 : w1;
+    const btCollisionObjectWrapper* otherW = static0 ? w1 : w0;
+    if (!pieceW->getCollisionObject()->isStaticOrKinematicObject()) return false;
+    const bool merged = pieceW->getCollisionObject()->getUserIndex() == kRoleMerged;
+    const int tri = static0 ? index0 : index1;
+    if (merged) btAdjustInternalEdgeContacts(cp, pieceW, otherW, static0 ? partId0 : partId1, tri);
+    smoothSphereContact(cp, static0, pieceW, otherW);
+    if (!merged) return true;
     // Each triangle has its piece's material (the table hangs on the shape).
     const auto* owners = static_cast<const std::vector<const PhysicMaterial*>*>(
-        meshW->getCollisionObject()->getCollisionShape()->getUserPointer());
+        pieceW->getCollisionObject()->getCollisionShape()->getUserPointer());
     const PhysicMaterial* pm = owners && tri >= 0 && tri < int(owners->size()) ? (*owners)[tri] : &kDefaultMaterial;
     const PhysicMaterial& om = PhysicsWorld::Impl::materialOf(otherW->getCollisionObject());
     cp.m_combinedFriction = (pm->dynamicFriction + om.dynamicFriction) * 0.5f;
@@ -1044,7 +1106,9 @@ void PhysicsWorld::step(double dt) {
     im.world.getSolverInfo().m_restitutionVelocityThreshold = settings_.bounceThreshold;
     im.substep = 0;
     im.substeps = sub;
+    gSteppingWorld = &im.world;
     im.world.stepSimulation(btScalar(dt), sub, btScalar(dt / sub));
+    gSteppingWorld = nullptr;
     for (const Impl::Mover& m : im.movers) m.body->setWorldTransform(m.to);
     im.movers.clear();
 

@@ -124,15 +124,20 @@ TEST_F(EngineTest, RayNormalsOnFlatPiecesAreExact) {
 }
 
 TEST_F(EngineTest, RollingAcrossFlushPiecesDoesNotHop) {
-    // Speed of the marble, and how far from its resting height it may stray.
+    // Speed of the marble, how far from its resting height it may stray, and
+    // whether one tile in the row is a piece of its own (a switching tile).
     const struct {
         float speed, tolerance;
-    } cases[] = {{20, 0.01f}, {60, 0.01f}, {100, 0.02f}, {200, 0.05f}};
+        bool soloTile;
+    } cases[] = {{20, 0.01f, false}, {60, 0.01f, false}, {100, 0.02f, false}, {200, 0.05f, false},
+                 {20, 0.01f, true},  {60, 0.01f, true},  {200, 0.05f, true}};
     for (const auto& c : cases) {
         GameObject* ball = nullptr;
-        open("Run" + std::to_string(int(c.speed)), [&](Scene& s) {
-            for (int i = 0; i < 10; ++i)
-                makeBox(s, "Tile" + std::to_string(i), Vec3(0, -0.125f, 4.0f * float(i)), Vec3(4, 0.25f, 4));
+        open("Run" + std::to_string(int(c.speed)) + (c.soloTile ? "solo" : ""), [&](Scene& s) {
+            for (int i = 0; i < 10; ++i) {
+                GameObject* t = makeBox(s, "Tile" + std::to_string(i), Vec3(0, -0.125f, 4.0f * float(i)), Vec3(4, 0.25f, 4));
+                if (c.soloTile && i == 4) t->getComponent<BoxCollider>()->setMergeable(false);
+            }
             ball = makeBall(s, "Marble", Vec3(0, 0.5f, -1));
         });
         Engine::runFixedSteps(10);  // settle
@@ -144,9 +149,13 @@ TEST_F(EngineTest, RollingAcrossFlushPiecesDoesNotHop) {
             lo = std::min(lo, ball->position().y);
             hi = std::max(hi, ball->position().y);
         }
-        EXPECT_GE(ball->position().z, 30) << c.speed;
-        EXPECT_LT(hi - lo, c.tolerance) << "at " << c.speed << " units per second";
-        EXPECT_EQ(scene().physics().stats().mergedColliders, 10);
+        const std::string what = std::to_string(int(c.speed)) + " units per second" + (c.soloTile ? ", solo tile" : "");
+        EXPECT_GE(ball->position().z, 30) << what;
+        EXPECT_LT(hi - lo, c.tolerance) << what;
+        EXPECT_EQ(scene().physics().stats().mergedColliders, c.soloTile ? 9 : 10);
+        // The end of the row is a real edge: the marble rolls off it and falls.
+        Engine::runFixedSteps(100);
+        EXPECT_LT(ball->position().y, -1.0f) << what;
     }
 }
 
