@@ -443,8 +443,7 @@ Reply GameStore::positionFlags(const std::string& nick) {
     if (options_.rankIndex) {
         std::shared_lock lock(indexMutex_);
         for (const RankIndex& index : boards_[size_t(Board::time)]) {
-            auto p = index.position(*id);
-            if (p && *p < 5) flags[size_t(*p)] = '1';
+            if (auto p = index.positionAmongFirst(*id, 5)) flags[size_t(*p)] = '1';
         }
         return ok(flags);
     }

@@ -71,6 +71,8 @@ int seed(const std::vector<std::string>& a) {
     int64_t scores = std::stoll(arg(a, "--scores", "1000000"));
     auto c = db->connect();
     migrateSchema(*c, db->dialect());
+    // Bench data only: a large page cache keeps the one big transaction in memory.
+    if (db->dialect() == SqlDialect::sqlite) c->runScript("PRAGMA cache_size=-1000000");
     auto t0 = std::chrono::steady_clock::now();
     SqlTransaction tx(*c);
     std::mt19937_64 rng(42);

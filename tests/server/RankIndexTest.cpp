@@ -61,7 +61,14 @@ TEST(RankIndexTest, MatchesBruteForceOverRandomOperations) {
             auto top = index.top(10);
             ASSERT_EQ(top.size(), std::min<size_t>(10, sorted.size()));
             for (size_t i = 0; i < top.size(); ++i) ASSERT_EQ(top[i].key, sorted[i]);
-            for (size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(*index.position(sorted[i].account), int64_t(i));
+            for (size_t i = 0; i < sorted.size(); ++i) {
+                ASSERT_EQ(*index.position(sorted[i].account), int64_t(i));
+                auto front = index.positionAmongFirst(sorted[i].account, 5);
+                ASSERT_EQ(front.has_value(), i < 5);
+                if (front) {
+                    ASSERT_EQ(*front, int64_t(i));
+                }
+            }
         }
     }
 }
