@@ -108,12 +108,13 @@ std::optional<int64_t> GameStore::accountId(SqlConnection& c, const std::string&
     return toInt(rows[0][0]);
 }
 
-bool GameStore::passwordMatches(const std::optional<Account>& account, const std::string& pass) {
-    if (account && account->passHash) return hasher_.verify(*account->passHash, pass) == PasswordHasher::Result::match;
+PasswordHasher::Result GameStore::passwordMatches(const std::optional<Account>& account, const std::string& pass) {
+    using R = PasswordHasher::Result;
+    if (account && account->passHash) return hasher_.verify(*account->passHash, pass);
     // Same cost whether or not the nickname exists.
-    hasher_.verifyDummy(pass);
-    if (account && account->temporary) return sameSecret(secret_.temporaryPassword(account->nick), pass);
-    return false;
+    if (hasher_.verifyDummy(pass) == R::busy) return R::busy;
+    if (account && account->temporary && sameSecret(secret_.temporaryPassword(account->nick), pass)) return R::match;
+    return R::mismatch;
 }
 
 void GameStore::setCash(int64_t account, int64_t cash) {
@@ -156,9 +157,14 @@ Reply GameStore::addTemporaryPlayer() {
         char nick[32];
         std::snprintf(nick, sizeof nick, "Player%09u", randombytes_uniform(1000000000u));
         if (accountId(*c, nick)) continue;
-        SqlTransaction tx(*c);
-        auto rows = c->run(kInsertAccount, newAccountValues(nick, nullptr, "", true)).rows;
-        tx.commit();
+        std::vector<SqlRow> rows;
+        try {
+            SqlTransaction tx(*c);
+            rows = c->run(kInsertAccount, newAccountValues(nick, nullptr, "", true)).rows;
+            tx.commit();
+        } catch (const SqlError&) {
+            continue;  // taken meanwhile by another server process
+        }
         int64_t id = toInt(rows[0][0]);
         if (options_.rankIndex) {
             std::unique_lock lock(indexMutex_);
@@ -180,9 +186,15 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     if (accountId(*c, nick)) return ok("nickname already taken");
-    SqlTransaction tx(*c);
-    auto rows = c->run(kInsertAccount, newAccountValues(nick, *hash, email, false)).rows;
-    tx.commit();
+    std::vector<SqlRow> rows;
+    try {
+        SqlTransaction tx(*c);
+        rows = c->run(kInsertAccount, newAccountValues(nick, *hash, email, false)).rows;
+        tx.commit();
+    } catch (const SqlError&) {
+        if (accountId(*c, nick)) return ok("nickname already taken");  // another server process won
+        throw;
+    }
     int64_t id = toInt(rows[0][0]);
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
@@ -198,7 +210,9 @@ Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass) {
         auto c = pool_->acquire();
         account = findAccount(*c, nick);
     }
-    return ok(passwordMatches(account, pass) ? "OK" : "ERROR");
+    auto result = passwordMatches(account, pass);
+    if (result == PasswordHasher::Result::busy) return busy();
+    return ok(result == PasswordHasher::Result::match ? "OK" : "ERROR");
 }
 
 Reply GameStore::accountData(const std::string& nick) {
@@ -221,7 +235,9 @@ Reply GameStore::updatePassword(const std::string& nick, const std::string& oldP
         auto c = pool_->acquire();
         account = findAccount(*c, nick);
     }
-    if (!passwordMatches(account, oldPass)) return ok("ERR1");
+    auto result = passwordMatches(account, oldPass);
+    if (result == PasswordHasher::Result::busy) return busy();
+    if (result != PasswordHasher::Result::match) return ok("ERR1");
     auto hash = hasher_.hash(newPass);
     if (!hash) return busy();
     std::lock_guard write(writeMutex_);
@@ -311,20 +327,22 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run) {
     std::vector<Board> changed;
     for (Board board : {Board::time, Board::artifact, Board::moves}) {
         if (board == Board::artifact && !run.artifact) continue;
-        auto cur = c->run("SELECT time, moves, run_id FROM best WHERE board = ? AND level = ? AND account_id = ?",
-                          {int64_t(board), int64_t(run.level), *id})
-                       .rows;
-        RankKey fresh = keyOf(board, run.time, run.moves, runId, *id);
-        if (!cur.empty() && !(fresh < keyOf(board, toDouble(cur[0][0]), toInt(cur[0][1]), toInt(cur[0][2]), *id)))
-            continue;
-        c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
-               "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, account_id) DO UPDATE SET "
-               "run_id = excluded.run_id, time = excluded.time, moves = excluded.moves, artifact = "
-               "excluded.artifact, ability_a = excluded.ability_a, ability_b = excluded.ability_b, marble = "
-               "excluded.marble",
-               {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
-                int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)});
-        changed.push_back(board);
+        // The database keeps the better run itself, so several server
+        // processes on one database cannot overwrite a better run.
+        const char* better = board == Board::moves
+                                 ? "(excluded.moves, excluded.time, excluded.run_id) < (best.moves, best.time, best.run_id)"
+                                 : "(excluded.time, excluded.moves, excluded.run_id) < (best.time, best.moves, best.run_id)";
+        auto changes =
+            c->run(std::string("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+                               "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
+                               "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
+                               "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
+                               "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
+                       better,
+                   {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
+                    int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
+                .changes;
+        if (changes > 0) changed.push_back(board);
     }
     tx.commit();
     if (options_.rankIndex && !changed.empty()) {

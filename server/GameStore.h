@@ -125,7 +125,7 @@ private:
 
     std::optional<Account> findAccount(SqlConnection& c, const std::string& nick);
     std::optional<int64_t> accountId(SqlConnection& c, const std::string& nick);
-    bool passwordMatches(const std::optional<Account>& account, const std::string& pass);
+    PasswordHasher::Result passwordMatches(const std::optional<Account>& account, const std::string& pass);
     void loadIndex();
     RankKey keyOf(Board board, double time, int64_t moves, int64_t run, int64_t account) const;
     std::optional<int64_t> boardPosition(SqlConnection& c, Board board, int level, int64_t account);

@@ -154,6 +154,52 @@ TEST_P(ConcurrencyTest, IndexAgreesWithDatabaseCounts) {
         }
 }
 
+// Two server processes on one database, counting positions in it: the
+// database keeps each player's better run whatever the interleaving.
+TEST_P(ConcurrencyTest, TwoServersShareOneDatabase) {
+    MARBLE_SKIP_WITHOUT_DB();
+    ServerOptions shared = options_;
+    shared.store.rankIndex = false;
+    restart(&shared);
+    HttpServer second(shared);
+    ASSERT_GT(second.start(), 0) << second.error();
+    constexpr int kPlayers = 6;
+    for (int p = 0; p < kPlayers; ++p)
+        ASSERT_EQ(server_->store().addPlayer("Twin" + std::to_string(p), "password1", "t@x.org").body, "OK");
+    std::mutex mutex;
+    std::map<int, double> best;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            Client c(t % 2 ? second.port() : server_->port());
+            std::mt19937 rng(static_cast<unsigned>(100 + t));
+            for (int i = 0; i < 40; ++i) {
+                int player = static_cast<int>(rng() % kPlayers);
+                char ts[32];
+                std::snprintf(ts, sizeof ts, "%.3f", 20.0 + (rng() % 30) + (t * 40 + i) * 0.001);
+                auto r = c.get("mscores_addscore.php", {{"level", "009"}, {"nick", "Twin" + std::to_string(player)},
+                                                        {"timec", ts}, {"moves", "2"}, {"art", "0"}, {"aba", "-1"},
+                                                        {"abb", "-1"}, {"mar", "0"}});
+                ASSERT_EQ(r.body, "OK");
+                std::lock_guard lock(mutex);
+                auto it = best.find(player);
+                if (it == best.end() || std::stod(ts) < it->second) best[player] = std::stod(ts);
+            }
+        });
+    for (auto& th : threads) th.join();
+    std::vector<std::pair<double, int>> expected;
+    for (auto& [player, t] : best) expected.push_back({t, player});
+    std::sort(expected.begin(), expected.end());
+    Client other(second.port());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        auto r = other.get("mscores_getbestplayerscore.php",
+                           {{"level", "009"}, {"player", "Twin" + std::to_string(expected[i].second)}, {"mode", "0"}})
+                     .body;
+        EXPECT_EQ(r.substr(0, r.find(',')), std::to_string(i));
+        EXPECT_DOUBLE_EQ(std::stod(r.substr(r.find(',') + 1)), expected[i].first);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, testing::Values(Backend::sqlite, Backend::postgres), backendName);
 
 }  // namespace
