@@ -465,14 +465,15 @@ Reply GameStore::positionFlags(const std::string& nick) {
         }
         return ok(flags);
     }
-    auto rows = c->run("SELECT (SELECT COUNT(*) FROM best o WHERE o.board = 0 AND o.level = b.level AND "
-                       "(o.time, o.moves, o.run_id, o.account_id) < (b.time, b.moves, b.run_id, b.account_id)) "
-                       "FROM best b WHERE b.board = 0 AND b.account_id = ?",
-                       {*id})
-                    .rows;
-    for (auto& r : rows) {
-        int64_t p = toInt(r[0]);
-        if (p < 5) flags[size_t(p)] = '1';
+    // Only the first five of each board the player is on matter.
+    auto levels = c->run("SELECT level FROM best WHERE board = 0 AND account_id = ?", {*id}).rows;
+    for (auto& l : levels) {
+        auto front = c->run("SELECT account_id FROM best WHERE board = 0 AND level = ? "
+                            "ORDER BY time, moves, run_id, account_id LIMIT 5",
+                            {toInt(l[0])})
+                         .rows;
+        for (size_t i = 0; i < front.size(); ++i)
+            if (toInt(front[i][0]) == *id) flags[i] = '1';
     }
     return ok(flags);
 }
@@ -493,12 +494,19 @@ Reply GameStore::richest() {
     return ok(body);
 }
 
+namespace {
+// Two counts, each served by the balance index (an OR would scan the table).
+const std::string kRicherCount =
+    "SELECT (SELECT COUNT(*) FROM accounts WHERE cash > ?) + "
+    "(SELECT COUNT(*) FROM accounts WHERE cash = ? AND id < ?)";
+}  // namespace
+
 std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
     auto c = pool_->acquire();
     auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return std::nullopt;
     int64_t id = toInt(rows[0][0]), cash = toInt(rows[0][1]);
-    return toInt(c->run("SELECT COUNT(*) FROM accounts WHERE cash > ? OR (cash = ? AND id < ?)", {cash, cash, id})
+    return toInt(c->run(kRicherCount, {cash, cash, id})
                      .rows[0][0]);
 }
 
@@ -519,7 +527,7 @@ Reply GameStore::richestPosition(const std::string& nick) {
     auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return ok("not found");
     int64_t id = toInt(rows[0][0]), cash = toInt(rows[0][1]);
-    auto pos = c->run("SELECT COUNT(*) FROM accounts WHERE cash > ? OR (cash = ? AND id < ?)", {cash, cash, id}).rows;
+    auto pos = c->run(kRicherCount, {cash, cash, id}).rows;
     return ok(pos[0][0] + "," + rows[0][1]);
 }
 

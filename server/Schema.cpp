@@ -89,6 +89,8 @@ CREATE TABLE messages (
   body TEXT NOT NULL
 );
 )",
+        // 2: a player's own entries (position flags counted in the database).
+        "CREATE INDEX best_by_account ON best (account_id, board, level);",
     };
     return list;
 }
