@@ -117,6 +117,11 @@ PasswordHasher::Result GameStore::passwordMatches(const std::optional<Account>& 
     return R::mismatch;
 }
 
+std::string GameStore::nickOf(int64_t account) const {
+    auto it = nickById_.find(account);
+    return it == nickById_.end() ? std::string() : it->second;
+}
+
 void GameStore::setCash(int64_t account, int64_t cash) {
     if (!options_.rankIndex) return;
     richest_.set(RankKey{-static_cast<double>(cash), 0, 0, account});
@@ -428,7 +433,7 @@ Reply GameStore::scores(int level, int mode) {
         for (const RankEntry& e : boards_[size_t(board)][size_t(level - 1)].top(10)) {
             double time = board == Board::moves ? e.key.second : e.key.first;
             auto moves = static_cast<int64_t>(board == Board::moves ? e.key.first : e.key.second);
-            add(nickById_[e.key.account], time, moves, e.info);
+            add(nickOf(e.key.account), time, moves, e.info);
         }
         return ok(body);
     }
@@ -486,7 +491,7 @@ Reply GameStore::richest() {
     };
     if (options_.rankIndex) {
         std::shared_lock lock(indexMutex_);
-        for (const RankEntry& e : richest_.top(10)) add(nickById_[e.key.account], static_cast<int64_t>(-e.key.first));
+        for (const RankEntry& e : richest_.top(10)) add(nickOf(e.key.account), static_cast<int64_t>(-e.key.first));
         return ok(body);
     }
     auto c = pool_->acquire();

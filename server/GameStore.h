@@ -131,6 +131,7 @@ private:
     std::optional<int64_t> boardPosition(SqlConnection& c, Board board, int level, int64_t account);
     std::optional<std::pair<int64_t, int64_t>> currentChallenge(SqlConnection& c);  // id, prize
     void setCash(int64_t account, int64_t cash);
+    std::string nickOf(int64_t account) const;  // index lock held
 
     StoreOptions options_;
     std::unique_ptr<SqlDatabase> db_;
