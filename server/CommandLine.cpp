@@ -88,7 +88,8 @@ int admin(const std::vector<std::string>& args) {
         ss << in.rdbuf();
         return ss.str();
     };
-    // No password is hashed here: the cheapest cost is enough.
+    // No password is hashed here: the cheapest cost is enough; no boards are read.
+    store.rankIndex = false;
     GameStore gs(store);
     if (command == "add-challenge") {
         if (!validDay(day) || levelFile.empty() || kind < 0 || goal < 0 || prize < 0)

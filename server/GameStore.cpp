@@ -67,11 +67,13 @@ void GameStore::loadIndex() {
     std::unique_lock lock(indexMutex_);
     int64_t last = 0;
     for (;;) {
-        auto rows = c->run("SELECT id, nick, cash FROM accounts WHERE id > ? ORDER BY id LIMIT 50000", {last}).rows;
+        auto rows =
+            c->run("SELECT id, nick, cash, nick_key FROM accounts WHERE id > ? ORDER BY id LIMIT 50000", {last}).rows;
         if (rows.empty()) break;
         for (auto& r : rows) {
             int64_t id = toInt(r[0]);
             nickById_[id] = r[1];
+            idByKey_[r[3]] = id;
             richest_.set(RankKey{-static_cast<double>(toInt(r[2])), 0, 0, id});
             last = id;
         }
@@ -103,6 +105,13 @@ std::optional<GameStore::Account> GameStore::findAccount(SqlConnection& c, const
 }
 
 std::optional<int64_t> GameStore::accountId(SqlConnection& c, const std::string& nick) {
+    if (options_.rankIndex) {
+        // Every account is in the index's name map; boards are read without the database.
+        std::shared_lock lock(indexMutex_);
+        auto it = idByKey_.find(nicknameKey(nick));
+        if (it == idByKey_.end()) return std::nullopt;
+        return it->second;
+    }
     auto rows = c.run("SELECT id FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return std::nullopt;
     return toInt(rows[0][0]);
@@ -174,6 +183,7 @@ Reply GameStore::addTemporaryPlayer() {
         if (options_.rankIndex) {
             std::unique_lock lock(indexMutex_);
             nickById_[id] = nick;
+            idByKey_[nicknameKey(nick)] = id;
             setCash(id, 0);
         }
         return ok(std::string(nick) + ",1");
@@ -204,6 +214,7 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
         nickById_[id] = nick;
+        idByKey_[nicknameKey(nick)] = id;
         setCash(id, 0);
     }
     return ok("OK");
@@ -272,6 +283,8 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
     tx.commit();
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
+        idByKey_.erase(nicknameKey(source->nick));
+        idByKey_[nicknameKey(to)] = source->id;
         nickById_[source->id] = to;
         setCash(source->id, cash);
     }

@@ -144,6 +144,7 @@ private:
     std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
     RankIndex richest_;
     std::unordered_map<int64_t, std::string> nickById_;
+    std::unordered_map<std::string, int64_t> idByKey_;  // by nicknameKey
 };
 
 }  // namespace marble::server
