@@ -1,5 +1,6 @@
 #include "server/CommandLine.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -148,8 +149,8 @@ Serve options:
   --tls-key FILE         private key (PEM)
   --secret-file FILE     the server secret, created on first start
                          (default marble-server.secret); keep it private
-  --threads N            request threads (default 16); each open connection
-                         holds one
+  --threads N            request threads (default 32); each open connection
+                         holds one while it is kept alive
   --hash-passes N        argon2id passes per password hash (default 2, least 2)
   --hash-memory-mib N    argon2id memory per hash in MiB (default 19, least 19)
   --hash-slots N         password hashes computed at once (default 2)
@@ -243,7 +244,9 @@ bool parseServeOptions(const std::vector<std::string>& args, ServerOptions& o, s
         error = "--tls-cert and --tls-key go together";
         return false;
     }
-    o.store.connections = static_cast<size_t>(o.threads) + 1;
+    // Database connections: enough for the request threads, few enough for
+    // several server processes on one PostgreSQL.
+    o.store.connections = std::min<size_t>(static_cast<size_t>(o.threads) + 1, 17);
     return true;
 }
 

@@ -21,7 +21,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;           // 0 picks a free port
     std::string tlsCert, tlsKey;  // both set: HTTPS
-    int threads = 16;
+    int threads = 32;  // each open connection holds one
     bool accessLog = true;
     StoreOptions store;
     EndpointLimits limits;
