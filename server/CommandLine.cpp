@@ -95,17 +95,17 @@ int admin(const std::vector<std::string>& args) {
     if (command == "add-challenge") {
         if (!validDay(day) || levelFile.empty() || kind < 0 || goal < 0 || prize < 0)
             throw std::runtime_error("add-challenge needs --day YYYY-MM-DD --level FILE --type --value --prize");
-        ChallengeSpec spec{day, readFile(levelFile), int(kind), goal, prize};
-        std::string lt = spec.levelText;
+        ChallengeEntry entry{day, readFile(levelFile), int(kind), goal, prize};
+        std::string lt = entry.levelText;
         // Windows line ends become line feeds; the bullet separates the reply's parts.
         std::string clean;
         for (size_t i = 0; i < lt.size(); ++i)
             if (!(lt[i] == '\r' && i + 1 < lt.size() && lt[i + 1] == '\n')) clean += lt[i];
-        spec.levelText = clean;
+        entry.levelText = clean;
         if (clean.find("\xE2\x80\xA2") != std::string::npos || !utf8Length(clean) || clean.empty())
             throw std::runtime_error("the level text must be UTF-8, not empty, and free of the bullet character");
         int64_t id = 0;
-        std::string err = gs.addChallenge(spec, &id);
+        std::string err = gs.addChallenge(entry, &id);
         if (!err.empty()) throw std::runtime_error(err);
         std::printf("challenge %lld added for %s\n", static_cast<long long>(id), day.c_str());
         return 0;

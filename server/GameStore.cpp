@@ -649,14 +649,14 @@ Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick)
     return ok("OK");
 }
 
-std::string GameStore::addChallenge(const ChallengeSpec& spec, int64_t* idOut) {
+std::string GameStore::addChallenge(const ChallengeEntry& entry, int64_t* idOut) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    if (!c->run("SELECT id FROM challenges WHERE day = ?", {spec.day}).rows.empty())
-        return "a challenge already runs on " + spec.day;
+    if (!c->run("SELECT id FROM challenges WHERE day = ?", {entry.day}).rows.empty())
+        return "a challenge already runs on " + entry.day;
     SqlTransaction tx(*c);
     auto rows = c->run("INSERT INTO challenges (day, level_text, kind, goal, prize) VALUES (?, ?, ?, ?, ?) RETURNING id",
-                       {spec.day, spec.levelText, int64_t(spec.kind), spec.goal, spec.prize})
+                       {entry.day, entry.levelText, int64_t(entry.kind), entry.goal, entry.prize})
                     .rows;
     tx.commit();
     if (idOut) *idOut = toInt(rows[0][0]);

@@ -62,7 +62,7 @@ struct RunUpload {
     int abilityA = -1, abilityB = -1, marble = 0;
 };
 
-struct ChallengeSpec {
+struct ChallengeEntry {
     std::string day;  // YYYY-MM-DD (UTC)
     std::string levelText;
     int kind = 0;     // 0 = moves, 1 = seconds
@@ -103,7 +103,7 @@ public:
     Reply challengeComplete(int64_t challengeId, const std::string& nick);
 
     // Admin operations; they return an error text, empty on success.
-    std::string addChallenge(const ChallengeSpec& spec, int64_t* id = nullptr);
+    std::string addChallenge(const ChallengeEntry& entry, int64_t* id = nullptr);
     std::string setMessage(int lang, const std::string& text);
     std::string listChallenges();
 
