@@ -94,7 +94,8 @@ int admin(const std::vector<std::string>& args) {
     GameStore gs(store);
     if (command == "add-challenge") {
         if (!validDay(day) || levelFile.empty() || kind < 0 || goal < 0 || prize < 0)
-            throw std::runtime_error("add-challenge needs --day YYYY-MM-DD --level FILE --type --value --prize");
+            throw std::runtime_error(
+                "add-challenge needs --day YYYY-MM-DD --level FILE --type --value --prize");
         ChallengeEntry entry{day, readFile(levelFile), int(kind), goal, prize};
         std::string lt = entry.levelText;
         // Windows line ends become line feeds; the bullet separates the reply's parts.
@@ -103,7 +104,8 @@ int admin(const std::vector<std::string>& args) {
             if (!(lt[i] == '\r' && i + 1 < lt.size() && lt[i + 1] == '\n')) clean += lt[i];
         entry.levelText = clean;
         if (clean.find("\xE2\x80\xA2") != std::string::npos || !utf8Length(clean) || clean.empty())
-            throw std::runtime_error("the level text must be UTF-8, not empty, and free of the bullet character");
+            throw std::runtime_error(
+                "the level text must be UTF-8, not empty, and free of the bullet character");
         int64_t id = 0;
         std::string err = gs.addChallenge(entry, &id);
         if (!err.empty()) throw std::runtime_error(err);
@@ -111,9 +113,11 @@ int admin(const std::vector<std::string>& args) {
         return 0;
     }
     if (command == "set-message") {
-        if (lang < 0) throw std::runtime_error("set-message needs --lang N and --text TEXT or --text-file FILE");
+        if (lang < 0)
+            throw std::runtime_error("set-message needs --lang N and --text TEXT or --text-file FILE");
         if (!textFile.empty()) text = readFile(textFile);
-        if (!utf8Length(text) || text.size() > 4000) throw std::runtime_error("the message must be UTF-8, at most 4000 bytes");
+        if (!utf8Length(text) || text.size() > 4000)
+            throw std::runtime_error("the message must be UTF-8, at most 4000 bytes");
         gs.setMessage(int(lang), text);
         std::printf("message for language %lld set\n", static_cast<long long>(lang));
         return 0;

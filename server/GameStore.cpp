@@ -14,7 +14,8 @@ namespace marble::server {
 namespace {
 
 int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -68,7 +69,9 @@ void GameStore::loadIndex() {
     int64_t last = 0;
     for (;;) {
         auto rows =
-            c->run("SELECT id, nick, cash, nick_key FROM accounts WHERE id > ? ORDER BY id LIMIT 50000", {last}).rows;
+            c->run("SELECT id, nick, cash, nick_key FROM accounts WHERE id > ? ORDER BY id LIMIT 50000",
+                   {last})
+                .rows;
         if (rows.empty()) break;
         for (auto& r : rows) {
             int64_t id = toInt(r[0]);
@@ -94,7 +97,9 @@ void GameStore::loadIndex() {
 }
 
 std::optional<GameStore::Account> GameStore::findAccount(SqlConnection& c, const std::string& nick) {
-    auto rows = c.run("SELECT id, nick, pass_hash, temporary FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
+    auto rows =
+        c.run("SELECT id, nick, pass_hash, temporary FROM accounts WHERE nick_key = ?", {nicknameKey(nick)})
+            .rows;
     if (rows.empty()) return std::nullopt;
     Account a;
     a.id = toInt(rows[0][0]);
@@ -117,12 +122,14 @@ std::optional<int64_t> GameStore::accountId(SqlConnection& c, const std::string&
     return toInt(rows[0][0]);
 }
 
-PasswordHasher::Result GameStore::passwordMatches(const std::optional<Account>& account, const std::string& pass) {
+PasswordHasher::Result GameStore::passwordMatches(const std::optional<Account>& account,
+                                                  const std::string& pass) {
     using R = PasswordHasher::Result;
     if (account && account->passHash) return hasher_.verify(*account->passHash, pass);
     // Same cost whether or not the nickname exists.
     if (hasher_.verifyDummy(pass) == R::busy) return R::busy;
-    if (account && account->temporary && sameSecret(secret_.temporaryPassword(account->nick), pass)) return R::match;
+    if (account && account->temporary && sameSecret(secret_.temporaryPassword(account->nick), pass))
+        return R::match;
     return R::mismatch;
 }
 
@@ -142,12 +149,13 @@ namespace {
 
 const std::string kInsertAccount =
     "INSERT INTO accounts (nick, nick_key, pass_hash, email, temporary, cash, emblem_selected, ability_a, "
-    "ability_b, emblem_status, level_status, gold_level_status, artifacts, marble_status, ability_status, throws, "
+    "ability_b, emblem_status, level_status, gold_level_status, artifacts, marble_status, ability_status, "
+    "throws, "
     "deaths, asteroid_hits, achievement_status, marble_selected, created_at) "
     "VALUES (?, ?, ?, ?, ?, 0, -1, -1, -1, ?, ?, ?, 0, ?, ?, 0, 0, 0, ?, 0, ?) RETURNING id";
 
-std::vector<SqlValue> newAccountValues(const std::string& nick, const SqlValue& hash, const std::string& email,
-                                       bool temporary) {
+std::vector<SqlValue> newAccountValues(const std::string& nick, const SqlValue& hash,
+                                       const std::string& email, bool temporary) {
     return {nick,
             nicknameKey(nick),
             hash,
@@ -245,7 +253,8 @@ Reply GameStore::accountData(const std::string& nick) {
     return ok(r[0] + "," + password + "," + (temporary ? "" : r[2]) + "," + r[3]);
 }
 
-Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass) {
+Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass,
+                                const std::string& newPass) {
     std::optional<Account> account;
     {
         auto c = pool_->acquire();
@@ -275,11 +284,13 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
     auto c = pool_->acquire();
     auto source = findAccount(*c, from);
     if (!source || !source->temporary) return ok("not found");
-    if (nicknameKey(to) != nicknameKey(source->nick) && accountId(*c, to)) return ok("nickname already taken");
+    if (nicknameKey(to) != nicknameKey(source->nick) && accountId(*c, to))
+        return ok("nickname already taken");
     SqlTransaction tx(*c);
-    c->run("UPDATE accounts SET nick = ?, nick_key = ?, pass_hash = ?, email = ?, temporary = 0, cash = ? "
-           "WHERE id = ?",
-           {to, nicknameKey(to), *hash, email, cash, source->id});
+    c->run(
+        "UPDATE accounts SET nick = ?, nick_key = ?, pass_hash = ?, email = ?, temporary = 0, cash = ? "
+        "WHERE id = ?",
+        {to, nicknameKey(to), *hash, email, cash, source->id});
     tx.commit();
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
@@ -293,12 +304,13 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
 
 Reply GameStore::accountRecord(const std::string& nick) {
     auto c = pool_->acquire();
-    auto rows = c->run(
-                     "SELECT cash, emblem_selected, ability_a, ability_b, emblem_status, level_status, "
-                     "gold_level_status, artifacts, marble_status, ability_status, throws, deaths, asteroid_hits, "
-                     "achievement_status, marble_selected, temporary FROM accounts WHERE nick_key = ?",
-                     {nicknameKey(nick)})
-                    .rows;
+    auto rows =
+        c->run(
+             "SELECT cash, emblem_selected, ability_a, ability_b, emblem_status, level_status, "
+             "gold_level_status, artifacts, marble_status, ability_status, throws, deaths, asteroid_hits, "
+             "achievement_status, marble_selected, temporary FROM accounts WHERE nick_key = ?",
+             {nicknameKey(nick)})
+            .rows;
     if (rows.empty()) return ok("ERROR");
     std::string body;
     for (size_t i = 0; i < rows[0].size(); ++i) {
@@ -314,12 +326,13 @@ Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecor
     auto id = accountId(*c, nick);
     if (!id) return ok("ERROR");
     SqlTransaction tx(*c);
-    c->run("UPDATE accounts SET cash = ?, emblem_selected = ?, ability_a = ?, ability_b = ?, emblem_status = ?, "
-           "level_status = ?, gold_level_status = ?, artifacts = ?, marble_status = ?, ability_status = ?, "
-           "throws = ?, deaths = ?, asteroid_hits = ?, achievement_status = ?, marble_selected = ? WHERE id = ?",
-           {r.cash, r.emblemSelected, r.abilityA, r.abilityB, r.emblemStatus, r.levelStatus, r.goldLevelStatus,
-            r.artifacts, r.marbleStatus, r.abilityStatus, r.throws, r.deaths, r.asteroidHits, r.achievementStatus,
-            r.marbleSelected, *id});
+    c->run(
+        "UPDATE accounts SET cash = ?, emblem_selected = ?, ability_a = ?, ability_b = ?, emblem_status = ?, "
+        "level_status = ?, gold_level_status = ?, artifacts = ?, marble_status = ?, ability_status = ?, "
+        "throws = ?, deaths = ?, asteroid_hits = ?, achievement_status = ?, marble_selected = ? WHERE id = ?",
+        {r.cash, r.emblemSelected, r.abilityA, r.abilityB, r.emblemStatus, r.levelStatus, r.goldLevelStatus,
+         r.artifacts, r.marbleStatus, r.abilityStatus, r.throws, r.deaths, r.asteroidHits,
+         r.achievementStatus, r.marbleSelected, *id});
     tx.commit();
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
@@ -337,28 +350,32 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run) {
     if (!id) return ok("not found");
     SqlTransaction tx(*c);
     // The submission log comes first: every board can be rebuilt from it.
-    int64_t runId = toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
-                                 "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                                 {*id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
-                                  int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
-                              .rows[0][0]);
+    int64_t runId =
+        toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
+                     "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                     {*id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
+                      int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
+                  .rows[0][0]);
     std::vector<Board> changed;
     for (Board board : {Board::time, Board::artifact, Board::moves}) {
         if (board == Board::artifact && !run.artifact) continue;
         // The database keeps the better run itself, so several server
         // processes on one database cannot overwrite a better run.
-        const char* better = board == Board::moves
-                                 ? "(excluded.moves, excluded.time, excluded.run_id) < (best.moves, best.time, best.run_id)"
-                                 : "(excluded.time, excluded.moves, excluded.run_id) < (best.time, best.moves, best.run_id)";
+        const char* better =
+            board == Board::moves
+                ? "(excluded.moves, excluded.time, excluded.run_id) < (best.moves, best.time, best.run_id)"
+                : "(excluded.time, excluded.moves, excluded.run_id) < (best.time, best.moves, best.run_id)";
         auto changes =
-            c->run(std::string("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
-                               "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
-                               "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
-                               "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
-                               "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
-                       better,
-                   {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
-                    int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
+            c->run(
+                 std::string(
+                     "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+                     "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
+                     "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
+                     "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
+                     "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
+                     better,
+                 {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
+                  int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
                 .changes;
         if (changes > 0) changed.push_back(board);
     }
@@ -380,11 +397,10 @@ std::optional<int64_t> GameStore::boardPosition(SqlConnection& c, Board board, i
     if (rows.empty()) return std::nullopt;
     double time = toDouble(rows[0][0]);
     int64_t moves = toInt(rows[0][1]), run = toInt(rows[0][2]);
-    const char* sql = board == Board::moves
-                          ? "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
-                            "(moves, time, run_id, account_id) < (?, ?, ?, ?)"
-                          : "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
-                            "(time, moves, run_id, account_id) < (?, ?, ?, ?)";
+    const char* sql = board == Board::moves ? "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
+                                              "(moves, time, run_id, account_id) < (?, ?, ?, ?)"
+                                            : "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
+                                              "(time, moves, run_id, account_id) < (?, ?, ?, ?)";
     std::vector<SqlValue> params{int64_t(board), int64_t(level)};
     if (board == Board::moves)
         params.insert(params.end(), {moves, time, run, account});
@@ -419,10 +435,12 @@ Reply GameStore::bestPlayerScore(int level, const std::string& nick, int mode) {
         moves = static_cast<int64_t>(board == Board::moves ? e->key.first : e->key.second);
         info = e->info;
     } else {
-        auto rows = c->run("SELECT time, moves, artifact, ability_a, ability_b, marble FROM best WHERE board = ? "
-                           "AND level = ? AND account_id = ?",
-                           {int64_t(board), int64_t(level), *id})
-                        .rows;
+        auto rows =
+            c->run(
+                 "SELECT time, moves, artifact, ability_a, ability_b, marble FROM best WHERE board = ? "
+                 "AND level = ? AND account_id = ?",
+                 {int64_t(board), int64_t(level), *id})
+                .rows;
         if (rows.empty()) return ok("not found");
         time = toDouble(rows[0][0]);
         moves = toInt(rows[0][1]);
@@ -438,8 +456,9 @@ Reply GameStore::scores(int level, int mode) {
     Board board = mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact;
     std::string body;
     auto add = [&](const std::string& nick, double time, int64_t moves, const RankInfo& info) {
-        body += nick + "," + formatDecimal(time) + "," + std::to_string(moves) + "," + std::to_string(info[0]) + "," +
-                std::to_string(info[1]) + "," + std::to_string(info[2]) + "," + std::to_string(info[3]) + kBullet;
+        body += nick + "," + formatDecimal(time) + "," + std::to_string(moves) + "," +
+                std::to_string(info[0]) + "," + std::to_string(info[1]) + "," + std::to_string(info[2]) +
+                "," + std::to_string(info[3]) + kBullet;
     };
     if (options_.rankIndex) {
         std::shared_lock lock(indexMutex_);
@@ -451,13 +470,14 @@ Reply GameStore::scores(int level, int mode) {
         return ok(body);
     }
     auto c = pool_->acquire();
-    const char* sql = board == Board::moves
-                          ? "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
-                            "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
-                            "ORDER BY b.moves, b.time, b.run_id, b.account_id LIMIT 10"
-                          : "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
-                            "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
-                            "ORDER BY b.time, b.moves, b.run_id, b.account_id LIMIT 10";
+    const char* sql =
+        board == Board::moves
+            ? "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
+              "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
+              "ORDER BY b.moves, b.time, b.run_id, b.account_id LIMIT 10"
+            : "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
+              "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
+              "ORDER BY b.time, b.moves, b.run_id, b.account_id LIMIT 10";
     for (auto& r : c->run(sql, {int64_t(board), int64_t(level)}).rows)
         add(r[0], toDouble(r[1]), toInt(r[2]),
             {int32_t(toInt(r[3])), int32_t(toInt(r[4])), int32_t(toInt(r[5])), int32_t(toInt(r[6]))});
@@ -466,7 +486,8 @@ Reply GameStore::scores(int level, int mode) {
 
 Reply GameStore::playerEmblem(const std::string& nick) {
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT nick, emblem_selected FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
+    auto rows =
+        c->run("SELECT nick, emblem_selected FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return ok("not found");
     return ok(rows[0][0] + "," + rows[0][1]);
 }
@@ -486,9 +507,10 @@ Reply GameStore::positionFlags(const std::string& nick) {
     // Only the first five of each board the player is on matter.
     auto levels = c->run("SELECT level FROM best WHERE board = 0 AND account_id = ?", {*id}).rows;
     for (auto& l : levels) {
-        auto front = c->run("SELECT account_id FROM best WHERE board = 0 AND level = ? "
-                            "ORDER BY time, moves, run_id, account_id LIMIT 5",
-                            {toInt(l[0])})
+        auto front = c->run(
+                          "SELECT account_id FROM best WHERE board = 0 AND level = ? "
+                          "ORDER BY time, moves, run_id, account_id LIMIT 5",
+                          {toInt(l[0])})
                          .rows;
         for (size_t i = 0; i < front.size(); ++i)
             if (toInt(front[i][0]) == *id) flags[i] = '1';
@@ -504,11 +526,13 @@ Reply GameStore::richest() {
     };
     if (options_.rankIndex) {
         std::shared_lock lock(indexMutex_);
-        for (const RankEntry& e : richest_.top(10)) add(nickOf(e.key.account), static_cast<int64_t>(-e.key.first));
+        for (const RankEntry& e : richest_.top(10))
+            add(nickOf(e.key.account), static_cast<int64_t>(-e.key.first));
         return ok(body);
     }
     auto c = pool_->acquire();
-    for (auto& r : c->run("SELECT nick, cash FROM accounts ORDER BY cash DESC, id LIMIT 10").rows) add(r[0], toInt(r[1]));
+    for (auto& r : c->run("SELECT nick, cash FROM accounts ORDER BY cash DESC, id LIMIT 10").rows)
+        add(r[0], toInt(r[1]));
     return ok(body);
 }
 
@@ -524,8 +548,7 @@ std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
     auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return std::nullopt;
     int64_t id = toInt(rows[0][0]), cash = toInt(rows[0][1]);
-    return toInt(c->run(kRicherCount, {cash, cash, id})
-                     .rows[0][0]);
+    return toInt(c->run(kRicherCount, {cash, cash, id}).rows[0][0]);
 }
 
 Reply GameStore::richestPosition(const std::string& nick) {
@@ -539,7 +562,8 @@ Reply GameStore::richestPosition(const std::string& nick) {
         std::shared_lock lock(indexMutex_);
         auto e = richest_.entry(*id);
         if (!e) return ok("not found");
-        return ok(std::to_string(*richest_.position(*id)) + "," + std::to_string(static_cast<int64_t>(-e->key.first)));
+        return ok(std::to_string(*richest_.position(*id)) + "," +
+                  std::to_string(static_cast<int64_t>(-e->key.first)));
     }
     auto c = pool_->acquire();
     auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
@@ -561,9 +585,11 @@ void GameStore::rebuildBoardsFromLog() {
     std::map<std::tuple<int, int, int64_t>, Best> best;
     int64_t last = 0;
     for (;;) {
-        auto rows = c->run("SELECT id, account_id, level, time, moves, artifact, ability_a, ability_b, marble FROM runs "
-                           "WHERE id > ? ORDER BY id LIMIT 50000",
-                           {last})
+        auto rows = c->run(
+                         "SELECT id, account_id, level, time, moves, artifact, ability_a, ability_b, marble "
+                         "FROM runs "
+                         "WHERE id > ? ORDER BY id LIMIT 50000",
+                         {last})
                         .rows;
         if (rows.empty()) break;
         for (auto& r : rows) {
@@ -586,10 +612,12 @@ void GameStore::rebuildBoardsFromLog() {
     SqlTransaction tx(*c);
     c->run("DELETE FROM best");
     for (auto& [k, b] : best)
-        c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
-               "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
-                b.info[0], b.info[1], b.info[2], b.info[3]});
+        c->run(
+            "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+            "ability_b, "
+            "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
+             b.info[0], b.info[1], b.info[2], b.info[3]});
     tx.commit();
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
@@ -597,7 +625,8 @@ void GameStore::rebuildBoardsFromLog() {
             for (auto& index : boardSet) index = RankIndex();
         for (auto& [k, b] : best)
             boards_[size_t(std::get<0>(k))][size_t(std::get<1>(k) - 1)].set(
-                b.key, RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])});
+                b.key,
+                RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])});
     }
 }
 
@@ -617,10 +646,12 @@ std::optional<std::pair<int64_t, int64_t>> GameStore::currentChallenge(SqlConnec
 
 Reply GameStore::challenge() {
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT level_text, kind, goal, prize, id FROM challenges WHERE day = ?", {today()}).rows;
+    auto rows =
+        c->run("SELECT level_text, kind, goal, prize, id FROM challenges WHERE day = ?", {today()}).rows;
     if (rows.empty()) return ok("Err1");
     auto& r = rows[0];
-    return ok(r[0] + kBullet + r[1] + kBullet + formatDecimal(toDouble(r[2])) + kBullet + r[3] + kBullet + r[4]);
+    return ok(r[0] + kBullet + r[1] + kBullet + formatDecimal(toDouble(r[2])) + kBullet + r[3] + kBullet +
+              r[4]);
 }
 
 Reply GameStore::challengeOpen(const std::string& nick) {
@@ -642,9 +673,10 @@ Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick)
     if (!id) return ok("not found");
     if (!ch || ch->first != challengeId) return ok("ERROR");
     SqlTransaction tx(*c);
-    c->run("INSERT INTO challenge_completions (challenge_id, account_id, created_at) VALUES (?, ?, ?) "
-           "ON CONFLICT (challenge_id, account_id) DO NOTHING",
-           {challengeId, *id, nowSeconds()});
+    c->run(
+        "INSERT INTO challenge_completions (challenge_id, account_id, created_at) VALUES (?, ?, ?) "
+        "ON CONFLICT (challenge_id, account_id) DO NOTHING",
+        {challengeId, *id, nowSeconds()});
     tx.commit();
     return ok("OK");
 }
@@ -655,8 +687,10 @@ std::string GameStore::addChallenge(const ChallengeEntry& entry, int64_t* idOut)
     if (!c->run("SELECT id FROM challenges WHERE day = ?", {entry.day}).rows.empty())
         return "a challenge already runs on " + entry.day;
     SqlTransaction tx(*c);
-    auto rows = c->run("INSERT INTO challenges (day, level_text, kind, goal, prize) VALUES (?, ?, ?, ?, ?) RETURNING id",
-                       {entry.day, entry.levelText, int64_t(entry.kind), entry.goal, entry.prize})
+    auto rows = c->run(
+                     "INSERT INTO challenges (day, level_text, kind, goal, prize) VALUES (?, ?, ?, ?, ?) "
+                     "RETURNING id",
+                     {entry.day, entry.levelText, int64_t(entry.kind), entry.goal, entry.prize})
                     .rows;
     tx.commit();
     if (idOut) *idOut = toInt(rows[0][0]);
@@ -667,8 +701,10 @@ std::string GameStore::setMessage(int lang, const std::string& text) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     SqlTransaction tx(*c);
-    c->run("INSERT INTO messages (lang, body) VALUES (?, ?) ON CONFLICT (lang) DO UPDATE SET body = excluded.body",
-           {int64_t(lang), text});
+    c->run(
+        "INSERT INTO messages (lang, body) VALUES (?, ?) ON CONFLICT (lang) DO UPDATE SET body = "
+        "excluded.body",
+        {int64_t(lang), text});
     tx.commit();
     return "";
 }
@@ -676,9 +712,10 @@ std::string GameStore::setMessage(int lang, const std::string& text) {
 std::string GameStore::listChallenges() {
     auto c = pool_->acquire();
     std::string out;
-    for (auto& r : c->run("SELECT id, day, kind, goal, prize, LENGTH(level_text) FROM challenges ORDER BY day").rows)
-        out += r[0] + "\t" + r[1] + "\ttype " + r[2] + "\tvalue " + formatDecimal(toDouble(r[3])) + "\tprize " + r[4] +
-               "\t" + r[5] + " characters of level text\n";
+    for (auto& r :
+         c->run("SELECT id, day, kind, goal, prize, LENGTH(level_text) FROM challenges ORDER BY day").rows)
+        out += r[0] + "\t" + r[1] + "\ttype " + r[2] + "\tvalue " + formatDecimal(toDouble(r[3])) +
+               "\tprize " + r[4] + "\t" + r[5] + " characters of level text\n";
     return out;
 }
 

@@ -65,7 +65,7 @@ struct RunUpload {
 struct ChallengeEntry {
     std::string day;  // YYYY-MM-DD (UTC)
     std::string levelText;
-    int kind = 0;     // 0 = moves, 1 = seconds
+    int kind = 0;  // 0 = moves, 1 = seconds
     double goal = 0;
     int64_t prize = 0;
 };
@@ -139,7 +139,7 @@ private:
     ServerSecret secret_;
     PasswordHasher hasher_;
 
-    std::mutex writeMutex_;            // one writer at a time
+    std::mutex writeMutex_;  // one writer at a time
     mutable std::shared_mutex indexMutex_;
     std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
     RankIndex richest_;

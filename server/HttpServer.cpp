@@ -60,25 +60,27 @@ int HttpServer::bind() {
         res.set_content(reply.body, "text/plain; charset=utf-8");
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content(res.status == 404 ? "unknown endpoint" : "bad request", "text/plain");
+        if (res.body.empty())
+            res.set_content(res.status == 404 ? "unknown endpoint" : "bad request", "text/plain");
     });
-    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "marble-server: %s failed: %s\n", req.path.c_str(), what.c_str());
-        res.status = 500;
-        res.set_content("ERROR", "text/plain");
-    });
+    http.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::fprintf(stderr, "marble-server: %s failed: %s\n", req.path.c_str(), what.c_str());
+            res.status = 500;
+            res.set_content("ERROR", "text/plain");
+        });
     if (options_.accessLog) {
         // Path only: the query may carry passwords.
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(),
-                         res.status);
+            std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(),
+                         req.path.c_str(), res.status);
         });
     }
     if (options_.port == 0) {

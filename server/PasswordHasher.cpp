@@ -44,7 +44,8 @@ void PasswordHasher::leave() {
 std::optional<std::string> PasswordHasher::hash(const std::string& password) {
     if (!enter()) return std::nullopt;
     char out[crypto_pwhash_STRBYTES];
-    int rc = crypto_pwhash_str(out, password.data(), password.size(), cost_.passes, cost_.memoryMiB * 1024 * 1024);
+    int rc =
+        crypto_pwhash_str(out, password.data(), password.size(), cost_.passes, cost_.memoryMiB * 1024 * 1024);
     leave();
     if (rc != 0) return std::nullopt;
     return std::string(out);

@@ -12,7 +12,7 @@ namespace marble::server {
 
 struct HashCost {
     unsigned long long passes = 2;  // argon2 passes, at least 2
-    size_t memoryMiB = 19;           // at least 19
+    size_t memoryMiB = 19;          // at least 19
 };
 
 class PasswordHasher {

@@ -116,7 +116,8 @@ std::string nicknameKey(std::string_view nick) {
 
 bool validPassword(std::string_view pass) {
     auto len = utf8Length(pass);
-    return len && *len >= kMinPassword && pass.size() <= kMaxPassword && pass.find('\0') == std::string_view::npos;
+    return len && *len >= kMinPassword && pass.size() <= kMaxPassword &&
+           pass.find('\0') == std::string_view::npos;
 }
 
 bool validEmail(std::string_view email) {

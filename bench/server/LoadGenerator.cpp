@@ -39,7 +39,8 @@ std::string playerName(int64_t i) {
 // Runs one multi-row INSERT per batch of rows.
 class BulkInsert {
 public:
-    BulkInsert(SqlConnection& c, std::string head, size_t columns) : c_(c), head_(std::move(head)), columns_(columns) {}
+    BulkInsert(SqlConnection& c, std::string head, size_t columns)
+        : c_(c), head_(std::move(head)), columns_(columns) {}
     ~BulkInsert() { flush(); }
     void add(std::vector<SqlValue> row) {
         for (auto& v : row) values_.push_back(std::move(v));
@@ -77,28 +78,31 @@ int seed(const std::vector<std::string>& a) {
     SqlTransaction tx(*c);
     std::mt19937_64 rng(42);
     {
-        BulkInsert ins(*c,
-                       "INSERT INTO accounts (id, nick, nick_key, pass_hash, email, temporary, cash, emblem_status, "
-                       "level_status, gold_level_status, marble_status, ability_status, achievement_status, "
-                       "created_at)",
-                       14);
+        BulkInsert ins(
+            *c,
+            "INSERT INTO accounts (id, nick, nick_key, pass_hash, email, temporary, cash, emblem_status, "
+            "level_status, gold_level_status, marble_status, ability_status, achievement_status, "
+            "created_at)",
+            14);
         for (int64_t p = 1; p <= players; ++p) {
             std::string n = playerName(p - 1), key = n;
             std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-            ins.add({p, n, key, nullptr, std::string(""), int64_t(1), int64_t(rng() % 5000000), std::string(120, '0'),
-                     std::string(100, '0'), std::string(100, '0'), "1" + std::string(19, '0'), std::string(9, '0'),
-                     std::string(60, '0'), int64_t(0)});
+            ins.add({p, n, key, nullptr, std::string(""), int64_t(1), int64_t(rng() % 5000000),
+                     std::string(120, '0'), std::string(100, '0'), std::string(100, '0'),
+                     "1" + std::string(19, '0'), std::string(9, '0'), std::string(60, '0'), int64_t(0)});
         }
     }
     {
-        BulkInsert runs(*c,
-                        "INSERT INTO runs (id, account_id, level, time, moves, artifact, ability_a, ability_b, marble, "
-                        "created_at)",
-                        10);
-        BulkInsert best(*c,
-                        "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
-                        "ability_b, marble)",
-                        10);
+        BulkInsert runs(
+            *c,
+            "INSERT INTO runs (id, account_id, level, time, moves, artifact, ability_a, ability_b, marble, "
+            "created_at)",
+            10);
+        BulkInsert best(
+            *c,
+            "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+            "ability_b, marble)",
+            10);
         int64_t perPlayer = std::max<int64_t>(1, scores / players);
         int64_t run = 0;
         for (int64_t p = 1; p <= players && run < scores; ++p) {
@@ -118,7 +122,8 @@ int seed(const std::vector<std::string>& a) {
         }
     }
     if (db->dialect() == SqlDialect::postgres) {
-        c->runScript("SELECT setval(pg_get_serial_sequence('accounts', 'id'), (SELECT MAX(id) FROM accounts))");
+        c->runScript(
+            "SELECT setval(pg_get_serial_sequence('accounts', 'id'), (SELECT MAX(id) FROM accounts))");
         c->runScript("SELECT setval(pg_get_serial_sequence('runs', 'id'), (SELECT MAX(id) FROM runs))");
     }
     tx.commit();
@@ -138,18 +143,20 @@ std::string target(const std::string& endpoint, std::mt19937_64& rng, int64_t pl
         static const char* kinds[] = {"top", "entry", "flags", "account", "top", "entry", "richest", "entry"};
         e = kinds[n % 8];
     }
-    if (e == "top") return std::string("/mscores/mscores_getscores.php?level=") + level + "&mode=" + (n % 2 ? "0" : "2");
+    if (e == "top")
+        return std::string("/mscores/mscores_getscores.php?level=") + level + "&mode=" + (n % 2 ? "0" : "2");
     if (e == "entry")
-        return std::string("/mscores/mscores_getbestplayerscore.php?level=") + level + "&player=" + player + "&mode=0";
+        return std::string("/mscores/mscores_getbestplayerscore.php?level=") + level + "&player=" + player +
+               "&mode=0";
     if (e == "flags") return "/mscores/mscores_getach3539.php?nick=" + player;
     if (e == "account") return "/mscores/mscores_getaccountdataextended.php?nick=" + player;
     if (e == "richest") return "/mscores/mscores_getplayerrichiestpos.php?player=" + player;
     if (e == "upload") {
         char t[32];
         std::snprintf(t, sizeof t, "%.3f", double(5000 + rng() % 300000) / 1000.0);
-        return std::string("/mscores/mscores_addscore.php?level=") + level + "&nick=" + player + "&timec=" + t +
-               "&moves=" + std::to_string(1 + rng() % 30) + "&art=" + std::to_string(rng() % 2) +
-               "&aba=-1&abb=-1&mar=0";
+        return std::string("/mscores/mscores_addscore.php?level=") + level + "&nick=" + player +
+               "&timec=" + t + "&moves=" + std::to_string(1 + rng() % 30) +
+               "&art=" + std::to_string(rng() % 2) + "&aba=-1&abb=-1&mar=0";
     }
     return "";
 }
@@ -184,10 +191,13 @@ int run(const std::vector<std::string>& a) {
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
-    auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * double(all.size())))]; };
-    std::printf("%-8s %8.0f req/s  p50 %.3f ms  p95 %.3f ms  p99 %.3f ms  (%zu requests, %lld errors, %d clients)\n",
-                endpoint.c_str(), double(all.size()) / seconds, pct(0.50), pct(0.95), pct(0.99), all.size(),
-                static_cast<long long>(errors.load()), threads);
+    auto pct = [&](double p) {
+        return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * double(all.size())))];
+    };
+    std::printf(
+        "%-8s %8.0f req/s  p50 %.3f ms  p95 %.3f ms  p99 %.3f ms  (%zu requests, %lld errors, %d clients)\n",
+        endpoint.c_str(), double(all.size()) / seconds, pct(0.50), pct(0.95), pct(0.99), all.size(),
+        static_cast<long long>(errors.load()), threads);
     return errors.load() ? 1 : 0;
 }
 

@@ -58,7 +58,8 @@ void BM_IndexUpdate(benchmark::State& state) {
 BENCHMARK(BM_IndexUpdate);
 
 void BM_SqlCountAtRankMillion(benchmark::State& state) {
-    auto path = std::filesystem::temp_directory_path() / ("marble-rank-bench-" + std::to_string(getpid()) + ".db");
+    auto path =
+        std::filesystem::temp_directory_path() / ("marble-rank-bench-" + std::to_string(getpid()) + ".db");
     std::filesystem::remove(path);
     auto db = marble::server::openDatabase("sqlite:" + path.string());
     auto c = db->connect();
@@ -68,15 +69,18 @@ void BM_SqlCountAtRankMillion(benchmark::State& state) {
         marble::server::SqlTransaction tx(*c);
         std::mt19937_64 rng(1);
         for (int64_t a = 0; a < kEntries; ++a)
-            c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
-                   "marble) VALUES (0, 1, ?, ?, ?, ?, 0, -1, -1, 0)",
-                   {a, a + 1, double(a) / 1000.0, int64_t(5)});
+            c->run(
+                "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+                "ability_b, "
+                "marble) VALUES (0, 1, ?, ?, ?, ?, 0, -1, -1, 0)",
+                {a, a + 1, double(a) / 1000.0, int64_t(5)});
         tx.commit();
     }
     for (auto _ : state) {
-        auto r = c->run("SELECT COUNT(*) FROM best WHERE board = 0 AND level = 1 AND "
-                        "(time, moves, run_id, account_id) < (?, ?, ?, ?)",
-                        {double(kEntries - 1) / 1000.0, int64_t(5), kEntries, kEntries - 1});
+        auto r = c->run(
+            "SELECT COUNT(*) FROM best WHERE board = 0 AND level = 1 AND "
+            "(time, moves, run_id, account_id) < (?, ?, ?, ?)",
+            {double(kEntries - 1) / 1000.0, int64_t(5), kEntries, kEntries - 1});
         benchmark::DoNotOptimize(r);
     }
     c.reset();

@@ -21,10 +21,14 @@ protected:
         return s;
     }
     Params record() {
-        return {{"nick", "Victim"}, {"cash", "10"},          {"se", "1"},          {"seaa", "0"},
-                {"seab", "1"},      {"ems", zeros(120)},     {"les", zeros(100)}, {"gls", zeros(100)},
-                {"noa", "0"},       {"mas", "1" + zeros(19)}, {"abs", zeros(9)},  {"thr", "0"},
-                {"dth", "0"},       {"ahi", "0"},            {"ast", zeros(60)},  {"semr", "0"}};
+        return {{"nick", "Victim"},  {"cash", "10"},
+                {"se", "1"},         {"seaa", "0"},
+                {"seab", "1"},       {"ems", zeros(120)},
+                {"les", zeros(100)}, {"gls", zeros(100)},
+                {"noa", "0"},        {"mas", "1" + zeros(19)},
+                {"abs", zeros(9)},   {"thr", "0"},
+                {"dth", "0"},        {"ahi", "0"},
+                {"ast", zeros(60)},  {"semr", "0"}};
     }
     Params scoreParams() {
         return {{"level", "001"}, {"nick", "Victim"}, {"timec", "10.5"}, {"moves", "3"},
@@ -44,8 +48,11 @@ protected:
 TEST_P(BadInputTest, RefusedAndNothingChanges) {
     MARBLE_SKIP_WITHOUT_DB();
     for (const char* nick : {"Victim", "Other"})
-        ASSERT_EQ(client_->get("mscores_addplayer.php", {{"nick", nick}, {"pass", "password1"}, {"email", "v@x.org"}}).body,
-                  "OK");
+        ASSERT_EQ(
+            client_
+                ->get("mscores_addplayer.php", {{"nick", nick}, {"pass", "password1"}, {"email", "v@x.org"}})
+                .body,
+            "OK");
     ASSERT_EQ(client_->get("mscores_addscore.php", scoreParams()).body, "OK");
     const std::string before = snapshot();
     const std::string injection = "'; DELETE FROM accounts; --";
@@ -58,10 +65,12 @@ TEST_P(BadInputTest, RefusedAndNothingChanges) {
     std::vector<Case> cases = {
         // Nicknames that would break the lists, or are too short or long.
         {"mscores_addplayer.php", {{"nick", "ab"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
-        {"mscores_addplayer.php", {{"nick", std::string(20, 'n')}, {"pass", "password1"}, {"email", "a@b.cd"}}},
+        {"mscores_addplayer.php",
+         {{"nick", std::string(20, 'n')}, {"pass", "password1"}, {"email", "a@b.cd"}}},
         {"mscores_addplayer.php", {{"nick", "comma,name"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
         {"mscores_addplayer.php", {{"nick", "dash-name"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
-        {"mscores_addplayer.php", {{"nick", "bullet\xE2\x80\xA2name"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
+        {"mscores_addplayer.php",
+         {{"nick", "bullet\xE2\x80\xA2name"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
         {"mscores_addplayer.php", {{"nick", "tab\tname"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
         {"mscores_addplayer.php", {{"nick", "bad\xFF utf8"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
         {"mscores_addplayer.php", {{"nick", injection}, {"pass", "password1"}, {"email", "a@b.cd"}}},
@@ -131,10 +140,12 @@ TEST_P(BadInputTest, RefusedAndNothingChanges) {
     EXPECT_EQ(client_->getRaw("/other").status, 404);
 
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Victim"}, {"pass", "password1"}}).body, "OK");
+    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Victim"}, {"pass", "password1"}}).body,
+              "OK");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest, testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest, testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 }  // namespace
 }  // namespace marble::server::test

@@ -45,15 +45,15 @@ TEST(CommandLineTest, AdminCommandsFeedTheServer) {
         args.insert(args.end(), common.begin(), common.end());
         return runProgram(args, out);
     };
-    ASSERT_EQ(admin({"add-challenge", "--day", GameStore::today(), "--level", level.string(), "--type", "0", "--value",
-                     "7", "--prize", "3000"}),
+    ASSERT_EQ(admin({"add-challenge", "--day", GameStore::today(), "--level", level.string(), "--type", "0",
+                     "--value", "7", "--prize", "3000"}),
               0)
         << out;
     EXPECT_NE(admin({"add-challenge", "--day", GameStore::today(), "--level", level.string(), "--type", "0",
                      "--value", "7", "--prize", "3000"}),
               0);
-    EXPECT_NE(admin({"add-challenge", "--day", "tomorrow", "--level", level.string(), "--type", "0", "--value", "7",
-                     "--prize", "3000"}),
+    EXPECT_NE(admin({"add-challenge", "--day", "tomorrow", "--level", level.string(), "--type", "0",
+                     "--value", "7", "--prize", "3000"}),
               0);
     ASSERT_EQ(admin({"set-message", "--lang", "2", "--text", "Hola a todos"}), 0) << out;
     ASSERT_EQ(admin({"list-challenges"}), 0);

@@ -22,10 +22,12 @@ TEST_P(ConcurrencyTest, ConcurrentUploadsAndReads) {
     MARBLE_SKIP_WITHOUT_DB();
     constexpr int kPlayers = 16, kThreads = 8, kRunsPerThread = 60;
     for (int p = 0; p < kPlayers; ++p)
-        ASSERT_EQ(client_->get("mscores_addplayer.php",
-                               {{"nick", "P" + std::to_string(p) + "x"}, {"pass", "password1"}, {"email", "p@x.org"}})
-                      .body,
-                  "OK");
+        ASSERT_EQ(
+            client_
+                ->get("mscores_addplayer.php",
+                      {{"nick", "P" + std::to_string(p) + "x"}, {"pass", "password1"}, {"email", "p@x.org"}})
+                .body,
+            "OK");
     int port = server_->port();
     std::mutex mutex;
     // Best time per (level, player) over the answered runs; times are all distinct.
@@ -64,7 +66,8 @@ TEST_P(ConcurrencyTest, ConcurrentUploadsAndReads) {
                 double last = -1;
                 std::set<std::string> names;
                 size_t start = 0;
-                for (size_t p; (p = list.find(kBullet, start)) != std::string::npos; start = p + kBullet.size()) {
+                for (size_t p; (p = list.find(kBullet, start)) != std::string::npos;
+                     start = p + kBullet.size()) {
                     std::string rec = list.substr(start, p - start);
                     auto comma = rec.find(',');
                     double tm = std::stod(rec.substr(comma + 1));
@@ -79,11 +82,22 @@ TEST_P(ConcurrencyTest, ConcurrentUploadsAndReads) {
             Client c(port);
             for (int i = 0; i < 40; ++i) {
                 std::string v = std::to_string(t * 1000 + i);
-                auto r = c.get("mscores_updateaccountdataextended.php",
-                               {{"nick", "P0x"}, {"cash", v}, {"se", "-1"}, {"seaa", "-1"}, {"seab", "-1"},
-                                {"ems", zeros(120)}, {"les", zeros(100)}, {"gls", zeros(100)}, {"noa", v},
-                                {"mas", "1" + zeros(19)}, {"abs", zeros(9)}, {"thr", v}, {"dth", v}, {"ahi", v},
-                                {"ast", zeros(60)}, {"semr", "0"}});
+                auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", "P0x"},
+                                                                         {"cash", v},
+                                                                         {"se", "-1"},
+                                                                         {"seaa", "-1"},
+                                                                         {"seab", "-1"},
+                                                                         {"ems", zeros(120)},
+                                                                         {"les", zeros(100)},
+                                                                         {"gls", zeros(100)},
+                                                                         {"noa", v},
+                                                                         {"mas", "1" + zeros(19)},
+                                                                         {"abs", zeros(9)},
+                                                                         {"thr", v},
+                                                                         {"dth", v},
+                                                                         {"ahi", v},
+                                                                         {"ast", zeros(60)},
+                                                                         {"semr", "0"}});
                 if (r.body != "OK") ++failures;
             }
         });
@@ -112,8 +126,9 @@ TEST_P(ConcurrencyTest, ConcurrentUploadsAndReads) {
         std::sort(expected.begin(), expected.end());
         for (size_t i = 0; i < expected.size(); ++i) {
             std::string nick = "P" + std::to_string(expected[i].second) + "x";
-            auto r = client_->get("mscores_getbestplayerscore.php",
-                                  {{"level", "00" + std::to_string(level)}, {"player", nick}, {"mode", "0"}})
+            auto r = client_
+                         ->get("mscores_getbestplayerscore.php",
+                               {{"level", "00" + std::to_string(level)}, {"player", nick}, {"mode", "0"}})
                          .body;
             EXPECT_EQ(r.substr(0, r.find(',')), std::to_string(i)) << nick;
             EXPECT_DOUBLE_EQ(std::stod(r.substr(r.find(',') + 1)), expected[i].first);
@@ -127,7 +142,8 @@ TEST_P(ConcurrencyTest, IndexAgreesWithDatabaseCounts) {
     MARBLE_SKIP_WITHOUT_DB();
     GameStore& store = server_->store();
     constexpr int kPlayers = 30;
-    for (int p = 0; p < kPlayers; ++p) ASSERT_EQ(store.addPlayer("Tie" + std::to_string(p), "password1", "t@x.org").body, "OK");
+    for (int p = 0; p < kPlayers; ++p)
+        ASSERT_EQ(store.addPlayer("Tie" + std::to_string(p), "password1", "t@x.org").body, "OK");
     std::mt19937 rng(7);
     for (int i = 0; i < 600; ++i) {
         RunUpload run;
@@ -177,9 +193,14 @@ TEST_P(ConcurrencyTest, TwoServersShareOneDatabase) {
                 int player = static_cast<int>(rng() % kPlayers);
                 char ts[32];
                 std::snprintf(ts, sizeof ts, "%.3f", 20.0 + (rng() % 30) + (t * 40 + i) * 0.001);
-                auto r = c.get("mscores_addscore.php", {{"level", "009"}, {"nick", "Twin" + std::to_string(player)},
-                                                        {"timec", ts}, {"moves", "2"}, {"art", "0"}, {"aba", "-1"},
-                                                        {"abb", "-1"}, {"mar", "0"}});
+                auto r = c.get("mscores_addscore.php", {{"level", "009"},
+                                                        {"nick", "Twin" + std::to_string(player)},
+                                                        {"timec", ts},
+                                                        {"moves", "2"},
+                                                        {"art", "0"},
+                                                        {"aba", "-1"},
+                                                        {"abb", "-1"},
+                                                        {"mar", "0"}});
                 ASSERT_EQ(r.body, "OK");
                 std::lock_guard lock(mutex);
                 auto it = best.find(player);
@@ -192,15 +213,19 @@ TEST_P(ConcurrencyTest, TwoServersShareOneDatabase) {
     std::sort(expected.begin(), expected.end());
     Client other(second.port());
     for (size_t i = 0; i < expected.size(); ++i) {
-        auto r = other.get("mscores_getbestplayerscore.php",
-                           {{"level", "009"}, {"player", "Twin" + std::to_string(expected[i].second)}, {"mode", "0"}})
+        auto r = other
+                     .get("mscores_getbestplayerscore.php",
+                          {{"level", "009"},
+                           {"player", "Twin" + std::to_string(expected[i].second)},
+                           {"mode", "0"}})
                      .body;
         EXPECT_EQ(r.substr(0, r.find(',')), std::to_string(i));
         EXPECT_DOUBLE_EQ(std::stod(r.substr(r.find(',') + 1)), expected[i].first);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 }  // namespace
 }  // namespace marble::server::test

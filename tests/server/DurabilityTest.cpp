@@ -24,8 +24,9 @@ std::string level3(int n) {
 TEST_P(DurabilityTest, AnsweredWritesSurviveSigkill) {
     TestDatabase db(GetParam());
     if (!db.available) GTEST_SKIP() << "MARBLE_TEST_PG not set: PostgreSQL tests skipped";
-    std::vector<std::string> args = {"--db", db.address, "--secret-file", db.secretFile, "--rate-limit", "0",
-                                     "--no-access-log", "--threads", "8"};
+    std::vector<std::string> args = {
+        "--db",      db.address, "--secret-file", db.secretFile, "--rate-limit", "0", "--no-access-log",
+        "--threads", "8"};
     constexpr int kWriters = 6;
     struct Acked {
         int level = 0;
@@ -38,11 +39,11 @@ TEST_P(DurabilityTest, AnsweredWritesSurviveSigkill) {
         ASSERT_GT(server.port(), 0);
         for (int w = 0; w < kWriters; ++w) {
             Client c(server.port());
-            ASSERT_EQ(c.get("mscores_addplayer.php", {{"nick", "Writer" + std::to_string(w)},
-                                                      {"pass", "password1"},
-                                                      {"email", "w@x.org"}})
-                          .body,
-                      "OK");
+            ASSERT_EQ(
+                c.get("mscores_addplayer.php",
+                      {{"nick", "Writer" + std::to_string(w)}, {"pass", "password1"}, {"email", "w@x.org"}})
+                    .body,
+                "OK");
         }
         std::atomic<int> answered{0};
         std::vector<std::thread> threads;
@@ -55,23 +56,35 @@ TEST_P(DurabilityTest, AnsweredWritesSurviveSigkill) {
                         // Each run beats the last one on its level.
                         int level = 1 + (i / 2) % 100;
                         double time = 100000.0 - i;
-                        auto r = c.get("mscores_addscore.php", {{"level", level3(level)},
-                                                                {"nick", nick},
-                                                                {"timec", std::to_string(static_cast<int>(time))},
-                                                                {"moves", "5"},
-                                                                {"art", "0"},
-                                                                {"aba", "-1"},
-                                                                {"abb", "-1"},
-                                                                {"mar", "0"}});
+                        auto r =
+                            c.get("mscores_addscore.php", {{"level", level3(level)},
+                                                           {"nick", nick},
+                                                           {"timec", std::to_string(static_cast<int>(time))},
+                                                           {"moves", "5"},
+                                                           {"art", "0"},
+                                                           {"aba", "-1"},
+                                                           {"abb", "-1"},
+                                                           {"mar", "0"}});
                         if (r.status == 0) return;
                         if (r.body == "OK") runs[size_t(w)].push_back({level, time});
                     } else {
                         std::string cash = std::to_string(i);
-                        auto r = c.get("mscores_updateaccountdataextended.php",
-                                       {{"nick", nick}, {"cash", cash}, {"se", "-1"}, {"seaa", "-1"}, {"seab", "-1"},
-                                        {"ems", zeros(120)}, {"les", zeros(100)}, {"gls", zeros(100)}, {"noa", "0"},
-                                        {"mas", "1" + zeros(19)}, {"abs", zeros(9)}, {"thr", cash}, {"dth", "0"},
-                                        {"ahi", "0"}, {"ast", zeros(60)}, {"semr", "0"}});
+                        auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", nick},
+                                                                                 {"cash", cash},
+                                                                                 {"se", "-1"},
+                                                                                 {"seaa", "-1"},
+                                                                                 {"seab", "-1"},
+                                                                                 {"ems", zeros(120)},
+                                                                                 {"les", zeros(100)},
+                                                                                 {"gls", zeros(100)},
+                                                                                 {"noa", "0"},
+                                                                                 {"mas", "1" + zeros(19)},
+                                                                                 {"abs", zeros(9)},
+                                                                                 {"thr", cash},
+                                                                                 {"dth", "0"},
+                                                                                 {"ahi", "0"},
+                                                                                 {"ast", zeros(60)},
+                                                                                 {"semr", "0"}});
                         if (r.status == 0) return;
                         if (r.body == "OK") lastCash[size_t(w)] = i;
                     }
@@ -91,7 +104,8 @@ TEST_P(DurabilityTest, AnsweredWritesSurviveSigkill) {
     for (int w = 0; w < kWriters; ++w) {
         std::string nick = "Writer" + std::to_string(w);
         for (const Acked& a : runs[size_t(w)]) {
-            auto r = c.get("mscores_getbestplayerscore.php", {{"level", level3(a.level)}, {"player", nick}, {"mode", "0"}});
+            auto r = c.get("mscores_getbestplayerscore.php",
+                           {{"level", level3(a.level)}, {"player", nick}, {"mode", "0"}});
             ASSERT_NE(r.body, "not found") << nick << " level " << a.level;
             double best = std::stod(r.body.substr(r.body.find(',') + 1));
             EXPECT_LE(best, a.time) << nick << " level " << a.level;
@@ -103,7 +117,8 @@ TEST_P(DurabilityTest, AnsweredWritesSurviveSigkill) {
     EXPECT_GT(checked, 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DurabilityTest, testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DurabilityTest, testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 }  // namespace
 }  // namespace marble::server::test

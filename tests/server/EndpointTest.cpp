@@ -28,12 +28,13 @@ protected:
         return split(r.body, ",")[0];
     }
     void named(const std::string& nick, const std::string& pass = "password1") {
-        auto r = client_->get("mscores_addplayer.php", {{"nick", nick}, {"pass", pass}, {"email", "me@example.org"}});
+        auto r = client_->get("mscores_addplayer.php",
+                              {{"nick", nick}, {"pass", pass}, {"email", "me@example.org"}});
         ASSERT_EQ(r.status, 200);
         ASSERT_EQ(r.body, "OK");
     }
-    Response score(const std::string& level, const std::string& nick, const std::string& time, int moves, int art,
-                   int aba = -1, int abb = -1, int mar = 0) {
+    Response score(const std::string& level, const std::string& nick, const std::string& time, int moves,
+                   int art, int aba = -1, int abb = -1, int mar = 0) {
         return client_->get("mscores_addscore.php", {{"level", level},
                                                      {"nick", nick},
                                                      {"timec", time},
@@ -97,24 +98,33 @@ TEST_P(EndpointTest, TemporaryAccountHasAFreshRecord) {
 TEST_P(EndpointTest, NamedAccountsAndPasswords) {
     MARBLE_SKIP_WITHOUT_DB();
     named("Marble Fan");
-    EXPECT_EQ(client_->get("mscores_addplayer.php", {{"nick", "marble FAN"}, {"pass", "password2"}, {"email", "x@y.zz"}})
+    EXPECT_EQ(client_
+                  ->get("mscores_addplayer.php",
+                        {{"nick", "marble FAN"}, {"pass", "password2"}, {"email", "x@y.zz"}})
                   .body,
               "nickname already taken");
-    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password1"}}).body, "OK");
-    EXPECT_NE(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password2"}}).body, "OK");
-    EXPECT_NE(client_->get("mscores_checkplayer.php", {{"nick", "Nobody"}, {"pass", "password1"}}).body, "OK");
+    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password1"}}).body,
+              "OK");
+    EXPECT_NE(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password2"}}).body,
+              "OK");
+    EXPECT_NE(client_->get("mscores_checkplayer.php", {{"nick", "Nobody"}, {"pass", "password1"}}).body,
+              "OK");
     // Named accounts never show a password.
-    EXPECT_EQ(client_->get("mscores_getaccountdata.php", {{"nick", "Marble Fan"}}).body, "Marble Fan,,me@example.org,0");
+    EXPECT_EQ(client_->get("mscores_getaccountdata.php", {{"nick", "Marble Fan"}}).body,
+              "Marble Fan,,me@example.org,0");
     EXPECT_EQ(client_->get("mscores_getaccountdata.php", {{"nick", "Nobody"}}).body, "not found");
     EXPECT_EQ(client_->get("mscores_getaccountdataextended.php", {{"nick", "Nobody"}}).body, "ERROR");
 
     auto change = [&](const std::string& o, const std::string& n) {
-        return client_->get("mscores_updatepwd.php", {{"nick", "Marble Fan"}, {"oldpwd", o}, {"newpwd", n}}).body;
+        return client_->get("mscores_updatepwd.php", {{"nick", "Marble Fan"}, {"oldpwd", o}, {"newpwd", n}})
+            .body;
     };
     EXPECT_EQ(change("wrongpass", "password3"), "ERR1");
     EXPECT_EQ(change("password1", "password3"), "OK");
-    EXPECT_NE(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password1"}}).body, "OK");
-    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password3"}}).body, "OK");
+    EXPECT_NE(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password1"}}).body,
+              "OK");
+    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Marble Fan"}, {"pass", "password3"}}).body,
+              "OK");
 }
 
 TEST_P(EndpointTest, MigrationMovesRecordAndRuns) {
@@ -125,8 +135,11 @@ TEST_P(EndpointTest, MigrationMovesRecordAndRuns) {
     named("Taken");
     auto migrate = [&](const std::string& to) {
         return client_
-            ->get("mscores_migrateaccount.php",
-                  {{"from", temp}, {"to", to}, {"pwd", "password9"}, {"email", "new@mail.org"}, {"cash", "20150"}})
+            ->get("mscores_migrateaccount.php", {{"from", temp},
+                                                 {"to", to},
+                                                 {"pwd", "password9"},
+                                                 {"email", "new@mail.org"},
+                                                 {"cash", "20150"}})
             .body;
     };
     EXPECT_EQ(migrate("taken"), "nickname already taken");
@@ -137,12 +150,17 @@ TEST_P(EndpointTest, MigrationMovesRecordAndRuns) {
     EXPECT_EQ(f[5], "11" + zeros(98));
     EXPECT_EQ(f[15], "0");
     EXPECT_EQ(client_->get("mscores_getaccountdataextended.php", {{"nick", temp}}).body, "ERROR");
-    EXPECT_EQ(client_->get("mscores_getbestplayerscore.php", {{"level", "003"}, {"player", "Newcomer"}, {"mode", "0"}}).body,
-              "0,20.5,4,-1,-1,0");
+    EXPECT_EQ(
+        client_
+            ->get("mscores_getbestplayerscore.php", {{"level", "003"}, {"player", "Newcomer"}, {"mode", "0"}})
+            .body,
+        "0,20.5,4,-1,-1,0");
     EXPECT_EQ(client_->get("mscores_getscores.php", {{"level", "003"}, {"mode", "0"}}).body,
               "Newcomer,20.5,4,1,-1,-1,0" + kBullet);
-    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Newcomer"}, {"pass", "password9"}}).body, "OK");
-    EXPECT_EQ(client_->get("mscores_getaccountdata.php", {{"nick", "Newcomer"}}).body, "Newcomer,,new@mail.org,20150");
+    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Newcomer"}, {"pass", "password9"}}).body,
+              "OK");
+    EXPECT_EQ(client_->get("mscores_getaccountdata.php", {{"nick", "Newcomer"}}).body,
+              "Newcomer,,new@mail.org,20150");
     // Named accounts cannot be migrated again.
     temp = "Newcomer";
     EXPECT_NE(migrate("Other"), "OK");
@@ -152,8 +170,8 @@ TEST_P(EndpointTest, RecordUploadRoundTrips) {
     MARBLE_SKIP_WITHOUT_DB();
     named("Keeper");
     ASSERT_EQ(client_->get("mscores_updateaccountdataextended.php", record("Keeper", "12345")).body, "OK");
-    std::string expected = "12345,5,2,-1,1" + zeros(119) + ",11" + zeros(98) + ",1" + zeros(99) + ",3,11" + zeros(18) +
-                           ",001" + zeros(6) + ",120,7,2,1" + zeros(59) + ",1,0";
+    std::string expected = "12345,5,2,-1,1" + zeros(119) + ",11" + zeros(98) + ",1" + zeros(99) + ",3,11" +
+                           zeros(18) + ",001" + zeros(6) + ",120,7,2,1" + zeros(59) + ",1,0";
     EXPECT_EQ(client_->get("mscores_getaccountdataextended.php", {{"nick", "Keeper"}}).body, expected);
     EXPECT_EQ(client_->get("mscores_getplayeremblem.php", {{"nick", "Keeper"}}).body, "Keeper,5");
     EXPECT_EQ(client_->get("mscores_getplayeremblem.php", {{"nick", "Nobody"}}).body, "not found");
@@ -168,24 +186,29 @@ TEST_P(EndpointTest, BoardsOrderAndPositions) {
     ASSERT_EQ(score("042", "Ben", "12.5", 3, 1, 1, 2, 3).body, "OK");
     ASSERT_EQ(score("042", "Cat", "12.5", 4, 1).body, "OK");
     ASSERT_EQ(score("042", "Dan", "30", 5, 0).body, "OK");
-    ASSERT_EQ(score("042", "Ann", "30", 5, 0).body, "OK");   // same run again: keeps the earlier one
+    ASSERT_EQ(score("042", "Ann", "30", 5, 0).body, "OK");     // same run again: keeps the earlier one
     ASSERT_EQ(score("042", "Ann", "65.25", 2, 1).body, "OK");  // slower, fewer moves, with artifact
 
     EXPECT_EQ(client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "0"}}).body,
-              "Ben,12.5,3,1,1,2,3" + kBullet + "Cat,12.5,4,1,-1,-1,0" + kBullet + "Ann,30,5,0,-1,-1,0" + kBullet +
-                  "Dan,30,5,0,-1,-1,0" + kBullet);
+              "Ben,12.5,3,1,1,2,3" + kBullet + "Cat,12.5,4,1,-1,-1,0" + kBullet + "Ann,30,5,0,-1,-1,0" +
+                  kBullet + "Dan,30,5,0,-1,-1,0" + kBullet);
     EXPECT_EQ(client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "2"}}).body,
-              "Ben,12.5,3,1,1,2,3" + kBullet + "Cat,12.5,4,1,-1,-1,0" + kBullet + "Ann,65.25,2,1,-1,-1,0" + kBullet);
+              "Ben,12.5,3,1,1,2,3" + kBullet + "Cat,12.5,4,1,-1,-1,0" + kBullet + "Ann,65.25,2,1,-1,-1,0" +
+                  kBullet);
     auto best = [&](const std::string& who, const std::string& mode) {
-        return client_->get("mscores_getbestplayerscore.php", {{"level", "042"}, {"player", who}, {"mode", mode}}).body;
+        return client_
+            ->get("mscores_getbestplayerscore.php", {{"level", "042"}, {"player", who}, {"mode", mode}})
+            .body;
     };
     EXPECT_EQ(best("Ben", "0"), "0,12.5,3,1,2,3");
     EXPECT_EQ(best("Dan", "0"), "3,30,5,-1,-1,0");
     EXPECT_EQ(best("Ann", "2"), "2,65.25,2,-1,-1,0");
     EXPECT_EQ(best("Dan", "2"), "not found");
     EXPECT_EQ(best("Ann", "1"), "0,65.25,2,-1,-1,0");  // fewest moves
-    EXPECT_EQ(client_->get("mscores_getbestplayerscore.php", {{"level", "041"}, {"player", "Ann"}, {"mode", "0"}}).body,
-              "not found");
+    EXPECT_EQ(
+        client_->get("mscores_getbestplayerscore.php", {{"level", "041"}, {"player", "Ann"}, {"mode", "0"}})
+            .body,
+        "not found");
     // Level 100 and level 7 as three digits.
     ASSERT_EQ(score("100", "Cat", "1", 1, 0).body, "OK");
     ASSERT_EQ(score("007", "Cat", "2", 1, 0).body, "OK");
@@ -195,17 +218,20 @@ TEST_P(EndpointTest, BoardsOrderAndPositions) {
     EXPECT_EQ(client_->get("mscores_getach3539.php", {{"nick", "Nobody"}}).body, "00000");
 
     // The same answers after a restart, from the index rebuilt from the database...
-    std::vector<std::string> before = {best("Dan", "0"), best("Ann", "2"),
-                                       client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "0"}}).body};
+    std::vector<std::string> before = {
+        best("Dan", "0"), best("Ann", "2"),
+        client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "0"}}).body};
     restart();
-    EXPECT_EQ(before, (std::vector<std::string>{best("Dan", "0"), best("Ann", "2"),
-                                                client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "0"}}).body}));
+    EXPECT_EQ(before, (std::vector<std::string>{
+                          best("Dan", "0"), best("Ann", "2"),
+                          client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "0"}}).body}));
     // ...and with positions counted by the database.
     ServerOptions sql = options_;
     sql.store.rankIndex = false;
     restart(&sql);
-    EXPECT_EQ(before, (std::vector<std::string>{best("Dan", "0"), best("Ann", "2"),
-                                                client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "0"}}).body}));
+    EXPECT_EQ(before, (std::vector<std::string>{
+                          best("Dan", "0"), best("Ann", "2"),
+                          client_->get("mscores_getscores.php", {{"level", "042"}, {"mode", "0"}}).body}));
     EXPECT_EQ(client_->get("mscores_getach3539.php", {{"nick", "Cat"}}).body, "11000");
     // ...and after rebuilding every board from the submission log.
     server_->store().rebuildBoardsFromLog();
@@ -219,7 +245,8 @@ TEST_P(EndpointTest, TopTenOfTwelve) {
         named(nick, "password" + std::to_string(i));
         ASSERT_EQ(score("005", nick, std::to_string(50 - i) + ".125", 3, 0).body, "OK");
     }
-    auto pieces = split(client_->get("mscores_getscores.php", {{"level", "005"}, {"mode", "0"}}).body, kBullet);
+    auto pieces =
+        split(client_->get("mscores_getscores.php", {{"level", "005"}, {"mode", "0"}}).body, kBullet);
     ASSERT_EQ(pieces.size(), 11u);
     EXPECT_EQ(pieces[0], "Runner11,39.125,3,0,-1,-1,0");
     EXPECT_EQ(pieces[10], "");
@@ -247,18 +274,23 @@ TEST_P(EndpointTest, MessageAndChallenge) {
     named("Daily");
     EXPECT_EQ(client_->get("mscores_getHQinfo.php", {{"lang", "1"}}).body, "");
     server_->store().setMessage(1, "Bienvenue, joueur !\nNouveau niveau.");
-    EXPECT_EQ(client_->get("mscores_getHQinfo.php", {{"lang", "1"}}).body, "Bienvenue, joueur !\nNouveau niveau.");
+    EXPECT_EQ(client_->get("mscores_getHQinfo.php", {{"lang", "1"}}).body,
+              "Bienvenue, joueur !\nNouveau niveau.");
     EXPECT_EQ(client_->get("mscores_get_challenge.php").body, "Err1");
     EXPECT_EQ(client_->get("mscores_challenge_open.php", {{"nick", "Daily"}}).body, "CLOSED");
 
     int64_t id = 0;
-    ASSERT_EQ(server_->store().addChallenge({GameStore::today(), "line one\nline two", 1, 45.5, 2500}, &id), "");
+    ASSERT_EQ(server_->store().addChallenge({GameStore::today(), "line one\nline two", 1, 45.5, 2500}, &id),
+              "");
     EXPECT_NE(server_->store().addChallenge({GameStore::today(), "again", 0, 3, 1}), "");
-    EXPECT_EQ(client_->get("mscores_get_challenge.php").body,
-              "line one\nline two" + kBullet + "1" + kBullet + "45.5" + kBullet + "2500" + kBullet + std::to_string(id));
+    EXPECT_EQ(client_->get("mscores_get_challenge.php").body, "line one\nline two" + kBullet + "1" + kBullet +
+                                                                  "45.5" + kBullet + "2500" + kBullet +
+                                                                  std::to_string(id));
     EXPECT_EQ(client_->get("mscores_challenge_open.php", {{"nick", "Daily"}}).body, "OPEN");
     auto complete = [&](int64_t chid) {
-        return client_->get("mscores_add_challenge_complete.php", {{"chid", std::to_string(chid)}, {"nick", "Daily"}}).body;
+        return client_
+            ->get("mscores_add_challenge_complete.php", {{"chid", std::to_string(chid)}, {"nick", "Daily"}})
+            .body;
     };
     EXPECT_NE(complete(id + 1), "OK");
     EXPECT_EQ(client_->get("mscores_challenge_open.php", {{"nick", "Daily"}}).body, "OPEN");
@@ -273,13 +305,19 @@ TEST_P(EndpointTest, EscapedNicknamesArriveUnchanged) {
         named(nick);
         ASSERT_EQ(score("001", nick, "9.75", 2, 0).body, "OK");
         EXPECT_EQ(client_->get("mscores_getplayeremblem.php", {{"nick", nick}}).body, nick + ",-1");
-        EXPECT_EQ(client_->get("mscores_getbestplayerscore.php", {{"level", "001"}, {"player", nick}, {"mode", "0"}}).body.substr(1),
-                  ",9.75,2,-1,-1,0");
+        EXPECT_EQ(
+            client_
+                ->get("mscores_getbestplayerscore.php", {{"level", "001"}, {"player", nick}, {"mode", "0"}})
+                .body.substr(1),
+            ",9.75,2,-1,-1,0");
     }
-    EXPECT_EQ(split(client_->get("mscores_getscores.php", {{"level", "001"}, {"mode", "0"}}).body, kBullet).size(), 6u);
+    EXPECT_EQ(
+        split(client_->get("mscores_getscores.php", {{"level", "001"}, {"mode", "0"}}).body, kBullet).size(),
+        6u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, EndpointTest, testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, EndpointTest, testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 }  // namespace
 }  // namespace marble::server::test

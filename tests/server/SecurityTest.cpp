@@ -34,7 +34,9 @@ TEST(SecurityTest, RateLimitsPerAddress) {
     Client c(server.port());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.get("mscores_addtempplayer.php").status, 200);
     EXPECT_EQ(c.get("mscores_addtempplayer.php").status, 429);
-    EXPECT_EQ(c.get("mscores_addplayer.php", {{"nick", "Late"}, {"pass", "password1"}, {"email", "a@b.cd"}}).status, 429);
+    EXPECT_EQ(
+        c.get("mscores_addplayer.php", {{"nick", "Late"}, {"pass", "password1"}, {"email", "a@b.cd"}}).status,
+        429);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(c.get("mscores_checkplayer.php", {{"nick", "Guess"}, {"pass", "password1"}}).status, 200);
     EXPECT_EQ(c.get("mscores_checkplayer.php", {{"nick", "Guess"}, {"pass", "password1"}}).status, 429);
@@ -50,9 +52,14 @@ TEST(SecurityTest, PasswordsNeverStoredOrLogged) {
         ServerProcess server({"--db", db.address, "--secret-file", db.secretFile, "--rate-limit", "0"});
         ASSERT_GT(server.port(), 0);
         Client c(server.port());
-        ASSERT_EQ(c.get("mscores_addplayer.php", {{"nick", "Secretive"}, {"pass", pass}, {"email", "s@x.org"}}).body, "OK");
+        ASSERT_EQ(
+            c.get("mscores_addplayer.php", {{"nick", "Secretive"}, {"pass", pass}, {"email", "s@x.org"}})
+                .body,
+            "OK");
         EXPECT_EQ(c.get("mscores_checkplayer.php", {{"nick", "Secretive"}, {"pass", pass}}).body, "OK");
-        EXPECT_EQ(c.get("mscores_updatepwd.php", {{"nick", "Secretive"}, {"oldpwd", pass}, {"newpwd", fresh}}).body, "OK");
+        EXPECT_EQ(
+            c.get("mscores_updatepwd.php", {{"nick", "Secretive"}, {"oldpwd", pass}, {"newpwd", fresh}}).body,
+            "OK");
         std::string temp = c.get("mscores_addtempplayer.php").body;
         temp = temp.substr(0, temp.find(','));
         std::string data = c.get("mscores_getaccountdata.php", {{"nick", temp}}).body;
@@ -64,9 +71,10 @@ TEST(SecurityTest, PasswordsNeverStoredOrLogged) {
     }
     EXPECT_NE(log.find("/mscores/mscores_checkplayer.php"), std::string::npos) << log;
     const std::string secret = readAll(db.secretFile);
-    for (const std::string& s : {pass, fresh, tempPassword, std::string("pass="), std::string("pwd="), secret})
+    for (const std::string& s :
+         {pass, fresh, tempPassword, std::string("pass="), std::string("pwd="), secret})
         EXPECT_EQ(log.find(s), std::string::npos) << s;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(db.secretFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
 
@@ -93,7 +101,8 @@ void writeCertificate(const std::string& certPath, const std::string& keyPath) {
     X509_gmtime_adj(X509_getm_notAfter(x), 3600);
     X509_set_pubkey(x, key);
     X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(x, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);

@@ -13,8 +13,8 @@ std::string escape(const std::string& s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -27,7 +27,8 @@ std::string escape(const std::string& s) {
 
 std::string query(const std::string& endpoint, const Params& params) {
     std::string q = "/mscores/" + endpoint;
-    for (size_t i = 0; i < params.size(); ++i) q += (i ? "&" : "?") + params[i].first + "=" + escape(params[i].second);
+    for (size_t i = 0; i < params.size(); ++i)
+        q += (i ? "&" : "?") + params[i].first + "=" + escape(params[i].second);
     return q;
 }
 
@@ -96,7 +97,9 @@ TestDatabase::TestDatabase(Backend backend) {
     available = !address.empty();
 }
 
-Response Client::get(const std::string& endpoint, const Params& params) { return getRaw(query(endpoint, params)); }
+Response Client::get(const std::string& endpoint, const Params& params) {
+    return getRaw(query(endpoint, params));
+}
 
 Response Client::getRaw(const std::string& target) {
     auto res = http_.Get(target);

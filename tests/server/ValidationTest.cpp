@@ -11,10 +11,22 @@ TEST(ValidationTest, Nicknames) {
         std::string nick;
         bool valid;
     } cases[] = {
-        {"ab", false},          {"abc", true},           {std::string(19, 'x'), true}, {std::string(20, 'x'), false},
-        {"Zoë", true},          {"ééé", true},           {"a,b", false},               {"a-b", false},
-        {"a\xE2\x80\xA2z", false}, {"tab\there", false}, {"nl\nx", false},             {"del\x7F", false},
-        {"c1\xC2\x85x", false}, {"bad\xC3", false},      {"a&b=c+d e", true},          {"x' OR '1'='1", true},
+        {"ab", false},
+        {"abc", true},
+        {std::string(19, 'x'), true},
+        {std::string(20, 'x'), false},
+        {"Zoë", true},
+        {"ééé", true},
+        {"a,b", false},
+        {"a-b", false},
+        {"a\xE2\x80\xA2z", false},
+        {"tab\there", false},
+        {"nl\nx", false},
+        {"del\x7F", false},
+        {"c1\xC2\x85x", false},
+        {"bad\xC3", false},
+        {"a&b=c+d e", true},
+        {"x' OR '1'='1", true},
     };
     for (const Case& c : cases) EXPECT_EQ(validNickname(c.nick), c.valid) << c.nick;
 }
@@ -29,7 +41,8 @@ TEST(ValidationTest, NicknameKeysIgnoreCase) {
 TEST(ValidationTest, NumbersAndStatusStrings) {
     EXPECT_EQ(parseInteger("007", 1, 100), 7);
     EXPECT_EQ(parseInteger("-1", -1, 8), -1);
-    for (const char* bad : {"", "-", "+5", "1.0", "1e3", " 5", "5 ", "0x10", "101", "99999999999999999999999"})
+    for (const char* bad :
+         {"", "-", "+5", "1.0", "1e3", " 5", "5 ", "0x10", "101", "99999999999999999999999"})
         EXPECT_FALSE(parseInteger(bad, 1, 100).has_value()) << bad;
     EXPECT_DOUBLE_EQ(*parseDecimal("12.5", 0.001, 1e6), 12.5);
     EXPECT_DOUBLE_EQ(*parseDecimal("65.25", 0.001, 1e6), 65.25);
