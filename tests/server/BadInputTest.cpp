@@ -2,6 +2,8 @@
 // server keeps answering.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ServerFixture.h"
 
 namespace marble::server::test {
@@ -142,6 +144,53 @@ TEST_P(BadInputTest, RefusedAndNothingChanges) {
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Victim"}, {"pass", "password1"}}).body,
               "OK");
+}
+
+// Random bytes in every value of every endpoint: each request is answered,
+// never with a server error, and the server keeps running.
+TEST_P(BadInputTest, RandomValuesNeverBreakTheServer) {
+    MARBLE_SKIP_WITHOUT_DB();
+    ASSERT_EQ(
+        client_
+            ->get("mscores_addplayer.php", {{"nick", "Victim"}, {"pass", "password1"}, {"email", "v@x.org"}})
+            .body,
+        "OK");
+    const std::vector<std::pair<std::string, Params>> endpoints = {
+        {"mscores_addplayer.php", {{"nick", "N1"}, {"pass", "password1"}, {"email", "a@b.cd"}}},
+        {"mscores_checkplayer.php", {{"nick", "Victim"}, {"pass", "password1"}}},
+        {"mscores_getaccountdata.php", {{"nick", "Victim"}}},
+        {"mscores_updatepwd.php", {{"nick", "Victim"}, {"oldpwd", "password1"}, {"newpwd", "password2"}}},
+        {"mscores_migrateaccount.php",
+         {{"from", "Victim"}, {"to", "Other"}, {"pwd", "password1"}, {"email", "a@b.cd"}, {"cash", "5"}}},
+        {"mscores_getaccountdataextended.php", {{"nick", "Victim"}}},
+        {"mscores_updateaccountdataextended.php", record()},
+        {"mscores_addscore.php", scoreParams()},
+        {"mscores_getbestplayerscore.php", {{"level", "001"}, {"player", "Victim"}, {"mode", "0"}}},
+        {"mscores_getscores.php", {{"level", "001"}, {"mode", "0"}}},
+        {"mscores_getplayeremblem.php", {{"nick", "Victim"}}},
+        {"mscores_getach3539.php", {{"nick", "Victim"}}},
+        {"mscores_getplayerrichiestpos.php", {{"player", "Victim"}}},
+        {"mscores_getHQinfo.php", {{"lang", "0"}}},
+        {"mscores_challenge_open.php", {{"nick", "Victim"}}},
+        {"mscores_add_challenge_complete.php", {{"chid", "1"}, {"nick", "Victim"}}},
+    };
+    std::mt19937 rng(99);
+    const std::string alphabet = std::string("\0\x01\x7F\xC3\xA9\xE2\x80\xA2\xFF,-%&=+ '\"\\;.01-9aZ", 26);
+    for (int round = 0; round < 20; ++round)
+        for (const auto& [endpoint, params] : endpoints) {
+            Params p = params;
+            auto& value = p[rng() % p.size()].second;
+            std::string noise;
+            size_t n = rng() % 40;
+            for (size_t i = 0; i < n; ++i)
+                noise += static_cast<char>(rng() % 2 ? rng() % 256 : alphabet[rng() % alphabet.size()]);
+            value = rng() % 2 ? noise : value + noise;
+            Response r = client_->get(endpoint, p);
+            EXPECT_TRUE(r.status == 200 || r.status == 400)
+                << endpoint << " -> " << r.status << " " << query(endpoint, p);
+        }
+    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Victim"}, {"pass", "password1"}}).status,
+              200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest, testing::Values(Backend::sqlite, Backend::postgres),
