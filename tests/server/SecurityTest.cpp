@@ -65,11 +65,13 @@ TEST(SecurityTest, PasswordsNeverStoredOrLogged) {
         std::string data = c.get("mscores_getaccountdata.php", {{"nick", temp}}).body;
         tempPassword = data.substr(temp.size() + 1, data.find(',', temp.size() + 1) - temp.size() - 1);
         ASSERT_GE(tempPassword.size(), 8u);
+        c.getRaw("/mscores/x%0Aforged line");
         server.kill(SIGTERM);
         EXPECT_EQ(server.wait(), 0);
         log = server.errorOutput();
     }
     EXPECT_NE(log.find("/mscores/mscores_checkplayer.php"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nforged line"), std::string::npos) << log;
     const std::string secret = readAll(db.secretFile);
     for (const std::string& s :
          {pass, fresh, tempPassword, std::string("pass="), std::string("pwd="), secret})
