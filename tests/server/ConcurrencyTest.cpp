@@ -224,7 +224,8 @@ TEST_P(ConcurrencyTest, TwoServersShareOneDatabase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, testing::Values(Backend::sqlite, Backend::postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest,
+                         testing::Values(Backend::sqlite, Backend::postgres, Backend::sqliteCounted),
                          backendName);
 
 }  // namespace

@@ -316,7 +316,8 @@ TEST_P(EndpointTest, EscapedNicknamesArriveUnchanged) {
         6u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, EndpointTest, testing::Values(Backend::sqlite, Backend::postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, EndpointTest,
+                         testing::Values(Backend::sqlite, Backend::postgres, Backend::sqliteCounted),
                          backendName);
 
 }  // namespace

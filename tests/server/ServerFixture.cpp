@@ -88,7 +88,7 @@ TempPostgres::~TempPostgres() {
 
 TestDatabase::TestDatabase(Backend backend) {
     secretFile = (folder.path() / "server.secret").string();
-    if (backend == Backend::sqlite) {
+    if (backend != Backend::postgres) {
         address = "sqlite:" + (folder.path() / "server.db").string();
         return;
     }
@@ -126,6 +126,7 @@ void ServerTest::SetUp() {
     db_ = std::make_unique<TestDatabase>(GetParam());
     if (!db_->available) return;
     options_ = testOptions(*db_);
+    options_.store.rankIndex = GetParam() != Backend::sqliteCounted;
     restart(&options_);
 }
 

@@ -16,12 +16,18 @@
 
 namespace marble::server::test {
 
-enum class Backend { sqlite, postgres };
+// sqliteCounted: SQLite with every position counted by the database instead
+// of the in-memory index.
+enum class Backend { sqlite, postgres, sqliteCounted };
 
-inline void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::sqlite ? "SQLite" : "PostgreSQL"); }
+inline void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::sqlite ? "SQLite" : b == Backend::postgres ? "PostgreSQL" : "SQLite, counted");
+}
 
 inline std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::sqlite ? "Sqlite" : "Postgres";
+    return info.param == Backend::sqlite     ? "Sqlite"
+           : info.param == Backend::postgres ? "Postgres"
+                                             : "SqliteCounted";
 }
 
 // Percent-encodes every byte but unreserved ones, as the game does.
