@@ -1,5 +1,6 @@
 #include "server/CommandLine.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -88,30 +89,35 @@ int admin(const std::vector<std::string>& args) {
         ss << in.rdbuf();
         return ss.str();
     };
-    // No password is hashed here: the cheapest cost is enough.
+    // No password is hashed here: the cheapest cost is enough; no boards are read.
+    store.rankIndex = false;
     GameStore gs(store);
     if (command == "add-challenge") {
         if (!validDay(day) || levelFile.empty() || kind < 0 || goal < 0 || prize < 0)
-            throw std::runtime_error("add-challenge needs --day YYYY-MM-DD --level FILE --type --value --prize");
-        ChallengeSpec spec{day, readFile(levelFile), int(kind), goal, prize};
-        std::string lt = spec.levelText;
+            throw std::runtime_error(
+                "add-challenge needs --day YYYY-MM-DD --level FILE --type --value --prize");
+        ChallengeEntry entry{day, readFile(levelFile), int(kind), goal, prize};
+        std::string lt = entry.levelText;
         // Windows line ends become line feeds; the bullet separates the reply's parts.
         std::string clean;
         for (size_t i = 0; i < lt.size(); ++i)
             if (!(lt[i] == '\r' && i + 1 < lt.size() && lt[i + 1] == '\n')) clean += lt[i];
-        spec.levelText = clean;
+        entry.levelText = clean;
         if (clean.find("\xE2\x80\xA2") != std::string::npos || !utf8Length(clean) || clean.empty())
-            throw std::runtime_error("the level text must be UTF-8, not empty, and free of the bullet character");
+            throw std::runtime_error(
+                "the level text must be UTF-8, not empty, and free of the bullet character");
         int64_t id = 0;
-        std::string err = gs.addChallenge(spec, &id);
+        std::string err = gs.addChallenge(entry, &id);
         if (!err.empty()) throw std::runtime_error(err);
         std::printf("challenge %lld added for %s\n", static_cast<long long>(id), day.c_str());
         return 0;
     }
     if (command == "set-message") {
-        if (lang < 0) throw std::runtime_error("set-message needs --lang N and --text TEXT or --text-file FILE");
+        if (lang < 0)
+            throw std::runtime_error("set-message needs --lang N and --text TEXT or --text-file FILE");
         if (!textFile.empty()) text = readFile(textFile);
-        if (!utf8Length(text) || text.size() > 4000) throw std::runtime_error("the message must be UTF-8, at most 4000 bytes");
+        if (!utf8Length(text) || text.size() > 4000)
+            throw std::runtime_error("the message must be UTF-8, at most 4000 bytes");
         gs.setMessage(int(lang), text);
         std::printf("message for language %lld set\n", static_cast<long long>(lang));
         return 0;
@@ -147,8 +153,8 @@ Serve options:
   --tls-key FILE         private key (PEM)
   --secret-file FILE     the server secret, created on first start
                          (default marble-server.secret); keep it private
-  --threads N            request threads (default 16); each open connection
-                         holds one
+  --threads N            request threads (default 32); each open connection
+                         holds one while it is kept alive
   --hash-passes N        argon2id passes per password hash (default 2, least 2)
   --hash-memory-mib N    argon2id memory per hash in MiB (default 19, least 19)
   --hash-slots N         password hashes computed at once (default 2)
@@ -242,7 +248,9 @@ bool parseServeOptions(const std::vector<std::string>& args, ServerOptions& o, s
         error = "--tls-cert and --tls-key go together";
         return false;
     }
-    o.store.connections = static_cast<size_t>(o.threads) + 1;
+    // Database connections: enough for the request threads, few enough for
+    // several server processes on one PostgreSQL.
+    o.store.connections = std::min<size_t>(static_cast<size_t>(o.threads) + 1, 17);
     return true;
 }
 

@@ -77,7 +77,8 @@ const std::unordered_map<std::string, Handler>& handlers() {
              const std::string& pass = q.text("pass");
              return s.checkPlayer(q.nick("nick"), pass.size() <= kMaxPassword ? pass : std::string());
          }},
-        {"mscores_getaccountdata.php", [](GameStore& s, const Query& q) { return s.accountData(q.nick("nick")); }},
+        {"mscores_getaccountdata.php",
+         [](GameStore& s, const Query& q) { return s.accountData(q.nick("nick")); }},
         {"mscores_updatepwd.php",
          [](GameStore& s, const Query& q) {
              std::string nick = q.nick("nick");
@@ -139,15 +140,18 @@ const std::unordered_map<std::string, Handler>& handlers() {
              int level = q.level();
              return s.scores(level, static_cast<int>(q.integer("mode", 0, 2)));
          }},
-        {"mscores_getplayeremblem.php", [](GameStore& s, const Query& q) { return s.playerEmblem(q.nick("nick")); }},
-        {"mscores_getach3539.php", [](GameStore& s, const Query& q) { return s.positionFlags(q.nick("nick")); }},
+        {"mscores_getplayeremblem.php",
+         [](GameStore& s, const Query& q) { return s.playerEmblem(q.nick("nick")); }},
+        {"mscores_getach3539.php",
+         [](GameStore& s, const Query& q) { return s.positionFlags(q.nick("nick")); }},
         {"mscores_getrichiest.php", [](GameStore& s, const Query&) { return s.richest(); }},
         {"mscores_getplayerrichiestpos.php",
          [](GameStore& s, const Query& q) { return s.richestPosition(q.nick("player")); }},
         {"mscores_getHQinfo.php",
          [](GameStore& s, const Query& q) { return s.message(static_cast<int>(q.integer("lang", 0, 4))); }},
         {"mscores_get_challenge.php", [](GameStore& s, const Query&) { return s.challenge(); }},
-        {"mscores_challenge_open.php", [](GameStore& s, const Query& q) { return s.challengeOpen(q.nick("nick")); }},
+        {"mscores_challenge_open.php",
+         [](GameStore& s, const Query& q) { return s.challengeOpen(q.nick("nick")); }},
         {"mscores_add_challenge_complete.php",
          [](GameStore& s, const Query& q) {
              int64_t id = q.integer("chid", 1, std::numeric_limits<int64_t>::max());
@@ -160,7 +164,10 @@ const std::unordered_map<std::string, Handler>& handlers() {
 }  // namespace
 
 Endpoints::Endpoints(GameStore& store, const EndpointLimits& limits)
-    : store_(store), creation_(limits.accountCreation), check_(limits.passwordCheck), change_(limits.passwordChange) {}
+    : store_(store),
+      creation_(limits.accountCreation),
+      check_(limits.passwordCheck),
+      change_(limits.passwordChange) {}
 
 bool Endpoints::known(const std::string& path) { return handlers().count(path) > 0; }
 
@@ -169,7 +176,8 @@ Reply Endpoints::handle(const std::string& path, const std::multimap<std::string
     auto it = handlers().find(path);
     if (it == handlers().end()) return Reply{404, "unknown endpoint"};
     RateLimiter* limiter = nullptr;
-    if (path == "mscores_addtempplayer.php" || path == "mscores_addplayer.php" || path == "mscores_migrateaccount.php")
+    if (path == "mscores_addtempplayer.php" || path == "mscores_addplayer.php" ||
+        path == "mscores_migrateaccount.php")
         limiter = &creation_;
     else if (path == "mscores_checkplayer.php")
         limiter = &check_;

@@ -12,7 +12,7 @@
 namespace marble::server {
 
 struct EndpointLimits {
-    RateLimit accountCreation{10, 20};   // per minute, burst
+    RateLimit accountCreation{10, 20};  // per minute, burst
     RateLimit passwordCheck{30, 30};
     RateLimit passwordChange{10, 10};
 };

@@ -14,7 +14,8 @@ namespace marble::server {
 namespace {
 
 int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -67,11 +68,15 @@ void GameStore::loadIndex() {
     std::unique_lock lock(indexMutex_);
     int64_t last = 0;
     for (;;) {
-        auto rows = c->run("SELECT id, nick, cash FROM accounts WHERE id > ? ORDER BY id LIMIT 50000", {last}).rows;
+        auto rows =
+            c->run("SELECT id, nick, cash, nick_key FROM accounts WHERE id > ? ORDER BY id LIMIT 50000",
+                   {last})
+                .rows;
         if (rows.empty()) break;
         for (auto& r : rows) {
             int64_t id = toInt(r[0]);
             nickById_[id] = r[1];
+            idByKey_[r[3]] = id;
             richest_.set(RankKey{-static_cast<double>(toInt(r[2])), 0, 0, id});
             last = id;
         }
@@ -92,7 +97,9 @@ void GameStore::loadIndex() {
 }
 
 std::optional<GameStore::Account> GameStore::findAccount(SqlConnection& c, const std::string& nick) {
-    auto rows = c.run("SELECT id, nick, pass_hash, temporary FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
+    auto rows =
+        c.run("SELECT id, nick, pass_hash, temporary FROM accounts WHERE nick_key = ?", {nicknameKey(nick)})
+            .rows;
     if (rows.empty()) return std::nullopt;
     Account a;
     a.id = toInt(rows[0][0]);
@@ -103,17 +110,32 @@ std::optional<GameStore::Account> GameStore::findAccount(SqlConnection& c, const
 }
 
 std::optional<int64_t> GameStore::accountId(SqlConnection& c, const std::string& nick) {
+    if (options_.rankIndex) {
+        // Every account is in the index's name map; boards are read without the database.
+        std::shared_lock lock(indexMutex_);
+        auto it = idByKey_.find(nicknameKey(nick));
+        if (it == idByKey_.end()) return std::nullopt;
+        return it->second;
+    }
     auto rows = c.run("SELECT id FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return std::nullopt;
     return toInt(rows[0][0]);
 }
 
-bool GameStore::passwordMatches(const std::optional<Account>& account, const std::string& pass) {
-    if (account && account->passHash) return hasher_.verify(*account->passHash, pass) == PasswordHasher::Result::match;
+PasswordHasher::Result GameStore::passwordMatches(const std::optional<Account>& account,
+                                                  const std::string& pass) {
+    using R = PasswordHasher::Result;
+    if (account && account->passHash) return hasher_.verify(*account->passHash, pass);
     // Same cost whether or not the nickname exists.
-    hasher_.verifyDummy(pass);
-    if (account && account->temporary) return sameSecret(secret_.temporaryPassword(account->nick), pass);
-    return false;
+    if (hasher_.verifyDummy(pass) == R::busy) return R::busy;
+    if (account && account->temporary && sameSecret(secret_.temporaryPassword(account->nick), pass))
+        return R::match;
+    return R::mismatch;
+}
+
+std::string GameStore::nickOf(int64_t account) const {
+    auto it = nickById_.find(account);
+    return it == nickById_.end() ? std::string() : it->second;
 }
 
 void GameStore::setCash(int64_t account, int64_t cash) {
@@ -127,12 +149,13 @@ namespace {
 
 const std::string kInsertAccount =
     "INSERT INTO accounts (nick, nick_key, pass_hash, email, temporary, cash, emblem_selected, ability_a, "
-    "ability_b, emblem_status, level_status, gold_level_status, artifacts, marble_status, ability_status, throws, "
+    "ability_b, emblem_status, level_status, gold_level_status, artifacts, marble_status, ability_status, "
+    "throws, "
     "deaths, asteroid_hits, achievement_status, marble_selected, created_at) "
     "VALUES (?, ?, ?, ?, ?, 0, -1, -1, -1, ?, ?, ?, 0, ?, ?, 0, 0, 0, ?, 0, ?) RETURNING id";
 
-std::vector<SqlValue> newAccountValues(const std::string& nick, const SqlValue& hash, const std::string& email,
-                                       bool temporary) {
+std::vector<SqlValue> newAccountValues(const std::string& nick, const SqlValue& hash,
+                                       const std::string& email, bool temporary) {
     return {nick,
             nicknameKey(nick),
             hash,
@@ -156,13 +179,19 @@ Reply GameStore::addTemporaryPlayer() {
         char nick[32];
         std::snprintf(nick, sizeof nick, "Player%09u", randombytes_uniform(1000000000u));
         if (accountId(*c, nick)) continue;
-        SqlTransaction tx(*c);
-        auto rows = c->run(kInsertAccount, newAccountValues(nick, nullptr, "", true)).rows;
-        tx.commit();
+        std::vector<SqlRow> rows;
+        try {
+            SqlTransaction tx(*c);
+            rows = c->run(kInsertAccount, newAccountValues(nick, nullptr, "", true)).rows;
+            tx.commit();
+        } catch (const SqlError&) {
+            continue;  // taken meanwhile by another server process
+        }
         int64_t id = toInt(rows[0][0]);
         if (options_.rankIndex) {
             std::unique_lock lock(indexMutex_);
             nickById_[id] = nick;
+            idByKey_[nicknameKey(nick)] = id;
             setCash(id, 0);
         }
         return ok(std::string(nick) + ",1");
@@ -180,13 +209,20 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     if (accountId(*c, nick)) return ok("nickname already taken");
-    SqlTransaction tx(*c);
-    auto rows = c->run(kInsertAccount, newAccountValues(nick, *hash, email, false)).rows;
-    tx.commit();
+    std::vector<SqlRow> rows;
+    try {
+        SqlTransaction tx(*c);
+        rows = c->run(kInsertAccount, newAccountValues(nick, *hash, email, false)).rows;
+        tx.commit();
+    } catch (const SqlError&) {
+        if (accountId(*c, nick)) return ok("nickname already taken");  // another server process won
+        throw;
+    }
     int64_t id = toInt(rows[0][0]);
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
         nickById_[id] = nick;
+        idByKey_[nicknameKey(nick)] = id;
         setCash(id, 0);
     }
     return ok("OK");
@@ -198,7 +234,9 @@ Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass) {
         auto c = pool_->acquire();
         account = findAccount(*c, nick);
     }
-    return ok(passwordMatches(account, pass) ? "OK" : "ERROR");
+    auto result = passwordMatches(account, pass);
+    if (result == PasswordHasher::Result::busy) return busy();
+    return ok(result == PasswordHasher::Result::match ? "OK" : "ERROR");
 }
 
 Reply GameStore::accountData(const std::string& nick) {
@@ -215,13 +253,16 @@ Reply GameStore::accountData(const std::string& nick) {
     return ok(r[0] + "," + password + "," + (temporary ? "" : r[2]) + "," + r[3]);
 }
 
-Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass) {
+Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass,
+                                const std::string& newPass) {
     std::optional<Account> account;
     {
         auto c = pool_->acquire();
         account = findAccount(*c, nick);
     }
-    if (!passwordMatches(account, oldPass)) return ok("ERR1");
+    auto result = passwordMatches(account, oldPass);
+    if (result == PasswordHasher::Result::busy) return busy();
+    if (result != PasswordHasher::Result::match) return ok("ERR1");
     auto hash = hasher_.hash(newPass);
     if (!hash) return busy();
     std::lock_guard write(writeMutex_);
@@ -243,14 +284,18 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
     auto c = pool_->acquire();
     auto source = findAccount(*c, from);
     if (!source || !source->temporary) return ok("not found");
-    if (nicknameKey(to) != nicknameKey(source->nick) && accountId(*c, to)) return ok("nickname already taken");
+    if (nicknameKey(to) != nicknameKey(source->nick) && accountId(*c, to))
+        return ok("nickname already taken");
     SqlTransaction tx(*c);
-    c->run("UPDATE accounts SET nick = ?, nick_key = ?, pass_hash = ?, email = ?, temporary = 0, cash = ? "
-           "WHERE id = ?",
-           {to, nicknameKey(to), *hash, email, cash, source->id});
+    c->run(
+        "UPDATE accounts SET nick = ?, nick_key = ?, pass_hash = ?, email = ?, temporary = 0, cash = ? "
+        "WHERE id = ?",
+        {to, nicknameKey(to), *hash, email, cash, source->id});
     tx.commit();
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
+        idByKey_.erase(nicknameKey(source->nick));
+        idByKey_[nicknameKey(to)] = source->id;
         nickById_[source->id] = to;
         setCash(source->id, cash);
     }
@@ -259,12 +304,13 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
 
 Reply GameStore::accountRecord(const std::string& nick) {
     auto c = pool_->acquire();
-    auto rows = c->run(
-                     "SELECT cash, emblem_selected, ability_a, ability_b, emblem_status, level_status, "
-                     "gold_level_status, artifacts, marble_status, ability_status, throws, deaths, asteroid_hits, "
-                     "achievement_status, marble_selected, temporary FROM accounts WHERE nick_key = ?",
-                     {nicknameKey(nick)})
-                    .rows;
+    auto rows =
+        c->run(
+             "SELECT cash, emblem_selected, ability_a, ability_b, emblem_status, level_status, "
+             "gold_level_status, artifacts, marble_status, ability_status, throws, deaths, asteroid_hits, "
+             "achievement_status, marble_selected, temporary FROM accounts WHERE nick_key = ?",
+             {nicknameKey(nick)})
+            .rows;
     if (rows.empty()) return ok("ERROR");
     std::string body;
     for (size_t i = 0; i < rows[0].size(); ++i) {
@@ -280,12 +326,13 @@ Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecor
     auto id = accountId(*c, nick);
     if (!id) return ok("ERROR");
     SqlTransaction tx(*c);
-    c->run("UPDATE accounts SET cash = ?, emblem_selected = ?, ability_a = ?, ability_b = ?, emblem_status = ?, "
-           "level_status = ?, gold_level_status = ?, artifacts = ?, marble_status = ?, ability_status = ?, "
-           "throws = ?, deaths = ?, asteroid_hits = ?, achievement_status = ?, marble_selected = ? WHERE id = ?",
-           {r.cash, r.emblemSelected, r.abilityA, r.abilityB, r.emblemStatus, r.levelStatus, r.goldLevelStatus,
-            r.artifacts, r.marbleStatus, r.abilityStatus, r.throws, r.deaths, r.asteroidHits, r.achievementStatus,
-            r.marbleSelected, *id});
+    c->run(
+        "UPDATE accounts SET cash = ?, emblem_selected = ?, ability_a = ?, ability_b = ?, emblem_status = ?, "
+        "level_status = ?, gold_level_status = ?, artifacts = ?, marble_status = ?, ability_status = ?, "
+        "throws = ?, deaths = ?, asteroid_hits = ?, achievement_status = ?, marble_selected = ? WHERE id = ?",
+        {r.cash, r.emblemSelected, r.abilityA, r.abilityB, r.emblemStatus, r.levelStatus, r.goldLevelStatus,
+         r.artifacts, r.marbleStatus, r.abilityStatus, r.throws, r.deaths, r.asteroidHits,
+         r.achievementStatus, r.marbleSelected, *id});
     tx.commit();
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
@@ -303,28 +350,34 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run) {
     if (!id) return ok("not found");
     SqlTransaction tx(*c);
     // The submission log comes first: every board can be rebuilt from it.
-    int64_t runId = toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
-                                 "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                                 {*id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
-                                  int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
-                              .rows[0][0]);
+    int64_t runId =
+        toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
+                     "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                     {*id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
+                      int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
+                  .rows[0][0]);
     std::vector<Board> changed;
     for (Board board : {Board::time, Board::artifact, Board::moves}) {
         if (board == Board::artifact && !run.artifact) continue;
-        auto cur = c->run("SELECT time, moves, run_id FROM best WHERE board = ? AND level = ? AND account_id = ?",
-                          {int64_t(board), int64_t(run.level), *id})
-                       .rows;
-        RankKey fresh = keyOf(board, run.time, run.moves, runId, *id);
-        if (!cur.empty() && !(fresh < keyOf(board, toDouble(cur[0][0]), toInt(cur[0][1]), toInt(cur[0][2]), *id)))
-            continue;
-        c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
-               "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, account_id) DO UPDATE SET "
-               "run_id = excluded.run_id, time = excluded.time, moves = excluded.moves, artifact = "
-               "excluded.artifact, ability_a = excluded.ability_a, ability_b = excluded.ability_b, marble = "
-               "excluded.marble",
-               {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
-                int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)});
-        changed.push_back(board);
+        // The database keeps the better run itself, so several server
+        // processes on one database cannot overwrite a better run.
+        const char* better =
+            board == Board::moves
+                ? "(excluded.moves, excluded.time, excluded.run_id) < (best.moves, best.time, best.run_id)"
+                : "(excluded.time, excluded.moves, excluded.run_id) < (best.time, best.moves, best.run_id)";
+        auto changes =
+            c->run(
+                 std::string(
+                     "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+                     "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
+                     "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
+                     "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
+                     "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
+                     better,
+                 {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
+                  int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
+                .changes;
+        if (changes > 0) changed.push_back(board);
     }
     tx.commit();
     if (options_.rankIndex && !changed.empty()) {
@@ -344,11 +397,10 @@ std::optional<int64_t> GameStore::boardPosition(SqlConnection& c, Board board, i
     if (rows.empty()) return std::nullopt;
     double time = toDouble(rows[0][0]);
     int64_t moves = toInt(rows[0][1]), run = toInt(rows[0][2]);
-    const char* sql = board == Board::moves
-                          ? "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
-                            "(moves, time, run_id, account_id) < (?, ?, ?, ?)"
-                          : "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
-                            "(time, moves, run_id, account_id) < (?, ?, ?, ?)";
+    const char* sql = board == Board::moves ? "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
+                                              "(moves, time, run_id, account_id) < (?, ?, ?, ?)"
+                                            : "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
+                                              "(time, moves, run_id, account_id) < (?, ?, ?, ?)";
     std::vector<SqlValue> params{int64_t(board), int64_t(level)};
     if (board == Board::moves)
         params.insert(params.end(), {moves, time, run, account});
@@ -383,10 +435,12 @@ Reply GameStore::bestPlayerScore(int level, const std::string& nick, int mode) {
         moves = static_cast<int64_t>(board == Board::moves ? e->key.first : e->key.second);
         info = e->info;
     } else {
-        auto rows = c->run("SELECT time, moves, artifact, ability_a, ability_b, marble FROM best WHERE board = ? "
-                           "AND level = ? AND account_id = ?",
-                           {int64_t(board), int64_t(level), *id})
-                        .rows;
+        auto rows =
+            c->run(
+                 "SELECT time, moves, artifact, ability_a, ability_b, marble FROM best WHERE board = ? "
+                 "AND level = ? AND account_id = ?",
+                 {int64_t(board), int64_t(level), *id})
+                .rows;
         if (rows.empty()) return ok("not found");
         time = toDouble(rows[0][0]);
         moves = toInt(rows[0][1]);
@@ -402,26 +456,28 @@ Reply GameStore::scores(int level, int mode) {
     Board board = mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact;
     std::string body;
     auto add = [&](const std::string& nick, double time, int64_t moves, const RankInfo& info) {
-        body += nick + "," + formatDecimal(time) + "," + std::to_string(moves) + "," + std::to_string(info[0]) + "," +
-                std::to_string(info[1]) + "," + std::to_string(info[2]) + "," + std::to_string(info[3]) + kBullet;
+        body += nick + "," + formatDecimal(time) + "," + std::to_string(moves) + "," +
+                std::to_string(info[0]) + "," + std::to_string(info[1]) + "," + std::to_string(info[2]) +
+                "," + std::to_string(info[3]) + kBullet;
     };
     if (options_.rankIndex) {
         std::shared_lock lock(indexMutex_);
         for (const RankEntry& e : boards_[size_t(board)][size_t(level - 1)].top(10)) {
             double time = board == Board::moves ? e.key.second : e.key.first;
             auto moves = static_cast<int64_t>(board == Board::moves ? e.key.first : e.key.second);
-            add(nickById_[e.key.account], time, moves, e.info);
+            add(nickOf(e.key.account), time, moves, e.info);
         }
         return ok(body);
     }
     auto c = pool_->acquire();
-    const char* sql = board == Board::moves
-                          ? "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
-                            "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
-                            "ORDER BY b.moves, b.time, b.run_id, b.account_id LIMIT 10"
-                          : "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
-                            "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
-                            "ORDER BY b.time, b.moves, b.run_id, b.account_id LIMIT 10";
+    const char* sql =
+        board == Board::moves
+            ? "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
+              "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
+              "ORDER BY b.moves, b.time, b.run_id, b.account_id LIMIT 10"
+            : "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
+              "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
+              "ORDER BY b.time, b.moves, b.run_id, b.account_id LIMIT 10";
     for (auto& r : c->run(sql, {int64_t(board), int64_t(level)}).rows)
         add(r[0], toDouble(r[1]), toInt(r[2]),
             {int32_t(toInt(r[3])), int32_t(toInt(r[4])), int32_t(toInt(r[5])), int32_t(toInt(r[6]))});
@@ -430,7 +486,8 @@ Reply GameStore::scores(int level, int mode) {
 
 Reply GameStore::playerEmblem(const std::string& nick) {
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT nick, emblem_selected FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
+    auto rows =
+        c->run("SELECT nick, emblem_selected FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return ok("not found");
     return ok(rows[0][0] + "," + rows[0][1]);
 }
@@ -443,19 +500,20 @@ Reply GameStore::positionFlags(const std::string& nick) {
     if (options_.rankIndex) {
         std::shared_lock lock(indexMutex_);
         for (const RankIndex& index : boards_[size_t(Board::time)]) {
-            auto p = index.position(*id);
-            if (p && *p < 5) flags[size_t(*p)] = '1';
+            if (auto p = index.positionAmongFirst(*id, 5)) flags[size_t(*p)] = '1';
         }
         return ok(flags);
     }
-    auto rows = c->run("SELECT (SELECT COUNT(*) FROM best o WHERE o.board = 0 AND o.level = b.level AND "
-                       "(o.time, o.moves, o.run_id, o.account_id) < (b.time, b.moves, b.run_id, b.account_id)) "
-                       "FROM best b WHERE b.board = 0 AND b.account_id = ?",
-                       {*id})
-                    .rows;
-    for (auto& r : rows) {
-        int64_t p = toInt(r[0]);
-        if (p < 5) flags[size_t(p)] = '1';
+    // Only the first five of each board the player is on matter.
+    auto levels = c->run("SELECT level FROM best WHERE board = 0 AND account_id = ?", {*id}).rows;
+    for (auto& l : levels) {
+        auto front = c->run(
+                          "SELECT account_id FROM best WHERE board = 0 AND level = ? "
+                          "ORDER BY time, moves, run_id, account_id LIMIT 5",
+                          {toInt(l[0])})
+                         .rows;
+        for (size_t i = 0; i < front.size(); ++i)
+            if (toInt(front[i][0]) == *id) flags[i] = '1';
     }
     return ok(flags);
 }
@@ -468,21 +526,29 @@ Reply GameStore::richest() {
     };
     if (options_.rankIndex) {
         std::shared_lock lock(indexMutex_);
-        for (const RankEntry& e : richest_.top(10)) add(nickById_[e.key.account], static_cast<int64_t>(-e.key.first));
+        for (const RankEntry& e : richest_.top(10))
+            add(nickOf(e.key.account), static_cast<int64_t>(-e.key.first));
         return ok(body);
     }
     auto c = pool_->acquire();
-    for (auto& r : c->run("SELECT nick, cash FROM accounts ORDER BY cash DESC, id LIMIT 10").rows) add(r[0], toInt(r[1]));
+    for (auto& r : c->run("SELECT nick, cash FROM accounts ORDER BY cash DESC, id LIMIT 10").rows)
+        add(r[0], toInt(r[1]));
     return ok(body);
 }
+
+namespace {
+// Two counts, each served by the balance index (an OR would scan the table).
+const std::string kRicherCount =
+    "SELECT (SELECT COUNT(*) FROM accounts WHERE cash > ?) + "
+    "(SELECT COUNT(*) FROM accounts WHERE cash = ? AND id < ?)";
+}  // namespace
 
 std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
     auto c = pool_->acquire();
     auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return std::nullopt;
     int64_t id = toInt(rows[0][0]), cash = toInt(rows[0][1]);
-    return toInt(c->run("SELECT COUNT(*) FROM accounts WHERE cash > ? OR (cash = ? AND id < ?)", {cash, cash, id})
-                     .rows[0][0]);
+    return toInt(c->run(kRicherCount, {cash, cash, id}).rows[0][0]);
 }
 
 Reply GameStore::richestPosition(const std::string& nick) {
@@ -496,13 +562,14 @@ Reply GameStore::richestPosition(const std::string& nick) {
         std::shared_lock lock(indexMutex_);
         auto e = richest_.entry(*id);
         if (!e) return ok("not found");
-        return ok(std::to_string(*richest_.position(*id)) + "," + std::to_string(static_cast<int64_t>(-e->key.first)));
+        return ok(std::to_string(*richest_.position(*id)) + "," +
+                  std::to_string(static_cast<int64_t>(-e->key.first)));
     }
     auto c = pool_->acquire();
     auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
     if (rows.empty()) return ok("not found");
     int64_t id = toInt(rows[0][0]), cash = toInt(rows[0][1]);
-    auto pos = c->run("SELECT COUNT(*) FROM accounts WHERE cash > ? OR (cash = ? AND id < ?)", {cash, cash, id}).rows;
+    auto pos = c->run(kRicherCount, {cash, cash, id}).rows;
     return ok(pos[0][0] + "," + rows[0][1]);
 }
 
@@ -518,9 +585,11 @@ void GameStore::rebuildBoardsFromLog() {
     std::map<std::tuple<int, int, int64_t>, Best> best;
     int64_t last = 0;
     for (;;) {
-        auto rows = c->run("SELECT id, account_id, level, time, moves, artifact, ability_a, ability_b, marble FROM runs "
-                           "WHERE id > ? ORDER BY id LIMIT 50000",
-                           {last})
+        auto rows = c->run(
+                         "SELECT id, account_id, level, time, moves, artifact, ability_a, ability_b, marble "
+                         "FROM runs "
+                         "WHERE id > ? ORDER BY id LIMIT 50000",
+                         {last})
                         .rows;
         if (rows.empty()) break;
         for (auto& r : rows) {
@@ -543,10 +612,12 @@ void GameStore::rebuildBoardsFromLog() {
     SqlTransaction tx(*c);
     c->run("DELETE FROM best");
     for (auto& [k, b] : best)
-        c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
-               "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
-                b.info[0], b.info[1], b.info[2], b.info[3]});
+        c->run(
+            "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+            "ability_b, "
+            "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
+             b.info[0], b.info[1], b.info[2], b.info[3]});
     tx.commit();
     if (options_.rankIndex) {
         std::unique_lock lock(indexMutex_);
@@ -554,7 +625,8 @@ void GameStore::rebuildBoardsFromLog() {
             for (auto& index : boardSet) index = RankIndex();
         for (auto& [k, b] : best)
             boards_[size_t(std::get<0>(k))][size_t(std::get<1>(k) - 1)].set(
-                b.key, RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])});
+                b.key,
+                RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])});
     }
 }
 
@@ -574,10 +646,12 @@ std::optional<std::pair<int64_t, int64_t>> GameStore::currentChallenge(SqlConnec
 
 Reply GameStore::challenge() {
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT level_text, kind, goal, prize, id FROM challenges WHERE day = ?", {today()}).rows;
+    auto rows =
+        c->run("SELECT level_text, kind, goal, prize, id FROM challenges WHERE day = ?", {today()}).rows;
     if (rows.empty()) return ok("Err1");
     auto& r = rows[0];
-    return ok(r[0] + kBullet + r[1] + kBullet + formatDecimal(toDouble(r[2])) + kBullet + r[3] + kBullet + r[4]);
+    return ok(r[0] + kBullet + r[1] + kBullet + formatDecimal(toDouble(r[2])) + kBullet + r[3] + kBullet +
+              r[4]);
 }
 
 Reply GameStore::challengeOpen(const std::string& nick) {
@@ -599,21 +673,24 @@ Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick)
     if (!id) return ok("not found");
     if (!ch || ch->first != challengeId) return ok("ERROR");
     SqlTransaction tx(*c);
-    c->run("INSERT INTO challenge_completions (challenge_id, account_id, created_at) VALUES (?, ?, ?) "
-           "ON CONFLICT (challenge_id, account_id) DO NOTHING",
-           {challengeId, *id, nowSeconds()});
+    c->run(
+        "INSERT INTO challenge_completions (challenge_id, account_id, created_at) VALUES (?, ?, ?) "
+        "ON CONFLICT (challenge_id, account_id) DO NOTHING",
+        {challengeId, *id, nowSeconds()});
     tx.commit();
     return ok("OK");
 }
 
-std::string GameStore::addChallenge(const ChallengeSpec& spec, int64_t* idOut) {
+std::string GameStore::addChallenge(const ChallengeEntry& entry, int64_t* idOut) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    if (!c->run("SELECT id FROM challenges WHERE day = ?", {spec.day}).rows.empty())
-        return "a challenge already runs on " + spec.day;
+    if (!c->run("SELECT id FROM challenges WHERE day = ?", {entry.day}).rows.empty())
+        return "a challenge already runs on " + entry.day;
     SqlTransaction tx(*c);
-    auto rows = c->run("INSERT INTO challenges (day, level_text, kind, goal, prize) VALUES (?, ?, ?, ?, ?) RETURNING id",
-                       {spec.day, spec.levelText, int64_t(spec.kind), spec.goal, spec.prize})
+    auto rows = c->run(
+                     "INSERT INTO challenges (day, level_text, kind, goal, prize) VALUES (?, ?, ?, ?, ?) "
+                     "RETURNING id",
+                     {entry.day, entry.levelText, int64_t(entry.kind), entry.goal, entry.prize})
                     .rows;
     tx.commit();
     if (idOut) *idOut = toInt(rows[0][0]);
@@ -624,8 +701,10 @@ std::string GameStore::setMessage(int lang, const std::string& text) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     SqlTransaction tx(*c);
-    c->run("INSERT INTO messages (lang, body) VALUES (?, ?) ON CONFLICT (lang) DO UPDATE SET body = excluded.body",
-           {int64_t(lang), text});
+    c->run(
+        "INSERT INTO messages (lang, body) VALUES (?, ?) ON CONFLICT (lang) DO UPDATE SET body = "
+        "excluded.body",
+        {int64_t(lang), text});
     tx.commit();
     return "";
 }
@@ -633,9 +712,10 @@ std::string GameStore::setMessage(int lang, const std::string& text) {
 std::string GameStore::listChallenges() {
     auto c = pool_->acquire();
     std::string out;
-    for (auto& r : c->run("SELECT id, day, kind, goal, prize, LENGTH(level_text) FROM challenges ORDER BY day").rows)
-        out += r[0] + "\t" + r[1] + "\ttype " + r[2] + "\tvalue " + formatDecimal(toDouble(r[3])) + "\tprize " + r[4] +
-               "\t" + r[5] + " characters of level text\n";
+    for (auto& r :
+         c->run("SELECT id, day, kind, goal, prize, LENGTH(level_text) FROM challenges ORDER BY day").rows)
+        out += r[0] + "\t" + r[1] + "\ttype " + r[2] + "\tvalue " + formatDecimal(toDouble(r[3])) +
+               "\tprize " + r[4] + "\t" + r[5] + " characters of level text\n";
     return out;
 }
 

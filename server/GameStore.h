@@ -62,10 +62,10 @@ struct RunUpload {
     int abilityA = -1, abilityB = -1, marble = 0;
 };
 
-struct ChallengeSpec {
+struct ChallengeEntry {
     std::string day;  // YYYY-MM-DD (UTC)
     std::string levelText;
-    int kind = 0;     // 0 = moves, 1 = seconds
+    int kind = 0;  // 0 = moves, 1 = seconds
     double goal = 0;
     int64_t prize = 0;
 };
@@ -103,7 +103,7 @@ public:
     Reply challengeComplete(int64_t challengeId, const std::string& nick);
 
     // Admin operations; they return an error text, empty on success.
-    std::string addChallenge(const ChallengeSpec& spec, int64_t* id = nullptr);
+    std::string addChallenge(const ChallengeEntry& entry, int64_t* id = nullptr);
     std::string setMessage(int lang, const std::string& text);
     std::string listChallenges();
 
@@ -125,12 +125,13 @@ private:
 
     std::optional<Account> findAccount(SqlConnection& c, const std::string& nick);
     std::optional<int64_t> accountId(SqlConnection& c, const std::string& nick);
-    bool passwordMatches(const std::optional<Account>& account, const std::string& pass);
+    PasswordHasher::Result passwordMatches(const std::optional<Account>& account, const std::string& pass);
     void loadIndex();
     RankKey keyOf(Board board, double time, int64_t moves, int64_t run, int64_t account) const;
     std::optional<int64_t> boardPosition(SqlConnection& c, Board board, int level, int64_t account);
     std::optional<std::pair<int64_t, int64_t>> currentChallenge(SqlConnection& c);  // id, prize
     void setCash(int64_t account, int64_t cash);
+    std::string nickOf(int64_t account) const;  // index lock held
 
     StoreOptions options_;
     std::unique_ptr<SqlDatabase> db_;
@@ -138,11 +139,12 @@ private:
     ServerSecret secret_;
     PasswordHasher hasher_;
 
-    std::mutex writeMutex_;            // one writer at a time
+    std::mutex writeMutex_;  // one writer at a time
     mutable std::shared_mutex indexMutex_;
     std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
     RankIndex richest_;
     std::unordered_map<int64_t, std::string> nickById_;
+    std::unordered_map<std::string, int64_t> idByKey_;  // by nicknameKey
 };
 
 }  // namespace marble::server

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace marble::server {
 namespace {
@@ -60,24 +61,36 @@ int HttpServer::bind() {
         res.set_content(reply.body, "text/plain; charset=utf-8");
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content(res.status == 404 ? "unknown endpoint" : "bad request", "text/plain");
+        if (res.body.empty())
+            res.set_content(res.status == 404 ? "unknown endpoint" : "bad request", "text/plain");
     });
-    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "marble-server: %s failed: %s\n", req.path.c_str(), what.c_str());
-        res.status = 500;
-        res.set_content("ERROR", "text/plain");
-    });
+    http.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::fprintf(stderr, "marble-server: %s failed: %s\n", req.path.c_str(), what.c_str());
+            res.status = 500;
+            res.set_content("ERROR", "text/plain");
+        });
     if (options_.accessLog) {
         // Path only: the query may carry passwords.
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(),
+            std::time_t t = std::time(nullptr);
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            char when[32];
+            std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+            // No control characters: a path cannot forge log lines.
+            std::string path = req.path.substr(0, 200), method = req.method.substr(0, 16);
+            for (std::string* s : {&path, &method})
+                for (char& ch : *s)
+                    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+            std::fprintf(stderr, "%s %s %s %s %d\n", when, req.remote_addr.c_str(), method.c_str(), path.c_str(),
                          res.status);
         });
     }

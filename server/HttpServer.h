@@ -19,9 +19,9 @@ namespace marble::server {
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 8080;           // 0 picks a free port
+    int port = 8080;              // 0 picks a free port
     std::string tlsCert, tlsKey;  // both set: HTTPS
-    int threads = 16;
+    int threads = 32;             // each open connection holds one
     bool accessLog = true;
     StoreOptions store;
     EndpointLimits limits;
@@ -45,7 +45,6 @@ public:
     int port() const { return port_; }
 
 private:
-
     ServerOptions options_;
     std::unique_ptr<GameStore> store_;
     std::unique_ptr<Endpoints> endpoints_;

@@ -12,7 +12,9 @@ constexpr auto kMaxWait = std::chrono::seconds(3);
 }
 
 PasswordHasher::PasswordHasher(HashCost cost, unsigned slots)
-    : cost_(cost), slots_(static_cast<std::ptrdiff_t>(std::clamp(slots, 1u, 1024u))) {
+    : cost_(cost),
+      slots_(static_cast<std::ptrdiff_t>(std::clamp(slots, 1u, 1024u))),
+      maxInFlight_(2 * std::clamp(slots, 1u, 1024u)) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
     cost_.passes = std::max<unsigned long long>(cost_.passes, 2);
     cost_.memoryMiB = std::max<size_t>(cost_.memoryMiB, 19);
@@ -24,12 +26,26 @@ PasswordHasher::PasswordHasher(HashCost cost, unsigned slots)
     dummy_ = *h;
 }
 
-bool PasswordHasher::enter() { return slots_.try_acquire_for(kMaxWait); }
+bool PasswordHasher::enter() {
+    if (inFlight_.fetch_add(1) >= maxInFlight_) {
+        inFlight_.fetch_sub(1);
+        return false;
+    }
+    if (slots_.try_acquire_for(kMaxWait)) return true;
+    inFlight_.fetch_sub(1);
+    return false;
+}
+
+void PasswordHasher::leave() {
+    slots_.release();
+    inFlight_.fetch_sub(1);
+}
 
 std::optional<std::string> PasswordHasher::hash(const std::string& password) {
     if (!enter()) return std::nullopt;
     char out[crypto_pwhash_STRBYTES];
-    int rc = crypto_pwhash_str(out, password.data(), password.size(), cost_.passes, cost_.memoryMiB * 1024 * 1024);
+    int rc =
+        crypto_pwhash_str(out, password.data(), password.size(), cost_.passes, cost_.memoryMiB * 1024 * 1024);
     leave();
     if (rc != 0) return std::nullopt;
     return std::string(out);
@@ -42,6 +58,8 @@ PasswordHasher::Result PasswordHasher::verify(const std::string& stored, const s
     return rc == 0 ? Result::match : Result::mismatch;
 }
 
-void PasswordHasher::verifyDummy(const std::string& password) { verify(dummy_, password); }
+PasswordHasher::Result PasswordHasher::verifyDummy(const std::string& password) {
+    return verify(dummy_, password) == Result::busy ? Result::busy : Result::mismatch;
+}
 
 }  // namespace marble::server

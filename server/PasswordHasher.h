@@ -2,6 +2,7 @@
 // and time, so only a few run at once and the other endpoints keep answering.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <semaphore>
@@ -11,7 +12,7 @@ namespace marble::server {
 
 struct HashCost {
     unsigned long long passes = 2;  // argon2 passes, at least 2
-    size_t memoryMiB = 19;           // at least 19
+    size_t memoryMiB = 19;          // at least 19
 };
 
 class PasswordHasher {
@@ -25,14 +26,19 @@ public:
     Result verify(const std::string& stored, const std::string& password);
     // Runs a verification against a throwaway hash, so a check of an unknown
     // nickname takes as long as one of a known one.
-    void verifyDummy(const std::string& password);
+    // Answers busy or mismatch.
+    Result verifyDummy(const std::string& password);
 
 private:
     bool enter();
-    void leave() { slots_.release(); }
+    void leave();
 
     HashCost cost_;
     std::counting_semaphore<1024> slots_;
+    // Requests hashing or waiting to; beyond the limit they are turned away at
+    // once, so password requests never hold more than a few request threads.
+    std::atomic<unsigned> inFlight_{0};
+    unsigned maxInFlight_;
     std::string dummy_;
 };
 

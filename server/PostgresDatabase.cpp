@@ -31,7 +31,8 @@ public:
             conn_ = nullptr;
             throw SqlError("cannot connect to PostgreSQL: " + msg);
         }
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     }
     ~PostgresConnection() override { PQfinish(conn_); }
 
@@ -80,7 +81,8 @@ private:
         for (int r = 0; r < rows; ++r) {
             SqlRow row(static_cast<size_t>(cols));
             for (int c = 0; c < cols; ++c)
-                row[static_cast<size_t>(c)].assign(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c)));
+                row[static_cast<size_t>(c)].assign(PQgetvalue(res, r, c),
+                                                   static_cast<size_t>(PQgetlength(res, r, c)));
             result.rows.push_back(std::move(row));
         }
         const char* n = PQcmdTuples(res);

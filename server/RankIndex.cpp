@@ -48,6 +48,13 @@ std::optional<RankEntry> RankIndex::entry(int64_t account) const {
     return it->second;
 }
 
+std::optional<int64_t> RankIndex::positionAmongFirst(int64_t account, size_t n) const {
+    size_t i = 0;
+    for (auto it = tree_->set.begin(); it != tree_->set.end() && i < n; ++it, ++i)
+        if (it->account == account) return static_cast<int64_t>(i);
+    return std::nullopt;
+}
+
 std::vector<RankEntry> RankIndex::top(size_t n) const {
     std::vector<RankEntry> out;
     for (auto it = tree_->set.begin(); it != tree_->set.end() && out.size() < n; ++it)

@@ -51,6 +51,9 @@ public:
     // Position of the account's entry, or nothing when it has none.
     std::optional<int64_t> position(int64_t account) const;
     std::optional<RankEntry> entry(int64_t account) const;
+    // Position of the account when it is among the first n entries (cheaper
+    // than position() for small n: walks only the front of the board).
+    std::optional<int64_t> positionAmongFirst(int64_t account, size_t n) const;
     // The first n entries, best first.
     std::vector<RankEntry> top(size_t n) const;
     size_t size() const;

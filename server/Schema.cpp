@@ -89,6 +89,8 @@ CREATE TABLE messages (
   body TEXT NOT NULL
 );
 )",
+        // 2: a player's own entries (position flags counted in the database).
+        "CREATE INDEX best_by_account ON best (account_id, board, level);",
     };
     return list;
 }
@@ -102,7 +104,8 @@ int migrateSchema(SqlConnection& conn, SqlDialect dialect) {
     auto rows = conn.run("SELECT version FROM schema_version").rows;
     int version = rows.empty() ? 0 : std::stoi(rows[0][0]);
     const auto& list = migrations();
-    for (size_t i = static_cast<size_t>(version); i < list.size(); ++i) conn.runScript(forDialect(list[i], dialect));
+    for (size_t i = static_cast<size_t>(version); i < list.size(); ++i)
+        conn.runScript(forDialect(list[i], dialect));
     if (rows.empty())
         conn.run("INSERT INTO schema_version (version) VALUES (?)", {int64_t(list.size())});
     else

@@ -28,7 +28,8 @@ ServerSecret::ServerSecret(const std::string& path) {
     if (fd < 0) throw std::runtime_error("cannot create secret file: " + path);
     bool ok = ::write(fd, hex, 64) == 64 && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot write secret file: " + path);
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot write secret file: " + path);
 }
 
 std::string ServerSecret::temporaryPassword(const std::string& nick) const {

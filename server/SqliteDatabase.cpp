@@ -63,7 +63,9 @@ public:
                     row[static_cast<size_t>(c)] = buf;
                 } else {
                     auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    if (t) row[static_cast<size_t>(c)].assign(t, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+                    if (t)
+                        row[static_cast<size_t>(c)].assign(
+                            t, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
                 }
             }
             result.rows.push_back(std::move(row));
@@ -103,8 +105,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> SqliteDatabase::connect() {
-    return std::make_unique<SqliteConnection>(path_);
-}
+std::unique_ptr<SqlConnection> SqliteDatabase::connect() { return std::make_unique<SqliteConnection>(path_); }
 
 }  // namespace marble::server

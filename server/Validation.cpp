@@ -71,16 +71,53 @@ bool validNickname(std::string_view nick) {
     return true;
 }
 
+namespace {
+
+// Lower case of the Latin letters the game's languages write; other scripts
+// are compared as they are.
+uint32_t foldCase(uint32_t cp) {
+    if (cp >= 'A' && cp <= 'Z') return cp + 32;
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;
+    if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) return cp | 1;
+    if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp & 1) ? cp + 1 : cp;
+    if (cp == 0x178) return 0xFF;
+    return cp;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
 std::string nicknameKey(std::string_view nick) {
-    std::string key(nick);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string key;
+    for (size_t i = 0; i < nick.size();) {
+        uint32_t cp;
+        if (!nextCodePoint(nick, i, cp)) return std::string(nick);  // never a valid nickname
+        appendUtf8(key, foldCase(cp));
+    }
     return key;
 }
 
 bool validPassword(std::string_view pass) {
     auto len = utf8Length(pass);
-    return len && *len >= kMinPassword && pass.size() <= kMaxPassword && pass.find('\0') == std::string_view::npos;
+    return len && *len >= kMinPassword && pass.size() <= kMaxPassword &&
+           pass.find('\0') == std::string_view::npos;
 }
 
 bool validEmail(std::string_view email) {

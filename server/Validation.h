@@ -10,9 +10,9 @@
 namespace marble::server {
 
 constexpr size_t kMinNickname = 3, kMaxNickname = 19;  // characters
-constexpr size_t kMinPassword = 8;                      // characters
-constexpr size_t kMaxPassword = 128;                    // bytes
-constexpr size_t kMaxEmail = 254;                       // bytes
+constexpr size_t kMinPassword = 8;                     // characters
+constexpr size_t kMaxPassword = 128;                   // bytes
+constexpr size_t kMaxEmail = 254;                      // bytes
 
 // Number of code points of valid UTF-8 text, or nothing when it is not UTF-8.
 std::optional<size_t> utf8Length(std::string_view s);
