@@ -226,9 +226,15 @@ Image makeEmblem(int index) {
     if (index < 60) {
         stamp(img, sp.glyph, rgb(1.0f, 0.97f, 0.88f), 2.0f);
     } else {
-        img.fillSdf(moved(sp.glyph, 2, 2), rgb(0, 0, 0, 0.45f));
+        const int k = index - 60;
+        if (k % 12 == 9)  // the eclipse's dark moon
+            img.fillSdf([](float x, float y) { return sdf::circle(x, y, 64, 64, 15); }, hex(0x05060c));
+        const bool goldenField = k / 12 == 4;
+        img.fillSdf(moved(sp.glyph, 2, 2), rgb(0, 0, 0, goldenField ? 0.6f : 0.45f));
         const Metal gm = sp.rim == Metal::Steel ? Metal::Silver : sp.rim;
-        img.fillSdf(sp.glyph, [&](float x, float y) { return mix(metalAt(gm, x, y, 128), rgb(1, 1, 1), 0.25f); });
+        img.fillSdf(sp.glyph, [&](float x, float y) {
+            return goldenField ? hex(0xfffbe8) : mix(metalAt(gm, x, y, 128), rgb(1, 1, 1), 0.25f);
+        });
     }
     if (!sp.label.empty()) drawRibbon(img, sp.label, sp.rim);
     return img;

@@ -65,5 +65,5 @@ bool writeContactSheet(const std::string& dir, const std::vector<std::string>& f
         if (digits.empty()) digits = std::to_string(i);
         drawStrokeText(sheet, digits, x0 + cell / 2.0f, y0 + cell + label / 2.0f + 1, label * 0.6f, 1.0f, rgb(0.85f, 0.88f, 0.95f));
     }
-    return sheet.writePng(outFile);
+    return sheet.writeSheetPng(outFile);
 }

@@ -84,6 +84,7 @@ Image Image::downscaled(int f) const {
 }
 
 bool Image::writePng(const std::string& file) const {
+    stbi_write_png_compression_level = 9;
     std::vector<unsigned char> bytes(static_cast<size_t>(w_) * h_ * 4);
     auto q = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     for (size_t i = 0; i < px_.size(); ++i) {
@@ -151,3 +152,23 @@ std::vector<float> regularPoints(float cx, float cy, int sides, float r, float r
 }
 
 }  // namespace sdf
+
+bool Image::writeSheetPng(const std::string& file) const {
+    // Opaque, and 6 bits a channel: the sheets are for looking, and stay small.
+    std::vector<unsigned char> bytes(static_cast<size_t>(w_) * h_ * 3);
+    auto q = [](float v) {
+        const int x = static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 63.0f));
+        return static_cast<unsigned char>(x * 255 / 63);
+    };
+    for (size_t i = 0; i < px_.size(); ++i) {
+        bytes[i * 3 + 0] = q(px_[i].r);
+        bytes[i * 3 + 1] = q(px_[i].g);
+        bytes[i * 3 + 2] = q(px_[i].b);
+    }
+    stbi_write_png_compression_level = 9;
+    if (!stbi_write_png(file.c_str(), w_, h_, 3, bytes.data(), w_ * 3)) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}

@@ -39,6 +39,8 @@ public:
     Image downscaled(int factor) const;
 
     bool writePng(const std::string& file) const;
+    // Opaque and with fewer colour steps, for contact sheets meant for people.
+    bool writeSheetPng(const std::string& file) const;
 
 private:
     int w_, h_;

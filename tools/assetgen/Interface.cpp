@@ -107,9 +107,9 @@ Image makeSpaceBackdrop(int w, int h, uint32_t seed) {
         const float band = std::exp(-std::pow((v - 0.5f - 0.12f * std::sin(u * 2 * kPi)) / 0.16f, 2.0f));
         const float cloud = std::clamp((n1 - 0.42f) * 2.2f, 0.0f, 1.0f) * (0.35f + 0.65f * band);
         const float cloud2 = std::clamp((n2 - 0.5f) * 2.5f, 0.0f, 1.0f) * band;
-        Rgba c = mix(hex(0x03040c), hex(0x0a0f2a), band * 0.8f);
-        c = mix(c, hex(0x3a1f6e), cloud * 0.6f);
-        c = mix(c, hex(0x1f6e8c), cloud2 * 0.45f);
+        Rgba c = mix(hex(0x020308), hex(0x0c1230), band * 0.8f);
+        c = mix(c, hex(0x4a2680), cloud * 0.85f);
+        c = mix(c, hex(0x1f7a9a), cloud2 * 0.6f);
         // Stars: one candidate per cell, most of them faint.
         const int cells = w / 8;
         for (int dj = -1; dj <= 1; ++dj)
@@ -117,14 +117,14 @@ Image makeSpaceBackdrop(int w, int h, uint32_t seed) {
                 const int ci = wrapInt(static_cast<int>(x / 8) + di, cells), cj = static_cast<int>(y / 8) + dj;
                 if (cj < 0 || cj >= h / 8) continue;
                 const float hval = hashUnit(ci, cj, seed + 9);
-                if (hval < 0.55f) continue;
+                if (hval < 0.7f) continue;
                 float sx = (ci + hashUnit(ci, cj, seed + 10)) * 8, sy = (cj + hashUnit(ci, cj, seed + 11)) * 8;
                 float dx = std::fabs(x - sx);
                 dx = std::min(dx, w - dx);
                 const float d = std::hypot(dx, y - sy);
-                const float bright = std::pow((hval - 0.55f) / 0.45f, 3.0f);
+                const float bright = std::pow((hval - 0.7f) / 0.3f, 4.0f);
                 const float r = 0.6f + 1.6f * bright;
-                const float k = std::exp(-d * d / (r * r)) * (0.35f + 0.65f * bright);
+                const float k = std::exp(-d * d / (r * r)) * (0.25f + 0.75f * bright);
                 const float tint = hashUnit(ci, cj, seed + 12);
                 const Rgba sc = tint < 0.3f ? hex(0xffd8b0) : tint > 0.8f ? hex(0xb0ccff) : hex(0xffffff);
                 c = mix(c, sc, std::min(1.0f, k));

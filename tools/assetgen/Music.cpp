@@ -179,7 +179,7 @@ std::vector<Note> compose(const Style& st) {
         if (st.bell > 0)
             for (int q = 0; q < 4; ++q)
                 if (rng.uniform() < 0.3f)
-                    notes.push_back({at(bar, q * 4 + 2 * rng.below(2)), 1.5f, ch[static_cast<size_t>(rng.below(3))] + 24,
+                    notes.push_back({at(bar, q * 4 + 2 * rng.below(2)), 1.5f, ch[static_cast<size_t>(rng.below(3))] + 12,
                                      st.bell * rng.range(0.5f, 1.0f), Inst::Bell, rng.range(-0.7f, 0.7f)});
         // Lead melody in the full part: motif A, A, B, A' over each four bars.
         if (st.lead > 0 && sec == 1) {
@@ -258,7 +258,7 @@ void renderNote(const Style& st, const Note& n, std::vector<float>& left, std::v
             break;
         }
         case Inst::Bell: {
-            const float m = sine01(p2.step(hz * 3.5, kRate)) * 2.2f * expDecay(t, 0.35f);
+            const float m = sine01(p2.step(hz * 3.5, kRate)) * 1.4f * expDecay(t, 0.3f);
             s = sine01(static_cast<float>(std::fmod(p1.step(hz, kRate) + m / kTwoPi, 1.0))) * expDecay(t, 0.9f) * 0.16f;
             break;
         }
