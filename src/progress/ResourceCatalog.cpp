@@ -46,7 +46,7 @@ const std::vector<MaterialLook>& marbleLooks() {
             {{1.00f, 0.80f, 0.60f}, 1, 0.35f, none},                       // Sualocin: wood grain
             {{0.72f, 0.96f, 0.56f}, 3, 0.60f, none},                       // Grumium: dragon scales
             {{1.00f, 0.66f, 0.82f}, 2, 0.95f, {0.06f, 0.00f, 0.03f}},      // Cor Hydrae: ruby-pink facets
-            {{1.00f, 0.78f, 0.38f}, 1, 0.85f, {0.08f, 0.04f, 0.00f}},      // Praecipula: amber
+            {{1.00f, 0.96f, 0.98f}, 2, 0.90f, {0.04f, 0.04f, 0.05f}},      // Praecipula: opal
             {{0.90f, 0.82f, 1.00f}, 2, 0.55f, none},                       // Nodus Secundus: weave
             {{1.00f, 0.72f, 0.50f}, 1, 0.70f, {0.16f, 0.05f, 0.00f}},      // Cor Leonis: flames
             {{0.86f, 0.76f, 1.00f}, 1, 0.80f, {0.22f, 0.10f, 0.38f}},      // Tau Electra: lightning

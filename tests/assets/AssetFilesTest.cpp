@@ -79,10 +79,22 @@ TEST(AssetFiles, MarblePicturesDifferAtAGlance) {
     for (int a = 0; a < ResourceCatalog::marbleCount; ++a)
         for (int b = a + 1; b < ResourceCatalog::marbleCount; ++b) {
             ASSERT_EQ(pics[a].px.size(), pics[b].px.size());
+            // Compare the marbles themselves: the disc in the middle of the picture.
             double diff = 0;
-            for (size_t k = 0; k < pics[a].px.size(); ++k) diff += std::abs(int(pics[a].px[k]) - int(pics[b].px[k]));
-            diff /= double(pics[a].px.size()) * 255.0;
-            EXPECT_GT(diff, 0.04) << "marbles " << a << " and " << b << " look alike";
+            size_t count = 0;
+            const int w = pics[a].w, h = pics[a].h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const double dx = x - w / 2.0, dy = y - h / 2.0;
+                    if (dx * dx + dy * dy > (w * 0.3) * (w * 0.3)) continue;
+                    for (int c = 0; c < 3; ++c) {
+                        const size_t k = (size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c);
+                        diff += std::abs(int(pics[a].px[k]) - int(pics[b].px[k]));
+                        ++count;
+                    }
+                }
+            diff /= double(count) * 255.0;
+            EXPECT_GT(diff, 0.08) << "marbles " << a << " and " << b << " look alike";
         }
 }
 

@@ -134,14 +134,13 @@ Rgba paint(int i, float u, float v) {
         const float f = ((c.id >> 4) % 100) / 100.0f;
         return mix(mix(hex(0x8c0a3a), hex(0xff6aa8), f), hex(0xffe0f0), smooth(0.06f, 0.0f, c.d2 - c.d1));
     }
-    case 16: {  // Praecipula: amber with bubbles
-        Rgba c = mix(hex(0xb85c0a), hex(0xffc04a), fbm(u, v, 3, 4, sd));
-        const Cell b = voronoi(u, v, 9, sd + 3);
-        if (((b.id >> 3) % 4) == 0) {
-            const float r = 0.18f;
-            c = mix(c, hex(0xfff0b0), smooth(0.05f, 0.0f, std::fabs(b.d1 - r)) * 0.8f);
-        }
-        return c;
+    case 16: {  // Praecipula: milky opal with flecks of every colour
+        const Cell c = voronoi(u, v, 10, sd);
+        const float hue = ((c.id >> 5) % 360) / 360.0f;
+        const Rgba fleck = rgb(0.6f + 0.4f * std::sin(2 * kPi * hue), 0.6f + 0.4f * std::sin(2 * kPi * (hue + 0.33f)),
+                               0.6f + 0.4f * std::sin(2 * kPi * (hue + 0.67f)));
+        const float milk = fbm(u, v, 4, 4, sd + 3);
+        return mix(mix(hex(0xf4eef2), hex(0xd0dcec), milk), fleck, smooth(0.6f, 0.2f, c.d1));
     }
     case 17: {  // Nodus Secundus: woven bands, violet over silver
         const float x = u * 8, y = v * 8;
