@@ -47,14 +47,16 @@ case "$mode" in
   test)
     install_packages
     build
-    scripts/test-services.sh start
-    trap 'scripts/test-services.sh stop' EXIT
+    export MARBLE_BUILD_DIR=$build_dir
+    "$top/scripts/test-services.sh" start
+    trap '"$top/scripts/test-services.sh" stop' EXIT
     # shellcheck disable=SC1091
     . "$build_dir/test-services.env"
     jobs=$(nproc)
-    cd "$build_dir"
-    xvfb-run -a -s "-screen 0 1280x800x24" \
-      ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+    status=0
+    (cd "$build_dir" && xvfb-run -a -s "-screen 0 1280x800x24" \
+      ctest --output-on-failure --no-tests=error -j "$jobs" "$@") || status=$?
+    exit $status
     ;;
   *)
     echo "usage: ./build.sh run|test|build [options]" >&2

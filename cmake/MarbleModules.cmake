@@ -47,3 +47,13 @@ function(marble_benchmark name)
   marble_warnings(${name})
   target_compile_definitions(${name} PRIVATE MARBLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# Adds every folder directly below the calling one that has a CMakeLists.txt.
+function(marble_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${entries})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -88,6 +88,9 @@ public:
     void lookAt(Vec3 worldTarget, Vec3 worldUp = Vec3(0, 1, 0));
 
     uint64_t transformVersion() const { return version_; }
+    // Bumped only when this object's own local transform is set (not when a
+    // parent moves it); the physics tells a carried body from a teleported one.
+    uint64_t localTransformVersion() const { return localVersion_; }
 
     // Components.
     template <class T, class... Args> T* addComponent(Args&&... args);
@@ -125,6 +128,7 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     uint64_t version_ = 1;
+    uint64_t localVersion_ = 1;
 
     mutable bool worldDirty_ = true;
     mutable Mat4 world_{1};

@@ -156,7 +156,7 @@ private:
     bool ccd_ = false;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
-    float maxAngularVelocity_ = 78.5f;
+    float maxAngularVelocity_ = 500.0f;
     // Kept here while the body is out of the world, so values set then stick.
     Vec3 velocity_{0}, angularVelocity_{0};
     Vec3 pendingForce_{0}, pendingTorque_{0};

@@ -37,12 +37,18 @@ public:
     // The store of the running game, in the data folder; created on first use.
     static PreferenceStore& shared();
     static void setSharedPath(std::string path, Options options);
+    // The boot scene's switch, before the store's first use.
+    static void setSharedEncrypted(bool on);
     static void resetShared();  // tests
 
 private:
     using Value = std::variant<int, std::string>;
     void load();
+    bool loadKey();
+    bool ensureKey();
+    std::string keyPath() const { return path_ + ".key"; }
     std::string path_;
+    std::string key_;  // the sealing key while encrypted; empty until read or made
     Options options_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;

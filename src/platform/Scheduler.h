@@ -37,8 +37,11 @@ private:
     struct Running {
         const Component* owner;
         Task task;
+        bool dead = false;
     };
     std::vector<Call> calls_;
+    std::vector<Call> running_;  // the due calls being run now
     std::vector<Running> tasks_;
     uint64_t seq_ = 0;
+    bool inRun_ = false;
 };

@@ -1,0 +1,6 @@
+#include "app/Runners.h"
+#include "app/Sandbox.h"
+
+void registerAppScenes() {
+    registerSandboxScene();
+}
