@@ -383,16 +383,11 @@ Shape gauge(float cx, float cy, float s) {
 }
 
 Shape protractor(float cx, float cy, float s) {
-    const float by = cy + s * 0.55f;
-    std::vector<Shape> parts{arc(cx, by, s * 0.95f, -kPi, 0, s * 0.07f), seg(cx - s * 0.95f, by, cx + s * 0.95f, by, s * 0.07f),
-                             seg(cx, by, cx + std::cos(-0.9f) * s * 0.9f, by + std::sin(-0.9f) * s * 0.9f, s * 0.08f),
-                             arc(cx, by, s * 0.4f, -0.9f, 0, s * 0.05f)};
-    for (int i = 1; i < 6; ++i) {
-        const float a = -kPi * i / 6;
-        parts.push_back(seg(cx + std::cos(a) * s * 0.75f, by + std::sin(a) * s * 0.75f, cx + std::cos(a) * s * 0.9f,
-                            by + std::sin(a) * s * 0.9f, s * 0.04f));
-    }
-    return all(parts);
+    // An angle: the ground, the throw's line rising from it, and the arc between.
+    const float vx = cx - s * 0.85f, vy = cy + s * 0.6f, a = -0.75f;
+    const float ex = vx + std::cos(a) * s * 1.7f, ey = vy + std::sin(a) * s * 1.7f;
+    return all({seg(vx, vy, cx + s * 0.95f, vy, s * 0.08f), seg(vx, vy, ex, ey, s * 0.08f), arc(vx, vy, s * 0.8f, a, 0, s * 0.06f),
+                circ(ex + s * 0.05f, ey - s * 0.05f, s * 0.17f)});
 }
 
 Shape pathArc(float cx, float cy, float s) {

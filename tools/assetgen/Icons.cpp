@@ -32,7 +32,7 @@ Image makeAbilityIcon(int index) {
     std::string label;
     switch (index) {
     case 0: g = glyph::gauge(c, c - 8, s); label = "%"; break;
-    case 1: g = glyph::protractor(c, c - 10, s); label = "d"; break;
+    case 1: g = glyph::protractor(c, c - 10, s); label = "45d"; break;
     case 2: g = glyph::pathArc(c, c - 4, s); break;
     case 3: g = glyph::chevrons(c, c - 10, s * 0.9f, 1); label = "+30"; break;
     case 4: g = glyph::chevrons(c, c - 10, s * 0.9f, 2); label = "+50"; break;
