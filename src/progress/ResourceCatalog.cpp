@@ -30,26 +30,26 @@ const std::vector<MaterialLook>& marbleLooks() {
         };
         const Color none = Color::black();
         const Row rows[ResourceCatalog::marbleCount] = {
-            {{0.86f, 0.93f, 1.00f}, 1, 0.80f, none},                       // Deneb: pale glass swirl
-            {{0.82f, 0.72f, 1.00f}, 1, 0.70f, {0.05f, 0.02f, 0.10f}},      // Andromeda: galaxy spiral
-            {{0.80f, 0.90f, 1.00f}, 2, 1.00f, {0.08f, 0.12f, 0.22f}},      // Sirius: blue-white crystal
-            {{1.00f, 1.00f, 1.00f}, 1, 0.60f, none},                       // Rotanev: bold bands
-            {{1.00f, 0.86f, 0.45f}, 1, 0.95f, none},                       // Alfa Aurigae: gold metal
-            {{1.00f, 0.55f, 0.40f}, 1, 0.30f, {0.30f, 0.07f, 0.00f}},      // Betelgeuse: lava
-            {{0.72f, 0.82f, 0.96f}, 2, 0.85f, none},                       // Bellatrix: armour plates
-            {{1.00f, 0.82f, 0.66f}, 1, 0.15f, none},                       // Arrakis: rust-red dunes
-            {{0.62f, 0.95f, 1.00f}, 2, 0.90f, {0.00f, 0.04f, 0.06f}},      // Nihal: water ripples
-            {{0.86f, 0.78f, 0.68f}, 2, 0.20f, none},                       // Arneb: speckled stone
-            {{1.00f, 1.00f, 1.00f}, 1, 0.75f, none},                       // Mizar: double star halves
-            {{0.66f, 1.00f, 0.72f}, 1, 0.60f, none},                       // Alula: jade veins
-            {{0.72f, 1.00f, 1.00f}, 1, 0.80f, {0.03f, 0.10f, 0.12f}},      // Vega: rings
-            {{1.00f, 0.80f, 0.60f}, 1, 0.35f, none},                       // Sualocin: wood grain
-            {{0.72f, 0.96f, 0.56f}, 3, 0.60f, none},                       // Grumium: dragon scales
-            {{1.00f, 0.66f, 0.82f}, 2, 0.95f, {0.06f, 0.00f, 0.03f}},      // Cor Hydrae: ruby-pink facets
-            {{1.00f, 0.96f, 0.98f}, 2, 0.90f, {0.04f, 0.04f, 0.05f}},      // Praecipula: opal
-            {{0.90f, 0.82f, 1.00f}, 2, 0.55f, none},                       // Nodus Secundus: weave
-            {{1.00f, 0.72f, 0.50f}, 1, 0.70f, {0.16f, 0.05f, 0.00f}},      // Cor Leonis: flames
-            {{0.86f, 0.76f, 1.00f}, 1, 0.80f, {0.22f, 0.10f, 0.38f}},      // Tau Electra: lightning
+            {{0.86f, 0.93f, 1.00f}, 1, 0.80f, none},                   // Deneb: pale glass swirl
+            {{0.82f, 0.72f, 1.00f}, 1, 0.70f, {0.05f, 0.02f, 0.10f}},  // Andromeda: galaxy spiral
+            {{0.80f, 0.90f, 1.00f}, 2, 1.00f, {0.08f, 0.12f, 0.22f}},  // Sirius: blue-white crystal
+            {{1.00f, 1.00f, 1.00f}, 1, 0.60f, none},                   // Rotanev: bold bands
+            {{1.00f, 0.86f, 0.45f}, 1, 0.95f, none},                   // Alfa Aurigae: gold metal
+            {{1.00f, 0.55f, 0.40f}, 1, 0.30f, {0.30f, 0.07f, 0.00f}},  // Betelgeuse: lava
+            {{0.72f, 0.82f, 0.96f}, 2, 0.85f, none},                   // Bellatrix: armour plates
+            {{1.00f, 0.82f, 0.66f}, 1, 0.15f, none},                   // Arrakis: rust-red dunes
+            {{0.62f, 0.95f, 1.00f}, 2, 0.90f, {0.00f, 0.04f, 0.06f}},  // Nihal: water ripples
+            {{0.86f, 0.78f, 0.68f}, 2, 0.20f, none},                   // Arneb: speckled stone
+            {{1.00f, 1.00f, 1.00f}, 1, 0.75f, none},                   // Mizar: double star halves
+            {{0.66f, 1.00f, 0.72f}, 1, 0.60f, none},                   // Alula: jade veins
+            {{0.72f, 1.00f, 1.00f}, 1, 0.80f, {0.03f, 0.10f, 0.12f}},  // Vega: rings
+            {{1.00f, 0.80f, 0.60f}, 1, 0.35f, none},                   // Sualocin: wood grain
+            {{0.72f, 0.96f, 0.56f}, 3, 0.60f, none},                   // Grumium: dragon scales
+            {{1.00f, 0.66f, 0.82f}, 2, 0.95f, {0.06f, 0.00f, 0.03f}},  // Cor Hydrae: ruby-pink facets
+            {{1.00f, 0.96f, 0.98f}, 2, 0.90f, {0.04f, 0.04f, 0.05f}},  // Praecipula: opal
+            {{0.90f, 0.82f, 1.00f}, 2, 0.55f, none},                   // Nodus Secundus: weave
+            {{1.00f, 0.72f, 0.50f}, 1, 0.70f, {0.16f, 0.05f, 0.00f}},  // Cor Leonis: flames
+            {{0.86f, 0.76f, 1.00f}, 1, 0.80f, {0.22f, 0.10f, 0.38f}},  // Tau Electra: lightning
         };
         std::vector<MaterialLook> v;
         for (int i = 0; i < ResourceCatalog::marbleCount; ++i) {
@@ -63,7 +63,7 @@ const std::vector<MaterialLook>& marbleLooks() {
 
 const char* const kMotifs[12] = {"ringed planet", "crescent moon", "shooting star", "comet",
                                  "spiral galaxy", "rocket",        "satellite",     "constellation",
-                                 "sun",           "eclipse",    "atom",          "crystal"};
+                                 "sun",           "eclipse",       "atom",          "crystal"};
 const char* const kPalettes[5] = {"blue", "crimson", "emerald", "violet", "golden"};
 
 std::vector<ResourceEntry> buildCatalogue() {
@@ -88,11 +88,34 @@ std::vector<ResourceEntry> buildCatalogue() {
         tex(t);
 
     namespace N = SoundNames;
-    for (const char* s :
-         {N::hover, N::goldAnnouncement, N::silverAnnouncement, N::bronzeAnnouncement, N::launcherUp, N::launcherDown,
-          N::boost, N::stop, N::pickup, N::shardBreak, N::levelComplete, N::tick, N::tileOn, N::tileOff, N::teleportHum,
-          N::jumpingTileHum, N::artifactHum, N::teleport, N::teleportArrive, N::pistonSlide, N::pistonSlam, N::forceField,
-          N::explosion, N::purchase, N::error, N::install, N::uninstall, N::whoosh})
+    for (const char* s : {N::hover,
+                          N::goldAnnouncement,
+                          N::silverAnnouncement,
+                          N::bronzeAnnouncement,
+                          N::launcherUp,
+                          N::launcherDown,
+                          N::boost,
+                          N::stop,
+                          N::pickup,
+                          N::shardBreak,
+                          N::levelComplete,
+                          N::tick,
+                          N::tileOn,
+                          N::tileOff,
+                          N::teleportHum,
+                          N::jumpingTileHum,
+                          N::artifactHum,
+                          N::teleport,
+                          N::teleportArrive,
+                          N::pistonSlide,
+                          N::pistonSlam,
+                          N::forceField,
+                          N::explosion,
+                          N::purchase,
+                          N::error,
+                          N::install,
+                          N::uninstall,
+                          N::whoosh})
         snd(s);
     for (int n = 1; n <= ResourceCatalog::jumpSoundCount; ++n) snd(ResourceCatalog::jumpSound(n));
     for (int n = 1; n <= ResourceCatalog::musicTrackCount; ++n)
@@ -147,7 +170,8 @@ const MaterialLook& ResourceCatalog::marbleLook(int t) {
 }
 
 const MaterialLook& ResourceCatalog::onOffLitLook() {
-    static const MaterialLook look{{1.0f, 0.95f, 0.85f}, TextureNames::onOffLit, 1, 0.6f, {0.55f, 0.42f, 0.12f}};
+    static const MaterialLook look{
+        {1.0f, 0.95f, 0.85f}, TextureNames::onOffLit, 1, 0.6f, {0.55f, 0.42f, 0.12f}};
     return look;
 }
 
@@ -168,16 +192,26 @@ std::string ResourceCatalog::emblemMotif(int index) {
     if (index >= 46 && index < 50) return "emblems " + n(emblemSteps[index - 46]);
     if (index >= 54 && index < 57) return "shards " + n(index == 54 ? 10000 : index == 55 ? 50000 : 100000);
     switch (index) {
-    case 44: return "falling marble 1";
-    case 45: return "throws 100";
-    case 50: return "falling marble 1000";
-    case 51: return "throws 1000";
-    case 52: return "asteroid";
-    case 53: return "crown";
-    case 57: return "throws 20 in a level";
-    case 58: return "clock 10 minutes";
-    case 59: return "stopwatch 2 seconds";
-    default: break;
+        case 44:
+            return "falling marble 1";
+        case 45:
+            return "throws 100";
+        case 50:
+            return "falling marble 1000";
+        case 51:
+            return "throws 1000";
+        case 52:
+            return "asteroid";
+        case 53:
+            return "crown";
+        case 57:
+            return "throws 20 in a level";
+        case 58:
+            return "clock 10 minutes";
+        case 59:
+            return "stopwatch 2 seconds";
+        default:
+            break;
     }
     const int k = index - 60;
     return std::string(kPalettes[k / 12]) + " " + kMotifs[k % 12];
@@ -186,9 +220,12 @@ std::string ResourceCatalog::emblemMotif(int index) {
 const std::vector<std::string>& ResourceCatalog::extensions(ResourceKind kind) {
     static const std::vector<std::string> texture{".png"}, sound{".wav", ".ogg"}, music{".ogg", ".wav"};
     switch (kind) {
-    case ResourceKind::Texture: return texture;
-    case ResourceKind::Sound: return sound;
-    case ResourceKind::Music: return music;
+        case ResourceKind::Texture:
+            return texture;
+        case ResourceKind::Sound:
+            return sound;
+        case ResourceKind::Music:
+            return music;
     }
     return texture;
 }

@@ -12,11 +12,11 @@
 // renderer to build its materials from.
 #pragma once
 
-#include "platform/MathTypes.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/MathTypes.h"
 
 enum class ResourceKind { Texture, Sound, Music };
 
@@ -27,10 +27,10 @@ struct ResourceEntry {
 
 // What a renderer needs to build a material; texture is a Texture path or empty.
 struct MaterialLook {
-    Color baseColor;        // multiplies the texture
-    std::string texture;    // e.g. "Marbles/Marble05"
-    float textureScale = 1; // repeats of the texture across the mesh's UV range
-    float glossiness = 0.5f;  // 0 matte .. 1 mirror-like highlight
+    Color baseColor;                  // multiplies the texture
+    std::string texture;              // e.g. "Marbles/Marble05"
+    float textureScale = 1;           // repeats of the texture across the mesh's UV range
+    float glossiness = 0.5f;          // 0 matte .. 1 mirror-like highlight
     Color emission = Color::black();  // light the surface gives off itself
 };
 
@@ -63,7 +63,7 @@ inline constexpr const char* purchase = "Sounds/Purchase";
 inline constexpr const char* error = "Sounds/Error";
 inline constexpr const char* install = "Sounds/Install";
 inline constexpr const char* uninstall = "Sounds/Remove";  // an ability taken out of its slot
-inline constexpr const char* whoosh = "Sounds/Whoosh";  // popping icons and panels
+inline constexpr const char* whoosh = "Sounds/Whoosh";     // popping icons and panels
 }  // namespace SoundNames
 
 // Resource names of single pictures.

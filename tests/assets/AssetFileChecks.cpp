@@ -23,12 +23,12 @@ std::string readBytes(const std::string& file) {
 
 namespace {
 uint32_t be32(const std::string& s, size_t p) {
-    return (uint32_t(uint8_t(s[p])) << 24) | (uint32_t(uint8_t(s[p + 1])) << 16) | (uint32_t(uint8_t(s[p + 2])) << 8) |
-           uint32_t(uint8_t(s[p + 3]));
+    return (uint32_t(uint8_t(s[p])) << 24) | (uint32_t(uint8_t(s[p + 1])) << 16) |
+           (uint32_t(uint8_t(s[p + 2])) << 8) | uint32_t(uint8_t(s[p + 3]));
 }
 uint32_t le32(const std::string& s, size_t p) {
-    return uint32_t(uint8_t(s[p])) | (uint32_t(uint8_t(s[p + 1])) << 8) | (uint32_t(uint8_t(s[p + 2])) << 16) |
-           (uint32_t(uint8_t(s[p + 3])) << 24);
+    return uint32_t(uint8_t(s[p])) | (uint32_t(uint8_t(s[p + 1])) << 8) |
+           (uint32_t(uint8_t(s[p + 2])) << 16) | (uint32_t(uint8_t(s[p + 3])) << 24);
 }
 uint16_t le16(const std::string& s, size_t p) { return uint16_t(uint8_t(s[p]) | (uint8_t(s[p + 1]) << 8)); }
 }  // namespace
@@ -42,8 +42,8 @@ bool looksLikePng(const std::string& b, int& width, int& height) {
 }
 
 bool looksLikeWav(const std::string& b) {
-    return b.size() > 44 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WAVE") == 0 && b.compare(12, 4, "fmt ") == 0 &&
-           le16(b, 20) == 1;
+    return b.size() > 44 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WAVE") == 0 &&
+           b.compare(12, 4, "fmt ") == 0 && le16(b, 20) == 1;
 }
 
 bool looksLikeOgg(const std::string& b) {
@@ -65,7 +65,8 @@ bool readWavPcm(const std::string& file, Pcm& out) {
         } else if (id == "data") {
             if (bits != 16 || p + 8 + len > b.size()) return false;
             out.samples.resize(len / 2);
-            for (size_t i = 0; i < out.samples.size(); ++i) out.samples[i] = int16_t(le16(b, p + 8 + i * 2)) / 32768.0f;
+            for (size_t i = 0; i < out.samples.size(); ++i)
+                out.samples[i] = int16_t(le16(b, p + 8 + i * 2)) / 32768.0f;
             return true;
         }
         p += 8 + len + (len & 1);

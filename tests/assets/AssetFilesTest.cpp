@@ -1,12 +1,12 @@
 // The files of <build>/assets, as the game will load them.
-#include "AssetFileChecks.h"
-#include "progress/ResourceCatalog.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+
+#include "AssetFileChecks.h"
+#include "progress/ResourceCatalog.h"
 
 namespace fs = std::filesystem;
 
@@ -14,7 +14,8 @@ namespace {
 const std::string kAssets = MARBLE_BINARY_DIR "/assets";
 
 bool isLoop(const std::string& path) {
-    return path == SoundNames::teleportHum || path == SoundNames::jumpingTileHum || path == SoundNames::artifactHum;
+    return path == SoundNames::teleportHum || path == SoundNames::jumpingTileHum ||
+           path == SoundNames::artifactHum;
 }
 }  // namespace
 
@@ -75,7 +76,9 @@ TEST(AssetFiles, MusicTracksLastOneToThreeMinutesAndLoopWithoutAClick) {
 TEST(AssetFiles, MarblePicturesDifferAtAGlance) {
     std::vector<Rgba8> pics(ResourceCatalog::marbleCount);
     for (int i = 0; i < ResourceCatalog::marbleCount; ++i)
-        ASSERT_TRUE(loadPng(ResourceCatalog::resolve(kAssets, ResourceCatalog::marbleScreenshot(i), ResourceKind::Texture), pics[i]));
+        ASSERT_TRUE(loadPng(
+            ResourceCatalog::resolve(kAssets, ResourceCatalog::marbleScreenshot(i), ResourceKind::Texture),
+            pics[i]));
     for (int a = 0; a < ResourceCatalog::marbleCount; ++a)
         for (int b = a + 1; b < ResourceCatalog::marbleCount; ++b) {
             ASSERT_EQ(pics[a].px.size(), pics[b].px.size());

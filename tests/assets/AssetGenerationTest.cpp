@@ -1,10 +1,10 @@
 // Two runs of the generator give the same bytes, and the same bytes as the build.
-#include "AssetFileChecks.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
+
+#include "AssetFileChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +59,8 @@ TEST(AssetGeneration, TwoRunsMakeIdenticalFiles) {
     for (const auto& f : files) {
         const std::string a = readBytes((first.path / f).string());
         EXPECT_EQ(a, readBytes((second.path / f).string())) << f;
-        EXPECT_EQ(a, readBytes((fs::path(MARBLE_BINARY_DIR) / "assets" / f).string())) << "differs from the build: " << f;
+        EXPECT_EQ(a, readBytes((fs::path(MARBLE_BINARY_DIR) / "assets" / f).string()))
+            << "differs from the build: " << f;
     }
 }
 

@@ -1,8 +1,8 @@
-#include "progress/ResourceCatalog.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "progress/ResourceCatalog.h"
 
 TEST(ResourceCatalog, BuildsTheNamesTheScreensAskFor) {
     struct Case {
@@ -40,19 +40,23 @@ TEST(ResourceCatalog, ListsEveryNamedResourceOnceWithItsKind) {
             if (e.path == p) return static_cast<int>(e.kind);
         return -1;
     };
-    const int texture = static_cast<int>(ResourceKind::Texture), sound = static_cast<int>(ResourceKind::Sound),
-              music = static_cast<int>(ResourceKind::Music);
-    for (const char* p : {"moves_gold", "moves_silver", "moves_bronze", "trophy_gold", "trophy_silver", "trophy_bronze",
-                          "Emblems/EmblemNone", "OnOffLit"})
+    const int texture = static_cast<int>(ResourceKind::Texture),
+              sound = static_cast<int>(ResourceKind::Sound), music = static_cast<int>(ResourceKind::Music);
+    for (const char* p : {"moves_gold", "moves_silver", "moves_bronze", "trophy_gold", "trophy_silver",
+                          "trophy_bronze", "Emblems/EmblemNone", "OnOffLit"})
         EXPECT_EQ(kindOf(p), texture) << p;
-    for (const char* p : {"gold_medal_rev", "silver_medal_rev", "bronze_medal_rev", "hover_sound"}) EXPECT_EQ(kindOf(p), sound) << p;
-    for (int i = 0; i < ResourceCatalog::emblemCount; ++i) EXPECT_EQ(kindOf(ResourceCatalog::emblem(i)), texture);
-    for (int i = 0; i <= ResourceCatalog::abilityCount; ++i) EXPECT_EQ(kindOf(ResourceCatalog::ability(i)), texture);
+    for (const char* p : {"gold_medal_rev", "silver_medal_rev", "bronze_medal_rev", "hover_sound"})
+        EXPECT_EQ(kindOf(p), sound) << p;
+    for (int i = 0; i < ResourceCatalog::emblemCount; ++i)
+        EXPECT_EQ(kindOf(ResourceCatalog::emblem(i)), texture);
+    for (int i = 0; i <= ResourceCatalog::abilityCount; ++i)
+        EXPECT_EQ(kindOf(ResourceCatalog::ability(i)), texture);
     for (int i = 0; i < ResourceCatalog::marbleCount; ++i) {
         EXPECT_EQ(kindOf(ResourceCatalog::marbleScreenshot(i)), texture);
         EXPECT_EQ(kindOf(ResourceCatalog::marbleLook(i).texture), texture);
     }
-    for (int n = 1; n <= ResourceCatalog::musicTrackCount; ++n) EXPECT_EQ(kindOf(ResourceCatalog::musicTrack(n)), music);
+    for (int n = 1; n <= ResourceCatalog::musicTrackCount; ++n)
+        EXPECT_EQ(kindOf(ResourceCatalog::musicTrack(n)), music);
     EXPECT_EQ(kindOf(ResourceCatalog::onOffLitLook().texture), texture);
     EXPECT_TRUE(ResourceCatalog::contains("Sounds/Jump3"));
     EXPECT_FALSE(ResourceCatalog::contains("Sounds/Jump6"));
@@ -78,7 +82,8 @@ TEST(ResourceCatalog, MarbleLooksAreUsableMaterials) {
 
 TEST(ResourceCatalog, ResolveFindsOnlyExistingFilesInsideTheFolder) {
     EXPECT_EQ(ResourceCatalog::resolve("/nonexistent-folder", "moves_gold", ResourceKind::Texture), "");
-    EXPECT_EQ(ResourceCatalog::resolve(MARBLE_BINARY_DIR "/assets", "../CMakeCache", ResourceKind::Texture), "");
+    EXPECT_EQ(ResourceCatalog::resolve(MARBLE_BINARY_DIR "/assets", "../CMakeCache", ResourceKind::Texture),
+              "");
     EXPECT_EQ(ResourceCatalog::resolve(MARBLE_BINARY_DIR "/assets", "", ResourceKind::Sound), "");
     EXPECT_EQ(ResourceCatalog::extensions(ResourceKind::Music).front(), ".ogg");
     EXPECT_EQ(ResourceCatalog::extensions(ResourceKind::Sound).front(), ".wav");

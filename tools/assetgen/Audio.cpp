@@ -23,7 +23,8 @@ void fadeEnds(Audio& a, float inSeconds, float outSeconds) {
     for (size_t i = 0; i < fi; ++i)
         for (int c = 0; c < a.channels; ++c) a.samples[i * a.channels + c] *= static_cast<float>(i) / fi;
     for (size_t i = 0; i < fo; ++i)
-        for (int c = 0; c < a.channels; ++c) a.samples[(n - 1 - i) * a.channels + c] *= static_cast<float>(i) / fo;
+        for (int c = 0; c < a.channels; ++c)
+            a.samples[(n - 1 - i) * a.channels + c] *= static_cast<float>(i) / fo;
 }
 
 namespace {
@@ -65,8 +66,12 @@ bool readWav(const std::string& file, Audio& a) {
     std::ifstream in(file, std::ios::binary);
     std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (s.size() < 44 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0) return false;
-    auto u16 = [&](size_t p) { return static_cast<uint16_t>(static_cast<uint8_t>(s[p]) | static_cast<uint8_t>(s[p + 1]) << 8); };
-    auto u32 = [&](size_t p) { return static_cast<uint32_t>(u16(p) | static_cast<uint32_t>(u16(p + 2)) << 16); };
+    auto u16 = [&](size_t p) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(s[p]) | static_cast<uint8_t>(s[p + 1]) << 8);
+    };
+    auto u32 = [&](size_t p) {
+        return static_cast<uint32_t>(u16(p) | static_cast<uint32_t>(u16(p + 2)) << 16);
+    };
     size_t p = 12;
     int channels = 0, bits = 0;
     uint32_t rate = 0;
@@ -81,11 +86,13 @@ bool readWav(const std::string& file, Audio& a) {
         } else if (id == "data") {
             if (bits != 16 || channels < 1) return false;
             // espeak-ng writing to a pipe leaves the length unset; take what is there.
-            if (len == 0 || len == 0xffffffffu || body + len > s.size()) len = static_cast<uint32_t>(s.size() - body);
+            if (len == 0 || len == 0xffffffffu || body + len > s.size())
+                len = static_cast<uint32_t>(s.size() - body);
             a.rate = static_cast<int>(rate);
             a.channels = channels;
             a.samples.resize(len / 2);
-            for (size_t i = 0; i < a.samples.size(); ++i) a.samples[i] = static_cast<int16_t>(u16(body + i * 2)) / 32768.0f;
+            for (size_t i = 0; i < a.samples.size(); ++i)
+                a.samples[i] = static_cast<int16_t>(u16(body + i * 2)) / 32768.0f;
             return true;
         }
         p = body + len + (len & 1);
@@ -123,8 +130,10 @@ bool writeOgg(const std::string& file, const Audio& a, uint32_t seed) {
     ogg_page og;
     bool ok = true;
     auto writePage = [&](const ogg_page& pg) {
-        ok = ok && std::fwrite(pg.header, 1, static_cast<size_t>(pg.header_len), f) == static_cast<size_t>(pg.header_len);
-        ok = ok && std::fwrite(pg.body, 1, static_cast<size_t>(pg.body_len), f) == static_cast<size_t>(pg.body_len);
+        ok = ok && std::fwrite(pg.header, 1, static_cast<size_t>(pg.header_len), f) ==
+                       static_cast<size_t>(pg.header_len);
+        ok = ok &&
+             std::fwrite(pg.body, 1, static_cast<size_t>(pg.body_len), f) == static_cast<size_t>(pg.body_len);
     };
     while (ogg_stream_flush(&os, &og)) writePage(og);
 

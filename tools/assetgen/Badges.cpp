@@ -1,10 +1,10 @@
 #include "Badges.h"
 
-#include "Noise.h"
-#include "StrokeFont.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "Noise.h"
+#include "StrokeFont.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -12,11 +12,16 @@ constexpr float kPi = 3.14159265358979f;
 
 Rgba metalColour(Metal m) {
     switch (m) {
-    case Metal::Steel: return hex(0x8c96a6);
-    case Metal::Bronze: return hex(0xc27a3a);
-    case Metal::Silver: return hex(0xc9cfd8);
-    case Metal::Gold: return hex(0xf2c132);
-    case Metal::Platinum: return hex(0xb8f0ff);
+        case Metal::Steel:
+            return hex(0x8c96a6);
+        case Metal::Bronze:
+            return hex(0xc27a3a);
+        case Metal::Silver:
+            return hex(0xc9cfd8);
+        case Metal::Gold:
+            return hex(0xf2c132);
+        case Metal::Platinum:
+            return hex(0xb8f0ff);
     }
     return hex(0xffffff);
 }
@@ -31,24 +36,36 @@ Rgba metalAt(Metal m, float x, float y, float size) {
 
 Shape frameShape(Frame f, float cx, float cy, float r) {
     switch (f) {
-    case Frame::Circle: return [=](float x, float y) { return sdf::circle(x, y, cx, cy, r); };
-    case Frame::Hexagon:
-        return [=](float x, float y) { return sdf::polygon(x, y, sdf::regularPoints(cx, cy, 6, r * 1.04f, kPi / 6)) - r * 0.04f; };
-    case Frame::Octagon:
-        return [=](float x, float y) { return sdf::polygon(x, y, sdf::regularPoints(cx, cy, 8, r * 1.02f, kPi / 8)) - r * 0.03f; };
-    case Frame::Square: return [=](float x, float y) { return sdf::box(x, y, cx, cy, r * 0.9f, r * 0.9f, r * 0.25f); };
-    case Frame::Diamond:
-        return [=](float x, float y) { return sdf::polygon(x, y, sdf::regularPoints(cx, cy, 4, r * 1.08f, 0)) - r * 0.06f; };
-    case Frame::Star:
-        return [=](float x, float y) { return sdf::polygon(x, y, sdf::starPoints(cx, cy, 10, r * 1.02f, r * 0.86f)) - r * 0.02f; };
-    case Frame::Shield:
-        return [=](float x, float y) {
-            const float top = cy - r * 0.9f;
-            float d = sdf::box(x, y, cx, cy - r * 0.3f, r * 0.85f, r * 0.62f, r * 0.12f);
-            d = std::min(d, sdf::polygon(x, y, {cx - r * 0.85f, cy - r * 0.2f, cx + r * 0.85f, cy - r * 0.2f, cx + r * 0.6f,
-                                                cy + r * 0.55f, cx, cy + r, cx - r * 0.6f, cy + r * 0.55f}));
-            return std::max(d, top - y);
-        };
+        case Frame::Circle:
+            return [=](float x, float y) { return sdf::circle(x, y, cx, cy, r); };
+        case Frame::Hexagon:
+            return [=](float x, float y) {
+                return sdf::polygon(x, y, sdf::regularPoints(cx, cy, 6, r * 1.04f, kPi / 6)) - r * 0.04f;
+            };
+        case Frame::Octagon:
+            return [=](float x, float y) {
+                return sdf::polygon(x, y, sdf::regularPoints(cx, cy, 8, r * 1.02f, kPi / 8)) - r * 0.03f;
+            };
+        case Frame::Square:
+            return [=](float x, float y) { return sdf::box(x, y, cx, cy, r * 0.9f, r * 0.9f, r * 0.25f); };
+        case Frame::Diamond:
+            return [=](float x, float y) {
+                return sdf::polygon(x, y, sdf::regularPoints(cx, cy, 4, r * 1.08f, 0)) - r * 0.06f;
+            };
+        case Frame::Star:
+            return [=](float x, float y) {
+                return sdf::polygon(x, y, sdf::starPoints(cx, cy, 10, r * 1.02f, r * 0.86f)) - r * 0.02f;
+            };
+        case Frame::Shield:
+            return [=](float x, float y) {
+                const float top = cy - r * 0.9f;
+                float d = sdf::box(x, y, cx, cy - r * 0.3f, r * 0.85f, r * 0.62f, r * 0.12f);
+                d = std::min(d, sdf::polygon(x, y,
+                                             {cx - r * 0.85f, cy - r * 0.2f, cx + r * 0.85f, cy - r * 0.2f,
+                                              cx + r * 0.6f, cy + r * 0.55f, cx, cy + r, cx - r * 0.6f,
+                                              cy + r * 0.55f}));
+                return std::max(d, top - y);
+            };
     }
     return [=](float x, float y) { return sdf::circle(x, y, cx, cy, r); };
 }
@@ -70,7 +87,8 @@ void drawBadgeBase(Image& img, const BadgeStyle& st) {
             if (h > 0.82f) {
                 const float sx = (gx + 0.2f + 0.6f * hashUnit(gx, gy, st.seed + 1)) * size / 16;
                 const float sy = (gy + 0.2f + 0.6f * hashUnit(gx, gy, st.seed + 2)) * size / 16;
-                const float k = std::clamp(1.0f - std::hypot(x - sx, y - sy) / (size * 0.012f + 0.6f), 0.0f, 1.0f);
+                const float k =
+                    std::clamp(1.0f - std::hypot(x - sx, y - sy) / (size * 0.012f + 0.6f), 0.0f, 1.0f);
                 f = mix(f, rgb(1, 1, 0.95f), k * 0.9f);
             }
         }
@@ -85,9 +103,11 @@ void drawBadgeBase(Image& img, const BadgeStyle& st) {
     Rng rng(st.seed * 31u + 5u);
     for (int i = 0; i < st.sparkles; ++i) {
         const float a = rng.range(0, 2 * kPi);
-        const float sx = c + std::cos(a) * r * 0.92f, sy = c + std::sin(a) * r * 0.92f, sr = size * rng.range(0.035f, 0.06f);
-        img.fillSdf([=](float x, float y) { return sdf::polygon(x, y, sdf::starPoints(sx, sy, 4, sr, sr * 0.2f)); },
-                    rgb(1, 1, 0.9f, 0.95f));
+        const float sx = c + std::cos(a) * r * 0.92f, sy = c + std::sin(a) * r * 0.92f,
+                    sr = size * rng.range(0.035f, 0.06f);
+        img.fillSdf(
+            [=](float x, float y) { return sdf::polygon(x, y, sdf::starPoints(sx, sy, 4, sr, sr * 0.2f)); },
+            rgb(1, 1, 0.9f, 0.95f));
     }
 }
 
@@ -98,7 +118,8 @@ void drawRibbon(Image& img, const std::string& text, Metal m) {
     const float cx = size / 2;
     const Shape band = [=](float x, float y) { return sdf::box(x, y, cx, cy, w / 2, h / 2, h * 0.25f); };
     img.fillSdf(moved(band, size * 0.01f, size * 0.015f), rgb(0, 0, 0, 0.4f));
-    img.fillSdf(band, [&](float x, float y) { return mix(hex(0x1b1f2e), hex(0x30364d), (cy + h / 2 - y) / h); });
+    img.fillSdf(band,
+                [&](float x, float y) { return mix(hex(0x1b1f2e), hex(0x30364d), (cy + h / 2 - y) / h); });
     img.fillSdf(ring(band, size * 0.008f), [&](float x, float y) { return metalAt(m, x, y, size); });
     drawStrokeText(img, text, cx, cy, h * 0.62f, size * 0.018f, rgb(1, 1, 1));
 }
@@ -134,34 +155,57 @@ Spec achievementSpec(int i, float c, float s) {
     static const int emblems[4] = {5, 10, 50, 119};
     const float gy = c - s * 0.28f;  // glyphs sit above the ribbon
     const float gs = s * 0.5f;
-    if (i < 12) return {Frame::Circle, hex(0x1f7a8c), tierOf(i, 12), glyph::flag(c + gs * 0.1f, gy, gs), std::to_string(levels[i])};
+    if (i < 12)
+        return {Frame::Circle, hex(0x1f7a8c), tierOf(i, 12), glyph::flag(c + gs * 0.1f, gy, gs),
+                std::to_string(levels[i])};
     if (i < 24)
-        return {Frame::Shield, hex(0x9c1c2b), tierOf(i - 12, 12), glyph::cup(c, gy + gs * 0.05f, gs), std::to_string(levels[i - 12])};
-    if (i < 30) return {Frame::Hexagon, hex(0x5a2a8c), tierOf(i - 24, 6), glyph::gem(c, gy, gs), shortNumber(artifacts[i - 24])};
-    if (i < 35) return {Frame::Square, hex(0x2f7d32), tierOf(i - 30, 5), glyph::marbles(c, gy, gs), std::to_string(marbles[i - 30])};
+        return {Frame::Shield, hex(0x9c1c2b), tierOf(i - 12, 12), glyph::cup(c, gy + gs * 0.05f, gs),
+                std::to_string(levels[i - 12])};
+    if (i < 30)
+        return {Frame::Hexagon, hex(0x5a2a8c), tierOf(i - 24, 6), glyph::gem(c, gy, gs),
+                shortNumber(artifacts[i - 24])};
+    if (i < 35)
+        return {Frame::Square, hex(0x2f7d32), tierOf(i - 30, 5), glyph::marbles(c, gy, gs),
+                std::to_string(marbles[i - 30])};
     if (i < 40) {
         const int place = 40 - i;  // 39 is first place
-        static const Metal placeMetal[5] = {Metal::Platinum, Metal::Gold, Metal::Silver, Metal::Bronze, Metal::Steel};
-        return {Frame::Star, hex(0x1c2d6b), placeMetal[place - 1], glyph::podium(c, gy, gs), std::to_string(place)};
+        static const Metal placeMetal[5] = {Metal::Platinum, Metal::Gold, Metal::Silver, Metal::Bronze,
+                                            Metal::Steel};
+        return {Frame::Star, hex(0x1c2d6b), placeMetal[place - 1], glyph::podium(c, gy, gs),
+                std::to_string(place)};
     }
-    if (i < 44) return {Frame::Octagon, hex(0xc0561a), tierOf(i - 40, 4), glyph::bolt(c, gy, gs), std::to_string(abilities[i - 40])};
+    if (i < 44)
+        return {Frame::Octagon, hex(0xc0561a), tierOf(i - 40, 4), glyph::bolt(c, gy, gs),
+                std::to_string(abilities[i - 40])};
     if (i >= 46 && i < 50)
-        return {Frame::Circle, hex(0x8c1f6a), tierOf(i - 46, 4), glyph::badge(c, gy, gs), std::to_string(emblems[i - 46])};
+        return {Frame::Circle, hex(0x8c1f6a), tierOf(i - 46, 4), glyph::badge(c, gy, gs),
+                std::to_string(emblems[i - 46])};
     if (i >= 54 && i < 57) {
         static const int cash[3] = {10000, 50000, 100000};
-        return {Frame::Diamond, hex(0x0f7f86), tierOf(i - 54 + 1, 4), glyph::shard(c, gy, gs), shortNumber(cash[i - 54])};
+        return {Frame::Diamond, hex(0x0f7f86), tierOf(i - 54 + 1, 4), glyph::shard(c, gy, gs),
+                shortNumber(cash[i - 54])};
     }
     switch (i) {
-    case 44: return {Frame::Shield, hex(0x3b3f4a), Metal::Bronze, glyph::fallingMarble(c, gy, gs), "1"};
-    case 50: return {Frame::Shield, hex(0x3b3f4a), Metal::Platinum, glyph::fallingMarble(c, gy, gs), "1000"};
-    case 45: return {Frame::Circle, hex(0x2a6fc9), Metal::Silver, glyph::throwArrow(c, gy, gs), "100"};
-    case 51: return {Frame::Circle, hex(0x2a6fc9), Metal::Gold, glyph::throwArrow(c, gy, gs), "1000"};
-    case 52: return {Frame::Hexagon, hex(0x6b4a2f), Metal::Silver, glyph::asteroid(c, gy, gs), "", true};
-    case 53: return {Frame::Star, hex(0x7a1fa8), Metal::Gold, glyph::crown(c, gy, gs), "ALL", false, 4};
-    case 57: return {Frame::Octagon, hex(0x2a6fc9), Metal::Bronze, glyph::throwArrow(c, gy, gs), "20+"};
-    case 58: return {Frame::Circle, hex(0x4a5a1f), Metal::Silver, glyph::clock(c, gy, gs), "10M"};
-    case 59: return {Frame::Star, hex(0xb8860b), Metal::Platinum, glyph::stopwatch(c, gy, gs), "2S", false, 3};
-    default: break;
+        case 44:
+            return {Frame::Shield, hex(0x3b3f4a), Metal::Bronze, glyph::fallingMarble(c, gy, gs), "1"};
+        case 50:
+            return {Frame::Shield, hex(0x3b3f4a), Metal::Platinum, glyph::fallingMarble(c, gy, gs), "1000"};
+        case 45:
+            return {Frame::Circle, hex(0x2a6fc9), Metal::Silver, glyph::throwArrow(c, gy, gs), "100"};
+        case 51:
+            return {Frame::Circle, hex(0x2a6fc9), Metal::Gold, glyph::throwArrow(c, gy, gs), "1000"};
+        case 52:
+            return {Frame::Hexagon, hex(0x6b4a2f), Metal::Silver, glyph::asteroid(c, gy, gs), "", true};
+        case 53:
+            return {Frame::Star, hex(0x7a1fa8), Metal::Gold, glyph::crown(c, gy, gs), "ALL", false, 4};
+        case 57:
+            return {Frame::Octagon, hex(0x2a6fc9), Metal::Bronze, glyph::throwArrow(c, gy, gs), "20+"};
+        case 58:
+            return {Frame::Circle, hex(0x4a5a1f), Metal::Silver, glyph::clock(c, gy, gs), "10M"};
+        case 59:
+            return {Frame::Star, hex(0xb8860b), Metal::Platinum, glyph::stopwatch(c, gy, gs), "2S", false, 3};
+        default:
+            break;
     }
     return {Frame::Circle, hex(0x444444), Metal::Steel, glyph::star(c, gy, gs), ""};
 }
@@ -170,12 +214,13 @@ int emblemPrice(int i) {
     struct R {
         int lo, hi, price;
     };
-    static const R table[] = {{60, 60, 25000},  {61, 61, 80000},   {62, 62, 60000},   {63, 70, 10000},   {71, 71, 15000},
-                              {72, 73, 25000},  {74, 78, 10000},   {79, 79, 200000},  {80, 80, 10000},   {81, 84, 30000},
-                              {85, 87, 10000},  {88, 88, 50000},   {89, 89, 10000},   {90, 90, 30000},   {91, 93, 10000},
-                              {94, 94, 100000}, {95, 98, 10000},   {99, 99, 120000},  {100, 100, 10000}, {101, 101, 150000},
-                              {102, 102, 50000}, {103, 104, 10000}, {105, 105, 30000}, {106, 108, 50000}, {109, 109, 10000},
-                              {110, 110, 30000}, {111, 115, 50000}, {116, 118, 10000}, {119, 119, 30000}};
+    static const R table[] = {
+        {60, 60, 25000},   {61, 61, 80000},   {62, 62, 60000},   {63, 70, 10000},   {71, 71, 15000},
+        {72, 73, 25000},   {74, 78, 10000},   {79, 79, 200000},  {80, 80, 10000},   {81, 84, 30000},
+        {85, 87, 10000},   {88, 88, 50000},   {89, 89, 10000},   {90, 90, 30000},   {91, 93, 10000},
+        {94, 94, 100000},  {95, 98, 10000},   {99, 99, 120000},  {100, 100, 10000}, {101, 101, 150000},
+        {102, 102, 50000}, {103, 104, 10000}, {105, 105, 30000}, {106, 108, 50000}, {109, 109, 10000},
+        {110, 110, 30000}, {111, 115, 50000}, {116, 118, 10000}, {119, 119, 30000}};
     for (const R& r : table)
         if (i >= r.lo && i <= r.hi) return r.price;
     return 15000;
@@ -184,26 +229,54 @@ int emblemPrice(int i) {
 Spec shopSpec(int i, float c, float s) {
     const int k = i - 60, motif = k % 12, palette = k / 12;
     static const uint32_t fields[5] = {0x1d4e9e, 0x9e1d3a, 0x1d8a5a, 0x5d2a9e, 0x9e7a1d};
-    static const Frame frames[12] = {Frame::Circle, Frame::Circle, Frame::Hexagon, Frame::Circle, Frame::Octagon, Frame::Hexagon,
-                                     Frame::Octagon, Frame::Circle, Frame::Star,   Frame::Circle, Frame::Hexagon, Frame::Diamond};
+    static const Frame frames[12] = {Frame::Circle,  Frame::Circle,  Frame::Hexagon, Frame::Circle,
+                                     Frame::Octagon, Frame::Hexagon, Frame::Octagon, Frame::Circle,
+                                     Frame::Star,    Frame::Circle,  Frame::Hexagon, Frame::Diamond};
     const int price = emblemPrice(i);
-    const Metal rim = price >= 100000 ? Metal::Gold : price >= 50000 ? Metal::Silver : price >= 15000 ? Metal::Bronze : Metal::Steel;
+    const Metal rim = price >= 100000  ? Metal::Gold
+                      : price >= 50000 ? Metal::Silver
+                      : price >= 15000 ? Metal::Bronze
+                                       : Metal::Steel;
     const int sparkles = price >= 200000 ? 6 : price >= 100000 ? 4 : price >= 50000 ? 1 : 0;
     const float gs = s * 0.62f;
     Shape g;
     switch (motif) {
-    case 0: g = glyph::ringedPlanet(c, c, gs); break;
-    case 1: g = glyph::crescent(c, c, gs); break;
-    case 2: g = glyph::shootingStar(c, c, gs); break;
-    case 3: g = glyph::comet(c, c, gs); break;
-    case 4: g = glyph::galaxy(c, c, gs); break;
-    case 5: g = glyph::rocket(c, c, gs); break;
-    case 6: g = glyph::satellite(c, c, gs); break;
-    case 7: g = glyph::constellation(c, c, gs); break;
-    case 8: g = glyph::sun(c, c, gs); break;
-    case 9: g = glyph::eclipse(c, c, gs); break;
-    case 10: g = glyph::atom(c, c, gs); break;
-    default: g = glyph::crystal(c, c, gs); break;
+        case 0:
+            g = glyph::ringedPlanet(c, c, gs);
+            break;
+        case 1:
+            g = glyph::crescent(c, c, gs);
+            break;
+        case 2:
+            g = glyph::shootingStar(c, c, gs);
+            break;
+        case 3:
+            g = glyph::comet(c, c, gs);
+            break;
+        case 4:
+            g = glyph::galaxy(c, c, gs);
+            break;
+        case 5:
+            g = glyph::rocket(c, c, gs);
+            break;
+        case 6:
+            g = glyph::satellite(c, c, gs);
+            break;
+        case 7:
+            g = glyph::constellation(c, c, gs);
+            break;
+        case 8:
+            g = glyph::sun(c, c, gs);
+            break;
+        case 9:
+            g = glyph::eclipse(c, c, gs);
+            break;
+        case 10:
+            g = glyph::atom(c, c, gs);
+            break;
+        default:
+            g = glyph::crystal(c, c, gs);
+            break;
     }
     return {frames[motif], hex(fields[palette]), rim, g, "", true, sparkles};
 }
@@ -247,7 +320,8 @@ Image makeEmblemNone() {
         const float dash = std::fmod(a + 10 * kPi, kPi / 8) < kPi / 14 ? 0.0f : 4.0f;
         return std::fabs(sdf::circle(x, y, 64, 64, 50)) - 3.5f + dash;
     };
-    img.fillSdf([](float x, float y) { return sdf::circle(x, y, 64, 64, 52); }, rgb(0.1f, 0.12f, 0.18f, 0.45f));
+    img.fillSdf([](float x, float y) { return sdf::circle(x, y, 64, 64, 52); },
+                rgb(0.1f, 0.12f, 0.18f, 0.45f));
     img.fillSdf(dashed, rgb(0.75f, 0.8f, 0.9f, 0.9f));
     return img;
 }

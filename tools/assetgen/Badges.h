@@ -1,10 +1,10 @@
 // Badges: the shared look of emblems, medals and trophies (frames, metals, ribbons).
 #pragma once
 
+#include <string>
+
 #include "Glyphs.h"
 #include "Image.h"
-
-#include <string>
 
 enum class Metal { Steel, Bronze, Silver, Gold, Platinum };
 enum class Frame { Circle, Hexagon, Shield, Square, Star, Octagon, Diamond };
@@ -18,8 +18,8 @@ struct BadgeStyle {
     Frame frame = Frame::Circle;
     Rgba field = hex(0x2a4d8f);  // the colour inside the rim
     Metal rim = Metal::Silver;
-    bool starfield = false;      // a few stars in the field
-    int sparkles = 0;            // glints on the rim of precious badges
+    bool starfield = false;  // a few stars in the field
+    int sparkles = 0;        // glints on the rim of precious badges
     uint32_t seed = 1;
 };
 

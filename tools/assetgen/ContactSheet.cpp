@@ -1,9 +1,9 @@
 #include "ContactSheet.h"
 
+#include <cstdio>
+
 #include "Image.h"
 #include "StrokeFont.h"
-
-#include <cstdio>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -36,14 +36,17 @@ bool writeContactSheet(const std::string& dir, const std::vector<std::string>& f
         // A checker behind shows which parts are see-through.
         for (int y = 0; y < cell; ++y)
             for (int x = 0; x < cell; ++x)
-                sheet.at(static_cast<int>(x0) + x, static_cast<int>(y0) + y) = ((x / 8 + y / 8) % 2) ? hex(0x3a3f4d) : hex(0x30343f);
+                sheet.at(static_cast<int>(x0) + x, static_cast<int>(y0) + y) =
+                    ((x / 8 + y / 8) % 2) ? hex(0x3a3f4d) : hex(0x30343f);
         // Box-filter the picture down to the cell so thin lines survive.
         const float dw = w * scale, dh = h * scale;
         for (int y = 0; y < static_cast<int>(dh); ++y)
             for (int x = 0; x < static_cast<int>(dw); ++x) {
                 float r = 0, g = 0, b = 0, a = 0;
-                const int sx0 = static_cast<int>(x / scale), sx1 = std::max(sx0 + 1, static_cast<int>((x + 1) / scale));
-                const int sy0 = static_cast<int>(y / scale), sy1 = std::max(sy0 + 1, static_cast<int>((y + 1) / scale));
+                const int sx0 = static_cast<int>(x / scale),
+                          sx1 = std::max(sx0 + 1, static_cast<int>((x + 1) / scale));
+                const int sy0 = static_cast<int>(y / scale),
+                          sy1 = std::max(sy0 + 1, static_cast<int>((y + 1) / scale));
                 int count = 0;
                 for (int sy = sy0; sy < sy1 && sy < h; ++sy)
                     for (int sx = sx0; sx < sx1 && sx < w; ++sx) {
@@ -54,7 +57,9 @@ bool writeContactSheet(const std::string& dir, const std::vector<std::string>& f
                         a += p.a;
                         ++count;
                     }
-                if (a > 0) sheet.blend(static_cast<int>(x0) + x, static_cast<int>(y0) + y, {r / a, g / a, b / a, 1}, a / count);
+                if (a > 0)
+                    sheet.blend(static_cast<int>(x0) + x, static_cast<int>(y0) + y, {r / a, g / a, b / a, 1},
+                                a / count);
             }
         std::string tag = files[i];
         const size_t slash = tag.find_last_of('/');
@@ -63,7 +68,8 @@ bool writeContactSheet(const std::string& dir, const std::vector<std::string>& f
         for (char c : tag)
             if (c >= '0' && c <= '9') digits += c;
         if (digits.empty()) digits = std::to_string(i);
-        drawStrokeText(sheet, digits, x0 + cell / 2.0f, y0 + cell + label / 2.0f + 1, label * 0.6f, 1.0f, rgb(0.85f, 0.88f, 0.95f));
+        drawStrokeText(sheet, digits, x0 + cell / 2.0f, y0 + cell + label / 2.0f + 1, label * 0.6f, 1.0f,
+                       rgb(0.85f, 0.88f, 0.95f));
     }
     return sheet.writeSheetPng(outFile);
 }

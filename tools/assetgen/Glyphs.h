@@ -4,15 +4,15 @@
 // shape; the caller fills it (usually twice: a shadow, then the colour).
 #pragma once
 
-#include "Image.h"
-
 #include <functional>
+
+#include "Image.h"
 
 using Shape = std::function<float(float, float)>;
 
 Shape unite(Shape a, Shape b);
 Shape subtract(Shape a, Shape b);
-Shape ring(Shape s, float halfWidth);                 // the outline of a shape
+Shape ring(Shape s, float halfWidth);  // the outline of a shape
 Shape moved(Shape s, float dx, float dy);
 float ellipse(float x, float y, float cx, float cy, float a, float b, float rot);  // approximate
 

@@ -1,15 +1,17 @@
 #include "Icons.h"
 
-#include "Glyphs.h"
-#include "StrokeFont.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "Glyphs.h"
+#include "StrokeFont.h"
 
 namespace {
 
 Shape tile(float size) {
-    return [=](float x, float y) { return sdf::box(x, y, size / 2, size / 2, size * 0.44f, size * 0.44f, size * 0.16f); };
+    return [=](float x, float y) {
+        return sdf::box(x, y, size / 2, size / 2, size * 0.44f, size * 0.44f, size * 0.16f);
+    };
 }
 
 }  // namespace
@@ -18,7 +20,8 @@ Image makeAbilityIcon(int index) {
     const float size = 128, c = 64, s = 40;
     Image img(128, 128);
     // Colour by what the ability does: views blue, boosts orange, rescue green, stop red, freeze ice.
-    static const uint32_t fields[9] = {0x2563b8, 0x2563b8, 0x2563b8, 0xd9751e, 0xd14d14, 0xb8260f, 0x2e8f4a, 0xb0202a, 0x3fa7c9};
+    static const uint32_t fields[9] = {0x2563b8, 0x2563b8, 0x2563b8, 0xd9751e, 0xd14d14,
+                                       0xb8260f, 0x2e8f4a, 0xb0202a, 0x3fa7c9};
     const Rgba field = hex(fields[index]);
     const Shape t = tile(size);
     img.fillSdf(moved(t, 2, 3), rgb(0, 0, 0, 0.4f));
@@ -31,15 +34,38 @@ Image makeAbilityIcon(int index) {
     Shape g;
     std::string label;
     switch (index) {
-    case 0: g = glyph::gauge(c, c - 8, s); label = "%"; break;
-    case 1: g = glyph::protractor(c, c - 10, s); label = "45d"; break;
-    case 2: g = glyph::pathArc(c, c - 4, s); break;
-    case 3: g = glyph::chevrons(c, c - 10, s * 0.9f, 1); label = "+30"; break;
-    case 4: g = glyph::chevrons(c, c - 10, s * 0.9f, 2); label = "+50"; break;
-    case 5: g = glyph::chevrons(c, c - 10, s * 0.9f, 3); label = "+80"; break;
-    case 6: g = glyph::heartArrow(c, c, s); break;
-    case 7: g = glyph::stopHand(c, c, s); break;
-    default: g = glyph::snowflake(c, c, s); break;
+        case 0:
+            g = glyph::gauge(c, c - 8, s);
+            label = "%";
+            break;
+        case 1:
+            g = glyph::protractor(c, c - 10, s);
+            label = "45d";
+            break;
+        case 2:
+            g = glyph::pathArc(c, c - 4, s);
+            break;
+        case 3:
+            g = glyph::chevrons(c, c - 10, s * 0.9f, 1);
+            label = "+30";
+            break;
+        case 4:
+            g = glyph::chevrons(c, c - 10, s * 0.9f, 2);
+            label = "+50";
+            break;
+        case 5:
+            g = glyph::chevrons(c, c - 10, s * 0.9f, 3);
+            label = "+80";
+            break;
+        case 6:
+            g = glyph::heartArrow(c, c, s);
+            break;
+        case 7:
+            g = glyph::stopHand(c, c, s);
+            break;
+        default:
+            g = glyph::snowflake(c, c, s);
+            break;
     }
     stamp(img, g, rgb(1, 1, 1), 2.5f);
     if (!label.empty()) {
@@ -72,13 +98,15 @@ Image makeMovesMedal(Metal m) {
     // Ribbon tails behind the disc.
     const Rgba band = m == Metal::Gold ? hex(0xc8283a) : m == Metal::Silver ? hex(0x2a5cc8) : hex(0x2f8f4a);
     const Shape tails = [](float x, float y) {
-        return std::min(sdf::polygon(x, y, {14, 2, 28, 2, 36, 30, 24, 34}), sdf::polygon(x, y, {50, 2, 36, 2, 28, 30, 40, 34}));
+        return std::min(sdf::polygon(x, y, {14, 2, 28, 2, 36, 30, 24, 34}),
+                        sdf::polygon(x, y, {50, 2, 36, 2, 28, 30, 40, 34}));
     };
     img.fillSdf(tails, [&](float x, float) { return x < 32 ? band : scaled(band, 0.75f); });
     const Shape disc = [](float x, float y) { return sdf::circle(x, y, 32, 40, 21); };
     img.fillSdf(moved(disc, 1, 2), rgb(0, 0, 0, 0.4f));
     img.fillSdf(disc, [&](float x, float y) { return metalAt(m, x, y - 20, 64); });
-    img.fillSdf(ring(Shape([](float x, float y) { return sdf::circle(x, y, 32, 40, 16); }), 0.8f), rgb(0, 0, 0, 0.3f));
+    img.fillSdf(ring(Shape([](float x, float y) { return sdf::circle(x, y, 32, 40, 16); }), 0.8f),
+                rgb(0, 0, 0, 0.3f));
     stamp(img, glyph::star(32, 40, 11), scaled(metalColour(m), 0.62f), 0);
     stamp(img, glyph::star(31.5f, 39.5f, 10), mix(metalColour(m), rgb(1, 1, 1), 0.35f), 0);
     return img;

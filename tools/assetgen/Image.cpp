@@ -36,7 +36,8 @@ void Image::blend(int x, int y, Rgba c, float k) {
     d.a = oa;
 }
 
-void Image::fillSdf(const std::function<float(float, float)>& f, const std::function<Rgba(float, float)>& paint) {
+void Image::fillSdf(const std::function<float(float, float)>& f,
+                    const std::function<Rgba(float, float)>& paint) {
     for (int y = 0; y < h_; ++y)
         for (int x = 0; x < w_; ++x) {
             const float px = x + 0.5f, py = y + 0.5f;
@@ -59,7 +60,8 @@ void Image::drawImage(const Image& src, float x0, float y0, float w, float h) {
     for (int y = std::max(0, int(y0)); y < std::min(h_, int(std::ceil(y0 + h))); ++y)
         for (int x = std::max(0, int(x0)); x < std::min(w_, int(std::ceil(x0 + w))); ++x) {
             const float u = (x + 0.5f - x0) / w * src.width(), v = (y + 0.5f - y0) / h * src.height();
-            const int sx = std::clamp(int(u), 0, src.width() - 1), sy = std::clamp(int(v), 0, src.height() - 1);
+            const int sx = std::clamp(int(u), 0, src.width() - 1),
+                      sy = std::clamp(int(v), 0, src.height() - 1);
             const Rgba s = src.at(sx, sy);
             blend(x, y, {s.r, s.g, s.b, 1}, s.a);
         }
@@ -86,7 +88,9 @@ Image Image::downscaled(int f) const {
 bool Image::writePng(const std::string& file) const {
     stbi_write_png_compression_level = 9;
     std::vector<unsigned char> bytes(static_cast<size_t>(w_) * h_ * 4);
-    auto q = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto q = [](float v) {
+        return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     for (size_t i = 0; i < px_.size(); ++i) {
         const Rgba& p = px_[i];
         bytes[i * 4 + 0] = q(p.r);

@@ -29,7 +29,8 @@ public:
     // Source-over blend of c with coverage k (0..1) at a pixel.
     void blend(int x, int y, Rgba c, float k);
     // Fill by a signed distance in pixels (x, y: pixel centres); paint gives the colour there.
-    void fillSdf(const std::function<float(float, float)>& sdf, const std::function<Rgba(float, float)>& paint);
+    void fillSdf(const std::function<float(float, float)>& sdf,
+                 const std::function<Rgba(float, float)>& paint);
     void fillSdf(const std::function<float(float, float)>& sdf, Rgba c);
     // Paints every pixel through f(x, y, old) -> new.
     void shade(const std::function<Rgba(float, float, Rgba)>& f);

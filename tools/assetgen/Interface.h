@@ -2,9 +2,9 @@
 // shard and artifact icons), the lit tile, the splash pictures and the space backdrop.
 #pragma once
 
-#include "Image.h"
-
 #include <string>
+
+#include "Image.h"
 
 // The picture of an interface path ("Interface/Panel", "Backdrop/Space", "OnOffLit"...);
 // false when the path is not one of them.

@@ -9,12 +9,15 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 std::string jobOf(const ResourceEntry& e) {
     const std::string& p = e.path;
     switch (e.kind) {
-    case ResourceKind::Music: return "music" + p.substr(p.size() - 2);
-    case ResourceKind::Sound:
-        return (p == SoundNames::goldAnnouncement || p == SoundNames::silverAnnouncement || p == SoundNames::bronzeAnnouncement)
-                   ? "speech"
-                   : "sounds";
-    case ResourceKind::Texture: break;
+        case ResourceKind::Music:
+            return "music" + p.substr(p.size() - 2);
+        case ResourceKind::Sound:
+            return (p == SoundNames::goldAnnouncement || p == SoundNames::silverAnnouncement ||
+                    p == SoundNames::bronzeAnnouncement)
+                       ? "speech"
+                       : "sounds";
+        case ResourceKind::Texture:
+            break;
     }
     if (startsWith(p, "Emblems/")) return "emblems";
     if (startsWith(p, "MarbleScreenshots/")) return "screenshots";
@@ -41,7 +44,9 @@ std::vector<Job> assetJobs() {
     return jobs;
 }
 
-std::string generatedFile(const ResourceEntry& e) { return e.path + ResourceCatalog::extensions(e.kind).front(); }
+std::string generatedFile(const ResourceEntry& e) {
+    return e.path + ResourceCatalog::extensions(e.kind).front();
+}
 
 std::string jobListing() {
     std::string out;

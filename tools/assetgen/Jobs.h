@@ -5,10 +5,10 @@
 // (through the `list` output) and the generator, so they cannot drift apart.
 #pragma once
 
-#include "progress/ResourceCatalog.h"
-
 #include <string>
 #include <vector>
+
+#include "progress/ResourceCatalog.h"
 
 struct Job {
     std::string name;                    // "emblems", "sounds", "music03", ...

@@ -6,14 +6,6 @@
 //
 // Every file depends only on the code and its fixed seeds: two runs give the
 // same bytes. A failure leaves a message and a non-zero exit, so the build stops.
-#include "Audio.h"
-#include "ContactSheet.h"
-#include "Jobs.h"
-#include "Music.h"
-#include "Sounds.h"
-#include "Speech.h"
-#include "Textures.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +13,14 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "Audio.h"
+#include "ContactSheet.h"
+#include "Jobs.h"
+#include "Music.h"
+#include "Sounds.h"
+#include "Speech.h"
+#include "Textures.h"
 
 namespace fs = std::filesystem;
 
@@ -34,15 +34,18 @@ int main(int argc, char** argv) {
         return writeContactSheet(argv[2], files, std::atoi(argv[3]), std::atoi(argv[4]), argv[5]) ? 0 : 1;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: marble_assetgen list | JOB OUTDIR [--espeak PROGRAM] [--only PATH]...\n");
+        std::fprintf(stderr,
+                     "usage: marble_assetgen list | JOB OUTDIR [--espeak PROGRAM] [--only PATH]...\n");
         return 2;
     }
     const std::string jobName = argv[1], outDir = argv[2];
     std::string espeak = "espeak-ng";
     std::set<std::string> only;
     for (int i = 3; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--espeak") == 0) espeak = argv[i + 1];
-        else if (std::strcmp(argv[i], "--only") == 0) only.insert(argv[i + 1]);
+        if (std::strcmp(argv[i], "--espeak") == 0)
+            espeak = argv[i + 1];
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only.insert(argv[i + 1]);
         else {
             std::fprintf(stderr, "marble_assetgen: unknown option %s\n", argv[i]);
             return 2;

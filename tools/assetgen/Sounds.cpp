@@ -1,11 +1,11 @@
 #include "Sounds.h"
 
-#include "Synth.h"
-#include "progress/ResourceCatalog.h"
-
 #include <cmath>
 #include <functional>
 #include <map>
+
+#include "Synth.h"
+#include "progress/ResourceCatalog.h"
 
 namespace {
 
@@ -74,9 +74,11 @@ Audio boost() {
     Svf f;
     Phase thump, rise;
     return render(0.85f, [&](float t) {
-        const float whoosh = f.lp(n.next(), 300 + 5000 * std::min(1.0f, t / 0.25f), 1.2f, kRate) * expDecay(t, 0.3f);
+        const float whoosh =
+            f.lp(n.next(), 300 + 5000 * std::min(1.0f, t / 0.25f), 1.2f, kRate) * expDecay(t, 0.3f);
         const float low = sine01(thump.step(90 * std::exp(-t * 6) + 40, kRate)) * expDecay(t, 0.15f);
-        const float up = sine01(rise.step(150 + 900 * std::min(1.0f, t / 0.5f), kRate)) * 0.35f * expDecay(t, 0.35f);
+        const float up =
+            sine01(rise.step(150 + 900 * std::min(1.0f, t / 0.5f), kRate)) * 0.35f * expDecay(t, 0.35f);
         return whoosh * 0.8f + low + up;
     });
 }
@@ -103,7 +105,8 @@ float bell(float t, float hz, float tau) {
 
 Audio pickup() {
     Audio a = render(0.5f, [](float t) {
-        return bell(t, midiToHz(88), 0.12f) * 0.7f + bell(t - 0.07f, midiToHz(95), 0.18f) * (t > 0.07f ? 1.0f : 0.0f);
+        return bell(t, midiToHz(88), 0.12f) * 0.7f +
+               bell(t - 0.07f, midiToHz(95), 0.18f) * (t > 0.07f ? 1.0f : 0.0f);
     });
     addRoom(a, 0.25f);
     return a;
@@ -121,7 +124,9 @@ Audio shardBreak() {
     Audio a = render(0.55f, [&](float t) {
         float s = hp.highpass(n.next(), 3000, kRate) * expDecay(t, 0.01f);
         for (int i = 0; i < 7; ++i)
-            if (t >= starts[i]) s += sine01(static_cast<float>(std::fmod((t - starts[i]) * freqs[i], 1.0))) * 0.3f * expDecay(t - starts[i], 0.08f);
+            if (t >= starts[i])
+                s += sine01(static_cast<float>(std::fmod((t - starts[i]) * freqs[i], 1.0))) * 0.3f *
+                     expDecay(t - starts[i], 0.08f);
         return s;
     });
     addRoom(a, 0.3f);
@@ -137,7 +142,8 @@ Audio levelComplete() {
             const float st = i * 0.11f;
             if (t < st) continue;
             const float tt = t - st, hz = midiToHz(notes[i]);
-            const float tone = sine01(static_cast<float>(std::fmod(tt * hz, 1.0))) + 0.3f * sine01(static_cast<float>(std::fmod(tt * hz * 2, 1.0)));
+            const float tone = sine01(static_cast<float>(std::fmod(tt * hz, 1.0))) +
+                               0.3f * sine01(static_cast<float>(std::fmod(tt * hz * 2, 1.0)));
             s += tone * adsr(tt, 1.0f - st * 0.5f, 0.01f, 0.2f, 0.5f, 0.6f) * 0.3f;
         }
         return s;
@@ -168,13 +174,15 @@ Audio jump(int k) {
     const float base = 200 + 45.0f * k;
     Phase p;
     return render(0.4f, [&](float t) {
-        const float hz = base * (1.6f - 0.6f * std::min(1.0f, t / 0.15f)) * (1 + 0.08f * std::sin(t * 2 * 3.14159f * 18) * expDecay(t, 0.15f));
+        const float hz = base * (1.6f - 0.6f * std::min(1.0f, t / 0.15f)) *
+                         (1 + 0.08f * std::sin(t * 2 * 3.14159f * 18) * expDecay(t, 0.15f));
         return (sine01(p.step(hz, kRate)) + 0.25f * triangle01(static_cast<float>(p.p))) * expDecay(t, 0.11f);
     });
 }
 
 // Loops: every frequency is a whole number of cycles in the clip's length.
-Audio hum(float len, const std::vector<std::pair<float, float>>& partials, float tremoloHz, float noiseLevel, uint64_t seed) {
+Audio hum(float len, const std::vector<std::pair<float, float>>& partials, float tremoloHz, float noiseLevel,
+          uint64_t seed) {
     const size_t n = static_cast<size_t>(len * kRate);
     Audio a;
     a.rate = kRate;
@@ -312,43 +320,71 @@ Audio whoosh() {
 }  // namespace
 
 bool isLoopingSound(const std::string& path) {
-    return path == SoundNames::teleportHum || path == SoundNames::jumpingTileHum || path == SoundNames::artifactHum;
+    return path == SoundNames::teleportHum || path == SoundNames::jumpingTileHum ||
+           path == SoundNames::artifactHum;
 }
 
 bool makeSound(const std::string& path, Audio& out) {
     namespace N = SoundNames;
     if (isLoopingSound(path)) {
         // Two-second loops; partials are whole multiples of 0.5 Hz.
-        if (path == N::teleportHum) out = hum(2.0f, {{110, 0.6f}, {110.5f, 0.5f}, {220, 0.3f}, {330.5f, 0.15f}}, 2.0f, 0.15f, 31);
-        else if (path == N::jumpingTileHum) out = hum(2.0f, {{60, 0.5f}, {120, 0.6f}, {180, 0.25f}, {240.5f, 0.2f}}, 4.0f, 0.05f, 32);
-        else out = hum(2.0f, {{440, 0.4f}, {554.5f, 0.3f}, {659.5f, 0.3f}, {880, 0.1f}}, 1.0f, 0.08f, 33);
+        if (path == N::teleportHum)
+            out = hum(2.0f, {{110, 0.6f}, {110.5f, 0.5f}, {220, 0.3f}, {330.5f, 0.15f}}, 2.0f, 0.15f, 31);
+        else if (path == N::jumpingTileHum)
+            out = hum(2.0f, {{60, 0.5f}, {120, 0.6f}, {180, 0.25f}, {240.5f, 0.2f}}, 4.0f, 0.05f, 32);
+        else
+            out = hum(2.0f, {{440, 0.4f}, {554.5f, 0.3f}, {659.5f, 0.3f}, {880, 0.1f}}, 1.0f, 0.08f, 33);
         return true;
     }
     const std::string jumpPrefix = "Sounds/Jump";
-    if (path == N::hover) out = hover();
-    else if (path == N::launcherUp) out = launcher(true);
-    else if (path == N::launcherDown) out = launcher(false);
-    else if (path == N::boost) out = boost();
-    else if (path == N::stop) out = stopSound();
-    else if (path == N::pickup) out = pickup();
-    else if (path == N::shardBreak) out = shardBreak();
-    else if (path == N::levelComplete) out = levelComplete();
-    else if (path == N::tick) out = tick();
-    else if (path == N::tileOn) out = tile(true);
-    else if (path == N::tileOff) out = tile(false);
-    else if (path == N::teleport) out = teleport(true);
-    else if (path == N::teleportArrive) out = teleport(false);
-    else if (path == N::pistonSlide) out = pistonSlide();
-    else if (path == N::pistonSlam) out = pistonSlam();
-    else if (path == N::forceField) out = forceField();
-    else if (path == N::explosion) out = explosion();
-    else if (path == N::purchase) out = purchase();
-    else if (path == N::error) out = errorSound();
-    else if (path == N::install) out = twoNotes(79, 86, true);
-    else if (path == N::uninstall) out = twoNotes(86, 79, true);
-    else if (path == N::whoosh) out = whoosh();
-    else if (path.rfind(jumpPrefix, 0) == 0 && path.size() == jumpPrefix.size() + 1) out = jump(path.back() - '1');
-    else return false;
+    if (path == N::hover)
+        out = hover();
+    else if (path == N::launcherUp)
+        out = launcher(true);
+    else if (path == N::launcherDown)
+        out = launcher(false);
+    else if (path == N::boost)
+        out = boost();
+    else if (path == N::stop)
+        out = stopSound();
+    else if (path == N::pickup)
+        out = pickup();
+    else if (path == N::shardBreak)
+        out = shardBreak();
+    else if (path == N::levelComplete)
+        out = levelComplete();
+    else if (path == N::tick)
+        out = tick();
+    else if (path == N::tileOn)
+        out = tile(true);
+    else if (path == N::tileOff)
+        out = tile(false);
+    else if (path == N::teleport)
+        out = teleport(true);
+    else if (path == N::teleportArrive)
+        out = teleport(false);
+    else if (path == N::pistonSlide)
+        out = pistonSlide();
+    else if (path == N::pistonSlam)
+        out = pistonSlam();
+    else if (path == N::forceField)
+        out = forceField();
+    else if (path == N::explosion)
+        out = explosion();
+    else if (path == N::purchase)
+        out = purchase();
+    else if (path == N::error)
+        out = errorSound();
+    else if (path == N::install)
+        out = twoNotes(79, 86, true);
+    else if (path == N::uninstall)
+        out = twoNotes(86, 79, true);
+    else if (path == N::whoosh)
+        out = whoosh();
+    else if (path.rfind(jumpPrefix, 0) == 0 && path.size() == jumpPrefix.size() + 1)
+        out = jump(path.back() - '1');
+    else
+        return false;
     finish(out, path == N::hover ? 0.5f : 0.7f);
     return true;
 }

@@ -1,9 +1,9 @@
 // Sounds: every sound effect of the catalogue, synthesised.
 #pragma once
 
-#include "Audio.h"
-
 #include <string>
+
+#include "Audio.h"
 
 // The effect of a catalogue sound path; false when the path is not an effect.
 // Hums ("Sounds/TeleportHum", ...) are whole loops: their end runs into their start.

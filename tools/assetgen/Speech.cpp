@@ -1,8 +1,5 @@
 #include "Speech.h"
 
-#include "Synth.h"
-#include "progress/ResourceCatalog.h"
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+
+#include "Synth.h"
+#include "progress/ResourceCatalog.h"
 
 extern char** environ;
 
@@ -31,13 +31,21 @@ bool run(const std::vector<std::string>& args) {
 
 bool makeAnnouncement(const std::string& path, const std::string& espeak, Audio& out) {
     std::string text;
-    if (path == SoundNames::goldAnnouncement) text = "Gold trophy!";
-    else if (path == SoundNames::silverAnnouncement) text = "Silver trophy!";
-    else if (path == SoundNames::bronzeAnnouncement) text = "Bronze trophy!";
-    else return false;
+    if (path == SoundNames::goldAnnouncement)
+        text = "Gold trophy!";
+    else if (path == SoundNames::silverAnnouncement)
+        text = "Silver trophy!";
+    else if (path == SoundNames::bronzeAnnouncement)
+        text = "Bronze trophy!";
+    else
+        return false;
 
+    std::string stem = path;
+    for (char& c : stem)
+        if (c == '/') c = '_';
     const std::string tmp = (std::filesystem::temp_directory_path() /
-                             ("marble_assetgen_" + std::to_string(getpid()) + "_" + path + ".wav")).string();
+                             ("marble_assetgen_" + std::to_string(getpid()) + "_" + stem + ".wav"))
+                                .string();
     // A fixed voice, speed and pitch, so the build sounds the same everywhere.
     const bool ok = run({espeak, "-v", "en-gb", "-s", "135", "-p", "38", "-a", "150", "-w", tmp, text});
     Audio dry;

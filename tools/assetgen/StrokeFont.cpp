@@ -19,16 +19,20 @@ const std::map<char, Glyph>& glyphs() {
         {'5', {{4, 0, 0, 0, 0, 2.6f, 3, 2.6f, 4, 3.6f, 4, 5, 3, 6, 1, 6, 0, 5.2f}}},
         {'6', {{3.6f, 0.4f, 3, 0, 1, 0, 0, 1, 0, 5, 1, 6, 3, 6, 4, 5, 4, 4, 3, 3, 1, 3, 0, 4}}},
         {'7', {{0, 0, 4, 0, 1.5f, 6}}},
-        {'8', {{1, 0, 3, 0, 4, 1, 4, 2, 3, 3, 1, 3, 0, 4, 0, 5, 1, 6, 3, 6, 4, 5, 4, 4, 3, 3, 1, 3, 0, 2, 0, 1, 1, 0}}},
+        {'8', {{1, 0, 3, 0, 4, 1, 4, 2, 3, 3, 1, 3, 0, 4, 0, 5, 1,
+                6, 3, 6, 4, 5, 4, 4, 3, 3, 1, 3, 0, 2, 0, 1, 1, 0}}},
         {'9', {{0.4f, 5.6f, 1, 6, 3, 6, 4, 5, 4, 1, 3, 0, 1, 0, 0, 1, 0, 2, 1, 3, 3, 3, 4, 2}}},
         {'K', {{0, 0, 0, 6}, {4, 0, 0, 3.6f}, {1.4f, 2.4f, 4, 6}}},
         {'M', {{0, 6, 0, 0, 2, 3, 4, 0, 4, 6}}},
         {'S', {{4, 1, 3, 0, 1, 0, 0, 1, 0, 2, 1, 3, 3, 3, 4, 4, 4, 5, 3, 6, 1, 6, 0, 5}}},
         {'X', {{0, 0, 4, 6}, {4, 0, 0, 6}}},
         {'+', {{2, 1.5f, 2, 4.5f}, {0.5f, 3, 3.5f, 3}}},
-        {'%', {{4, 0, 0, 6}, {0.6f, 0.4f, 1.4f, 0.4f, 1.4f, 1.6f, 0.6f, 1.6f, 0.6f, 0.4f},
-               {2.6f, 4.4f, 3.4f, 4.4f, 3.4f, 5.6f, 2.6f, 5.6f, 2.6f, 4.4f}}},
-        {'d', {{1, 0, 2, 0, 2.5f, 0.5f, 2.5f, 1.5f, 2, 2, 1, 2, 0.5f, 1.5f, 0.5f, 0.5f, 1, 0}}},  // degree sign
+        {'%',
+         {{4, 0, 0, 6},
+          {0.6f, 0.4f, 1.4f, 0.4f, 1.4f, 1.6f, 0.6f, 1.6f, 0.6f, 0.4f},
+          {2.6f, 4.4f, 3.4f, 4.4f, 3.4f, 5.6f, 2.6f, 5.6f, 2.6f, 4.4f}}},
+        {'d',
+         {{1, 0, 2, 0, 2.5f, 0.5f, 2.5f, 1.5f, 2, 2, 1, 2, 0.5f, 1.5f, 0.5f, 0.5f, 1, 0}}},  // degree sign
         {'A', {{0, 6, 2, 0, 4, 6}, {0.7f, 4, 3.3f, 4}}},
         {'R', {{0, 6, 0, 0, 3, 0, 4, 1, 4, 2, 3, 3, 0, 3}, {2, 3, 4, 6}}},
         {'B', {{0, 0, 3, 0, 4, 1, 4, 2, 3, 3, 0, 3}, {3, 3, 4, 4, 4, 5, 3, 6, 0, 6, 0, 0}}},
@@ -63,7 +67,8 @@ float strokeTextWidth(const std::string& text, float h) {
     return w > 0 ? w - 1.6f * unit : 0;
 }
 
-void drawStrokeText(Image& img, const std::string& text, float cx, float cy, float h, float pen, Rgba colour) {
+void drawStrokeText(Image& img, const std::string& text, float cx, float cy, float h, float pen,
+                    Rgba colour) {
     const float unit = h / 6.0f;
     float x = cx - strokeTextWidth(text, h) / 2;
     const float y = cy - h / 2;
@@ -73,7 +78,8 @@ void drawStrokeText(Image& img, const std::string& text, float cx, float cy, flo
         if (it != glyphs().end())
             for (const Line& l : it->second)
                 for (size_t i = 0; i + 3 < l.size(); i += 2)
-                    segs.push_back({x + l[i] * unit, y + l[i + 1] * unit, x + l[i + 2] * unit, y + l[i + 3] * unit});
+                    segs.push_back(
+                        {x + l[i] * unit, y + l[i + 1] * unit, x + l[i + 2] * unit, y + l[i + 3] * unit});
         x += advance(c) * unit;
     }
     img.fillSdf(

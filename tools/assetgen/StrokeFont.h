@@ -5,9 +5,9 @@
 // a few capitals are enough for thresholds like "100", "50K", "2S".
 #pragma once
 
-#include "Image.h"
-
 #include <string>
+
+#include "Image.h"
 
 // Width of text in pixels at glyph height h.
 float strokeTextWidth(const std::string& text, float h);

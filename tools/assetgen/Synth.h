@@ -5,12 +5,12 @@
 // Schroeder network. None of them reads a clock or a global random source.
 #pragma once
 
-#include "Noise.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
+
+#include "Noise.h"
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -90,9 +90,12 @@ struct Svf {
 inline float adsr(float t, float gate, float a, float d, float s, float r) {
     if (t < 0) return 0;
     float lvl;
-    if (t < a) lvl = t / a;
-    else if (t < a + d) lvl = 1.0f - (1.0f - s) * (t - a) / d;
-    else lvl = s;
+    if (t < a)
+        lvl = t / a;
+    else if (t < a + d)
+        lvl = 1.0f - (1.0f - s) * (t - a) / d;
+    else
+        lvl = s;
     if (t > gate) {
         const float atGate = gate < a ? gate / a : (gate < a + d ? 1.0f - (1.0f - s) * (gate - a) / d : s);
         lvl = atGate * std::max(0.0f, 1.0f - (t - gate) / r);
@@ -107,8 +110,10 @@ class Reverb {
 public:
     Reverb(int rate, float size, float damping, int spread = 0) : damp_(damping) {
         const int combs[4] = {1116, 1188, 1277, 1356}, passes[2] = {556, 441};
-        for (int i = 0; i < 4; ++i) comb_[i].assign(static_cast<size_t>((combs[i] + spread) * size * rate / 44100), 0.0f);
-        for (int i = 0; i < 2; ++i) pass_[i].assign(static_cast<size_t>((passes[i] + spread) * rate / 44100), 0.0f);
+        for (int i = 0; i < 4; ++i)
+            comb_[i].assign(static_cast<size_t>((combs[i] + spread) * size * rate / 44100), 0.0f);
+        for (int i = 0; i < 2; ++i)
+            pass_[i].assign(static_cast<size_t>((passes[i] + spread) * rate / 44100), 0.0f);
         feedback_ = 0.7f + 0.28f * std::clamp(size - 0.5f, 0.0f, 1.0f);
     }
     float process(float x) {

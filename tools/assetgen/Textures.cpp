@@ -1,12 +1,12 @@
 #include "Textures.h"
 
+#include <cstdio>
+
 #include "Badges.h"
 #include "Icons.h"
 #include "Interface.h"
 #include "MarbleArt.h"
 #include "progress/ResourceCatalog.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -24,19 +24,30 @@ bool writeTexture(const std::string& path, const std::string& file) {
     using namespace TextureNames;
     Image img(1, 1);
     int n = 0;
-    if (numbered(path, "Emblems/Emblem-", ResourceCatalog::emblemCount, n)) img = makeEmblem(n);
-    else if (path == emblemNone) img = makeEmblemNone();
-    else if (numbered(path, "Abilities/Ability", ResourceCatalog::abilityCount, n)) img = makeAbilityIcon(n);
-    else if (path == abilityEmpty) img = makeAbilityEmpty();
-    else if (numbered(path, "Marbles/Marble", ResourceCatalog::marbleCount, n)) img = makeMarbleTexture(n);
+    if (numbered(path, "Emblems/Emblem-", ResourceCatalog::emblemCount, n))
+        img = makeEmblem(n);
+    else if (path == emblemNone)
+        img = makeEmblemNone();
+    else if (numbered(path, "Abilities/Ability", ResourceCatalog::abilityCount, n))
+        img = makeAbilityIcon(n);
+    else if (path == abilityEmpty)
+        img = makeAbilityEmpty();
+    else if (numbered(path, "Marbles/Marble", ResourceCatalog::marbleCount, n))
+        img = makeMarbleTexture(n);
     else if (numbered(path, "MarbleScreenshots/Marble", ResourceCatalog::marbleCount, n))
         img = renderMarblePicture(n, makeMarbleTexture(n));
-    else if (path == movesGold) img = makeMovesMedal(Metal::Gold);
-    else if (path == movesSilver) img = makeMovesMedal(Metal::Silver);
-    else if (path == movesBronze) img = makeMovesMedal(Metal::Bronze);
-    else if (path == trophyGold) img = makeTrophy(Metal::Gold);
-    else if (path == trophySilver) img = makeTrophy(Metal::Silver);
-    else if (path == trophyBronze) img = makeTrophy(Metal::Bronze);
+    else if (path == movesGold)
+        img = makeMovesMedal(Metal::Gold);
+    else if (path == movesSilver)
+        img = makeMovesMedal(Metal::Silver);
+    else if (path == movesBronze)
+        img = makeMovesMedal(Metal::Bronze);
+    else if (path == trophyGold)
+        img = makeTrophy(Metal::Gold);
+    else if (path == trophySilver)
+        img = makeTrophy(Metal::Silver);
+    else if (path == trophyBronze)
+        img = makeTrophy(Metal::Bronze);
     else if (!makeInterfaceImage(path, img)) {
         std::fprintf(stderr, "assetgen: no picture is made for %s\n", path.c_str());
         return false;
