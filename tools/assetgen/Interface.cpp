@@ -152,16 +152,24 @@ Image makeSpaceBackdrop(int w, int h, uint32_t seed) {
 namespace {
 
 Image drawSplashStudio() {
-    // Our studio mark: a marble on an orbit, on the backdrop.
+    // Our studio mark: a marble circled by its orbit, on the backdrop.
     Image img = makeSpaceBackdrop(512, 256, 31);
-    img.fillSdf([](float x, float y) { return std::fabs(ellipse(x, y, 256, 128, 150, 42, -0.2f)) - 3; },
-                rgb(0.55f, 0.8f, 1, 0.85f));
+    const Shape orbit = [](float x, float y) {
+        return std::fabs(ellipse(x, y, 256, 128, 150, 42, -0.2f)) - 3;
+    };
+    // The orbit's far half goes behind the marble, its near half in front.
+    const Shape nearHalf = [orbit](float x, float y) {
+        const float ly = -(x - 256) * std::sin(-0.2f) + (y - 128) * std::cos(-0.2f);
+        return ly > 0 ? orbit(x, y) : 1e9f;
+    };
+    img.fillSdf(orbit, rgb(0.55f, 0.8f, 1, 0.85f));
     img.fillSdf([](float x, float y) { return sdf::circle(x, y, 256, 128, 52); },
                 [](float x, float y) {
                     const float d = std::hypot(x - 236, y - 108) / 70;
                     return mix(hex(0xd8f2ff), hex(0x1d4fa8), std::clamp(d, 0.0f, 1.0f));
                 });
     img.fillSdf([](float x, float y) { return sdf::circle(x, y, 238, 108, 10); }, rgb(1, 1, 1, 0.8f));
+    img.fillSdf(nearHalf, rgb(0.55f, 0.8f, 1, 0.95f));
     return img;
 }
 

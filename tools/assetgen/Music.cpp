@@ -337,7 +337,9 @@ void renderNote(const Style& st, const Note& n, std::vector<float>& left, std::v
                 s = hp.highpass(noise.next(), 7000, kRate) * expDecay(t, 0.025f) * 0.25f;
                 break;
         }
-        s *= n.velocity;
+        // Every note opens and closes with a few milliseconds of fade, so none clicks.
+        const float window = std::min(1.0f, t / 0.002f) * std::min(1.0f, static_cast<float>(len - i) / (0.02f * kRate));
+        s *= n.velocity * window;
         const size_t k = (start + i) % frames;
         left[k] += s * gl;
         right[k] += s * gr;
