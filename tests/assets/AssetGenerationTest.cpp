@@ -43,7 +43,10 @@ TEST(AssetGeneration, TwoRunsMakeIdenticalFiles) {
         {{"sounds"}},
         {{"speech"}},
         {{"emblems", "--only", "Emblems/Emblem-042", "--only", "Emblems/Emblem-101"}},
+        {{"marbles", "--only", "Marbles/Marble05"}},
+#ifndef MARBLE_MARBLESHOTS
         {{"screenshots", "--only", "MarbleScreenshots/Marble05"}},
+#endif
         {{"music01"}},
     };
     TempDir first("first"), second("second");
@@ -53,6 +56,17 @@ TEST(AssetGeneration, TwoRunsMakeIdenticalFiles) {
             args.insert(args.end(), r.args.begin() + 1, r.args.end());
             ASSERT_EQ(runProgram(args), 0) << r.args[0];
         }
+#ifdef MARBLE_MARBLESHOTS
+    // The game's renderer takes the marble pictures from the textures of the build.
+    for (const TempDir* d : {&first, &second}) {
+        ASSERT_EQ(runProgram({MARBLE_ASSETGEN, "marbles", d->path.string()}), 0);
+        const int rc = runProgram({MARBLE_MARBLESHOTS, d->path.string()});
+        if (rc == 3)  // no OpenGL context here: the build used the generator's shader too
+            ASSERT_EQ(runProgram({MARBLE_ASSETGEN, "screenshots", d->path.string()}), 0);
+        else
+            ASSERT_EQ(rc, 0);
+    }
+#endif
     const auto files = filesBelow(first.path);
     ASSERT_EQ(files, filesBelow(second.path));
     ASSERT_GE(files.size(), 50u);
