@@ -292,7 +292,8 @@ Image makeEmblem(int index) {
     st.field = sp.field;
     st.rim = sp.rim;
     st.starfield = sp.starfield || index >= 60;
-    st.sparkles = sp.sparkles;
+    // The top tier glints, so it reads apart from silver even when small.
+    st.sparkles = (sp.rim == Metal::Platinum && sp.sparkles == 0) ? 2 : sp.sparkles;
     st.seed = 1000u + static_cast<uint32_t>(index);
     drawBadgeBase(img, st);
     // Glyphs are cream on the achievement badges and take the rim's metal on the shop ones.
