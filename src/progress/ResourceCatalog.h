@@ -34,36 +34,37 @@ struct MaterialLook {
     Color emission = Color::black();  // light the surface gives off itself
 };
 
-// Resource names of the sound effects. Each is a path without extension.
+// Resource names of the sound effects, and who plays them. Each is a path without extension.
 namespace SoundNames {
-inline constexpr const char* hover = "hover_sound";
-inline constexpr const char* goldAnnouncement = "gold_medal_rev";
+inline constexpr const char* hover = "hover_sound";                // a button under the pointer
+inline constexpr const char* goldAnnouncement = "gold_medal_rev";  // spoken "Gold trophy!"
 inline constexpr const char* silverAnnouncement = "silver_medal_rev";
 inline constexpr const char* bronzeAnnouncement = "bronze_medal_rev";
-inline constexpr const char* launcherUp = "Sounds/LauncherUp";
-inline constexpr const char* launcherDown = "Sounds/LauncherDown";
-inline constexpr const char* boost = "Sounds/Boost";
-inline constexpr const char* stop = "Sounds/Stop";
-inline constexpr const char* pickup = "Sounds/Pickup";
-inline constexpr const char* shardBreak = "Sounds/ShardBreak";
+inline constexpr const char* launcherUp = "Sounds/LauncherUp";      // aiming starts
+inline constexpr const char* launcherDown = "Sounds/LauncherDown";  // an aim is cancelled
+inline constexpr const char* boost = "Sounds/Boost";                // boost abilities
+inline constexpr const char* stop = "Sounds/Stop";                  // stop ability
+inline constexpr const char* pickup = "Sounds/Pickup";              // success sound: artifact taken
+inline constexpr const char* shardBreak = "Sounds/ShardBreak";      // a shard gem breaks
 inline constexpr const char* levelComplete = "Sounds/LevelComplete";
-inline constexpr const char* tick = "Sounds/Tick";
-inline constexpr const char* tileOn = "Sounds/TileOn";
-inline constexpr const char* tileOff = "Sounds/TileOff";
-inline constexpr const char* teleportHum = "Sounds/TeleportHum";        // loops
-inline constexpr const char* jumpingTileHum = "Sounds/JumpingTileHum";  // loops
-inline constexpr const char* artifactHum = "Sounds/ArtifactHum";        // loops
-inline constexpr const char* teleport = "Sounds/Teleport";
-inline constexpr const char* teleportArrive = "Sounds/TeleportArrive";
-inline constexpr const char* pistonSlide = "Sounds/PistonSlide";
+inline constexpr const char* tick = "Sounds/Tick";                      // switching tile's warning flash
+inline constexpr const char* tileOn = "Sounds/TileOn";                  // switching tile turns solid
+inline constexpr const char* tileOff = "Sounds/TileOff";                // switching tile vanishes
+inline constexpr const char* teleportHum = "Sounds/TeleportHum";        // teleport tile, loops
+inline constexpr const char* jumpingTileHum = "Sounds/JumpingTileHum";  // jumping tile, loops
+inline constexpr const char* artifactHum = "Sounds/ArtifactHum";        // the artifact, loops
+inline constexpr const char* teleport = "Sounds/Teleport";              // departure
+inline constexpr const char* teleportArrive = "Sounds/TeleportArrive";  // exit-only teleport
+inline constexpr const char* pistonSlide = "Sounds/PistonSlide";  // two seconds, the start piston's rise
 inline constexpr const char* pistonSlam = "Sounds/PistonSlam";
 inline constexpr const char* forceField = "Sounds/ForceField";
-inline constexpr const char* explosion = "Sounds/Explosion";
-inline constexpr const char* purchase = "Sounds/Purchase";
-inline constexpr const char* error = "Sounds/Error";
-inline constexpr const char* install = "Sounds/Install";
-inline constexpr const char* uninstall = "Sounds/Remove";  // an ability taken out of its slot
-inline constexpr const char* whoosh = "Sounds/Whoosh";     // popping icons and panels
+inline constexpr const char* explosion = "Sounds/Explosion";  // second chance
+inline constexpr const char* purchase = "Sounds/Purchase";    // shop: bought
+inline constexpr const char* error = "Sounds/Error";          // shop: refused
+inline constexpr const char* install = "Sounds/Install";      // equipped, slot filled
+inline constexpr const char* uninstall = "Sounds/Remove";     // an ability taken out of its slot
+inline constexpr const char* whoosh = "Sounds/Whoosh";        // popping icons and panels
+// Jump sounds of the jumping tiles: ResourceCatalog::jumpSound(1..5).
 }  // namespace SoundNames
 
 // Resource names of single pictures.
