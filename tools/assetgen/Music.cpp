@@ -201,6 +201,9 @@ std::vector<Note> compose(const Style& st) {
                 default:
                     break;
             }
+            // A short snare run leads into each new eight-bar phrase.
+            if (sec == 1 && bar % 8 == 7 && st.drumPattern != 0 && st.drumPattern != 3)
+                for (int k = 12; k < 16; ++k) d(k, Inst::Snare, 0.4f + 0.12f * static_cast<float>(k - 12));
         }
         // Arpeggio over the chord, in the full part and the breakdown.
         if (st.arp > 0 && sec >= 1) {
