@@ -1,5 +1,7 @@
 #include "app/AppStartup.h"
 
+#include "app/AppServices.h"
+
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -38,6 +40,10 @@ int startApp(const AppOptions& options, bool headless) {
     config.dataDir = options.dataDir;
     Engine::init(config);
     InputFeed::setTouchDevice(options.touch);
+    if (!startServices(options)) {
+        Engine::shutdown();
+        return 1;
+    }
     Log::info("marble " MARBLE_VERSION " starting" + std::string(headless ? " headless" : "") + ", scene " + scene);
     SceneManager::loadScene(scene);
     return 0;
@@ -45,6 +51,7 @@ int startApp(const AppOptions& options, bool headless) {
 
 void stopApp() {
     Engine::shutdown();
+    stopServices();
     Log::info("marble stopped");
     Log::openFile("");
 }

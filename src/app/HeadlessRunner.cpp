@@ -1,7 +1,9 @@
 #include "app/AppStartup.h"
 #include "app/Runners.h"
 
+#include "platform/AudioDevice.h"
 #include "platform/Engine.h"
+#include "platform/NullRenderer.h"
 
 #include <cstdio>
 
@@ -11,6 +13,9 @@ int runHeadless(const AppOptions& options) {
         return 2;
     }
     if (const int failed = startApp(options, true)) return failed;
+    // The rest of the game runs for real: only drawing and the sound card are left out.
+    Engine::addSubsystem(std::make_shared<NullRenderer>());
+    Engine::addSubsystem(std::make_shared<AudioDevice>(true));
     // Game time moves by exact frames of 1/60 s, so every run is the same.
     constexpr double kFrame = 1.0 / 60.0;
     for (long frame = 0; !Engine::quitRequested(); ++frame) {

@@ -16,6 +16,20 @@ public:
     }
 };
 
+// A marble that falls off is put back at the start, as a level's reset volume does.
+class SandboxReset : public Component {
+public:
+    void onTriggerEnter(Collider& other) override {
+        if (other.gameObject().name() != "Marble") return;
+        other.gameObject().setPosition(Vec3(0, 0.5f, 0));
+        if (auto* rb = other.gameObject().getComponent<RigidBody>()) {
+            rb->setVelocity(Vec3(0, 0, 12));
+            rb->setAngularVelocity(Vec3(0));
+        }
+        Log::info("RESET");
+    }
+};
+
 class SandboxGoal : public Component {
 public:
     void onTriggerEnter(Collider& other) override {
@@ -41,6 +55,13 @@ void buildSandbox(Scene& scene) {
     trigger->setSize(Vec3(4, 1, 2));
     trigger->setTrigger(true);
     goal->addComponent<SandboxGoal>();
+
+    GameObject* fall = scene.createObject("ResetTrigger");
+    fall->setPosition(Vec3(0, -20, 20));
+    auto* volume = fall->addComponent<BoxCollider>();
+    volume->setSize(Vec3(200, 4, 200));
+    volume->setTrigger(true);
+    fall->addComponent<SandboxReset>();
 
     GameObject* marble = scene.createObject("Marble");
     marble->setPosition(Vec3(0, 0.5f, 0));

@@ -1,6 +1,8 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
+#include "app/Showcase.h"
 
 void registerAppScenes() {
     registerSandboxScene();
+    registerShowcaseScene();
 }

@@ -1,9 +1,93 @@
-#include "app/Runners.h"
+// The game in a window: SDL events into the input feed, one engine frame per
+// loop with the real time elapsed, then a wait that holds the frame rate.
+
+#include <SDL.h>
 
 #include <cstdio>
+#include <memory>
 
-// Replaced by the SDL window runner.
-int runWindowed(const AppOptions&) {
-    std::fprintf(stderr, "marble: this build has no window yet; run with --headless\n");
-    return 1;
+#include "app/AppStartup.h"
+#include "app/Runners.h"
+#include "platform/AudioDevice.h"
+#include "platform/Engine.h"
+#include "platform/GLRenderer.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+#include "platform/Screen.h"
+#include "platform/SdlInput.h"
+#include "platform/Time.h"
+#include "platform/Window.h"
+
+namespace {
+double now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+}  // namespace
+
+int runWindowed(const AppOptions& options) {
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    Window::Options wo;
+    wo.title = "Marble";
+    std::unique_ptr<Window> window = Window::open(wo);
+    if (!window) {
+        std::fprintf(stderr, "marble: no window could be opened (%s); run with --headless\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    if (const int failed = startApp(options, false)) {
+        window.reset();
+        SDL_Quit();
+        return failed;
+    }
+    window->refreshSize();
+    Screen::setCursorVisible(true);
+    Screen::setSleepAllowed(false);
+    auto renderer = std::make_shared<GLRenderer>(window.get());
+    if (!renderer->ok()) Log::error("Renderer could not start; the screen stays dark");
+    auto audio = std::make_shared<AudioDevice>(false);
+    Engine::addSubsystem(renderer);
+    Engine::addSubsystem(audio);
+    SdlInput input(options.touch);
+
+    long frames = 0;
+    int exitCode = 0;
+    const double start = now();
+    double last = start;
+    while (!Engine::quitRequested()) {
+        const double frameStart = now();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (!input.handle(e, *window)) Engine::requestQuit();
+        if (Engine::quitRequested()) break;
+
+        const double t = now();
+        TimeControl::setRealtime(t - start);
+        Engine::runFrame(t - last);
+        last = t;
+        ++frames;
+
+        if (options.frames && frames >= *options.frames) {
+            if (!options.screenshot.empty() && !renderer->saveScreenshot(options.screenshot)) exitCode = 1;
+            break;
+        }
+        // Vertical sync is off; hold the frame rate by waiting out the frame.
+        const int fps = Screen::targetFrameRate();
+        if (fps > 0 && Screen::vSyncCount() == 0) {
+            const double budget = 1.0 / fps;
+            const double wait = budget - (now() - frameStart);
+            if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+            while (now() - frameStart < budget) {
+            }
+        }
+    }
+
+    stopApp();  // leaves the scene while the renderer's context is still current
+    renderer.reset();
+    audio.reset();
+    window.reset();
+    SDL_Quit();
+    return exitCode;
 }

@@ -164,6 +164,8 @@ struct PhysicsWorld::Impl {
 
     Impl() {
         world.setInternalTickCallback(&Impl::beforeSubstep, this, true);
+        // Static objects never move; moved ones go through updateSingleAabb.
+        world.setForceUpdateAllAabbs(false);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
     }

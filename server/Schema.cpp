@@ -1,0 +1,114 @@
+#include "server/Schema.h"
+
+#include <string>
+#include <vector>
+
+namespace marble::server {
+namespace {
+
+std::string forDialect(std::string sql, SqlDialect dialect) {
+    const std::string key = "{ID}";
+    const std::string id = dialect == SqlDialect::sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY";
+    for (size_t p; (p = sql.find(key)) != std::string::npos;) sql.replace(p, key.size(), id);
+    return sql;
+}
+
+// Never edit a migration once released: add a new one.
+const std::vector<std::string>& migrations() {
+    static const std::vector<std::string> list = {
+        // 1: accounts, the submission log, best runs per board, challenges, messages.
+        R"(
+CREATE TABLE accounts (
+  id {ID},
+  nick TEXT NOT NULL,
+  nick_key TEXT NOT NULL UNIQUE,
+  pass_hash TEXT,
+  email TEXT NOT NULL DEFAULT '',
+  temporary INTEGER NOT NULL,
+  cash BIGINT NOT NULL DEFAULT 0,
+  emblem_selected INTEGER NOT NULL DEFAULT -1,
+  ability_a INTEGER NOT NULL DEFAULT -1,
+  ability_b INTEGER NOT NULL DEFAULT -1,
+  emblem_status TEXT NOT NULL,
+  level_status TEXT NOT NULL,
+  gold_level_status TEXT NOT NULL,
+  artifacts BIGINT NOT NULL DEFAULT 0,
+  marble_status TEXT NOT NULL,
+  ability_status TEXT NOT NULL,
+  throws BIGINT NOT NULL DEFAULT 0,
+  deaths BIGINT NOT NULL DEFAULT 0,
+  asteroid_hits BIGINT NOT NULL DEFAULT 0,
+  achievement_status TEXT NOT NULL,
+  marble_selected INTEGER NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX accounts_cash ON accounts (cash DESC, id);
+CREATE TABLE runs (
+  id {ID},
+  account_id BIGINT NOT NULL REFERENCES accounts (id),
+  level INTEGER NOT NULL,
+  time DOUBLE PRECISION NOT NULL,
+  moves BIGINT NOT NULL,
+  artifact INTEGER NOT NULL,
+  ability_a INTEGER NOT NULL,
+  ability_b INTEGER NOT NULL,
+  marble INTEGER NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE best (
+  board INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  account_id BIGINT NOT NULL REFERENCES accounts (id),
+  run_id BIGINT NOT NULL,
+  time DOUBLE PRECISION NOT NULL,
+  moves BIGINT NOT NULL,
+  artifact INTEGER NOT NULL,
+  ability_a INTEGER NOT NULL,
+  ability_b INTEGER NOT NULL,
+  marble INTEGER NOT NULL,
+  PRIMARY KEY (board, level, account_id)
+);
+CREATE INDEX best_by_time ON best (board, level, time, moves, run_id, account_id);
+CREATE INDEX best_by_moves ON best (board, level, moves, time, run_id, account_id);
+CREATE TABLE challenges (
+  id {ID},
+  day TEXT NOT NULL UNIQUE,
+  level_text TEXT NOT NULL,
+  kind INTEGER NOT NULL,
+  goal DOUBLE PRECISION NOT NULL,
+  prize BIGINT NOT NULL
+);
+CREATE TABLE challenge_completions (
+  challenge_id BIGINT NOT NULL REFERENCES challenges (id),
+  account_id BIGINT NOT NULL REFERENCES accounts (id),
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (challenge_id, account_id)
+);
+CREATE TABLE messages (
+  lang INTEGER PRIMARY KEY,
+  body TEXT NOT NULL
+);
+)",
+    };
+    return list;
+}
+
+}  // namespace
+
+int migrateSchema(SqlConnection& conn, SqlDialect dialect) {
+    conn.runScript("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    SqlTransaction tx(conn);
+    if (dialect == SqlDialect::postgres) conn.runScript("LOCK TABLE schema_version IN EXCLUSIVE MODE");
+    auto rows = conn.run("SELECT version FROM schema_version").rows;
+    int version = rows.empty() ? 0 : std::stoi(rows[0][0]);
+    const auto& list = migrations();
+    for (size_t i = static_cast<size_t>(version); i < list.size(); ++i) conn.runScript(forDialect(list[i], dialect));
+    if (rows.empty())
+        conn.run("INSERT INTO schema_version (version) VALUES (?)", {int64_t(list.size())});
+    else
+        conn.run("UPDATE schema_version SET version = ?", {int64_t(list.size())});
+    tx.commit();
+    return static_cast<int>(list.size());
+}
+
+}  // namespace marble::server

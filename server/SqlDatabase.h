@@ -1,0 +1,107 @@
+// The server's narrow view of a SQL database: prepared statements with bound
+// values, rows read back as text, and a pool of connections shared by the
+// request threads. SQLite and PostgreSQL sit behind it with the same schema.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace marble::server {
+
+using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
+using SqlRow = std::vector<std::string>;
+
+struct SqlResult {
+    std::vector<SqlRow> rows;
+    int64_t changes = 0;  // rows touched by an INSERT, UPDATE or DELETE
+};
+
+class SqlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One connection; used by one thread at a time. Statements are written with
+// "?" placeholders and prepared once per connection.
+class SqlConnection {
+public:
+    virtual ~SqlConnection() = default;
+    virtual SqlResult run(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
+    // Runs several statements without parameters (schema set-up only).
+    virtual void runScript(const std::string& sql) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+enum class SqlDialect { sqlite, postgres };
+
+class SqlDatabase {
+public:
+    virtual ~SqlDatabase() = default;
+    virtual std::unique_ptr<SqlConnection> connect() = 0;
+    virtual SqlDialect dialect() const = 0;
+};
+
+// Opens "sqlite:PATH" or "postgresql://..."; throws SqlError on a bad address.
+std::unique_ptr<SqlDatabase> openDatabase(const std::string& address);
+
+// A fixed set of connections lent to request threads.
+class SqlPool {
+public:
+    SqlPool(SqlDatabase& db, size_t size);
+
+    class Lease {
+    public:
+        Lease(SqlPool& pool, std::unique_ptr<SqlConnection> c) : pool_(&pool), conn_(std::move(c)) {}
+        Lease(Lease&& o) noexcept : pool_(o.pool_), conn_(std::move(o.conn_)) {}
+        ~Lease();
+        SqlConnection* operator->() { return conn_.get(); }
+        SqlConnection& operator*() { return *conn_; }
+
+    private:
+        SqlPool* pool_;
+        std::unique_ptr<SqlConnection> conn_;
+    };
+
+    Lease acquire();
+    SqlDialect dialect() const { return db_.dialect(); }
+
+private:
+    SqlDatabase& db_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
+    size_t created_ = 0;
+    size_t size_;
+};
+
+// Commits on commit(); rolls back when left without it.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(SqlConnection& c) : conn_(c) { conn_.begin(); }
+    ~SqlTransaction() {
+        if (!done_) {
+            try {
+                conn_.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        conn_.commit();
+        done_ = true;
+    }
+
+private:
+    SqlConnection& conn_;
+    bool done_ = false;
+};
+
+}  // namespace marble::server

@@ -1,0 +1,110 @@
+#include "server/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <unordered_map>
+
+namespace marble::server {
+namespace {
+
+class SqliteConnection : public SqlConnection {
+public:
+    explicit SqliteConnection(const std::string& path) {
+        int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw SqlError("cannot open SQLite database: " + msg);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        runScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    }
+
+    ~SqliteConnection() override {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+
+    SqlResult run(const std::string& sql, const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* stmt = prepare(sql);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        for (size_t i = 0; i < params.size(); ++i) {
+            int ix = static_cast<int>(i + 1);
+            const SqlValue& v = params[i];
+            if (std::holds_alternative<int64_t>(v))
+                sqlite3_bind_int64(stmt, ix, std::get<int64_t>(v));
+            else if (std::holds_alternative<double>(v))
+                sqlite3_bind_double(stmt, ix, std::get<double>(v));
+            else if (std::holds_alternative<std::string>(v)) {
+                const auto& s = std::get<std::string>(v);
+                sqlite3_bind_text(stmt, ix, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            } else
+                sqlite3_bind_null(stmt, ix);
+        }
+        SqlResult result;
+        int cols = sqlite3_column_count(stmt);
+        for (;;) {
+            int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                std::string msg = sqlite3_errmsg(db_);
+                sqlite3_reset(stmt);
+                throw SqlError("SQLite: " + msg);
+            }
+            SqlRow row(static_cast<size_t>(cols));
+            for (int c = 0; c < cols; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_FLOAT) {
+                    char buf[40];
+                    std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(stmt, c));
+                    row[static_cast<size_t>(c)] = buf;
+                } else {
+                    auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    if (t) row[static_cast<size_t>(c)].assign(t, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+                }
+            }
+            result.rows.push_back(std::move(row));
+        }
+        result.changes = sqlite3_changes(db_);
+        sqlite3_reset(stmt);
+        return result;
+    }
+
+    void runScript(const std::string& sql) override {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw SqlError("SQLite: " + msg);
+        }
+    }
+
+    void begin() override { run("BEGIN IMMEDIATE", {}); }
+    void commit() override { run("COMMIT", {}); }
+    void rollback() override { run("ROLLBACK", {}); }
+
+private:
+    sqlite3_stmt* prepare(const std::string& sql) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            throw SqlError(std::string("SQLite prepare: ") + sqlite3_errmsg(db_));
+        statements_.emplace(sql, stmt);
+        return stmt;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> SqliteDatabase::connect() {
+    return std::make_unique<SqliteConnection>(path_);
+}
+
+}  // namespace marble::server

@@ -1,0 +1,56 @@
+#include "app/AppServices.h"
+
+#include "online/ServerConfig.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+#include "platform/ProfanityFilter.h"
+#include "server/EmbeddedServer.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+std::unique_ptr<marble::server::EmbeddedServer> gEmbedded;
+}
+
+std::string assetsFolder() {
+    if (const char* env = std::getenv("MARBLE_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "assets";
+    return (exe.parent_path() / "assets").string();
+}
+
+bool startServices(const AppOptions& options) {
+    PreferenceStore::setSharedPath(options.dataDir + "/preferences.dat", PreferenceStore::Options{true});
+    if (!ProfanityFilter::shared().init(assetsFolder()))
+        Log::warning("Profanity word lists not found in " + assetsFolder() + "/Profanity");
+
+    if (auto configured = ServerConfig::load(options.dataDir, options.servers)) {
+        ServerConfig::set(*configured);
+        Log::info("Game server: configured addresses");
+    } else {
+        // No server of its own: run the server code here, on loopback.
+        gEmbedded = std::make_unique<marble::server::EmbeddedServer>();
+        const int port = gEmbedded->start(options.dataDir);
+        if (port > 0) {
+            const std::string base = "http://127.0.0.1:" + std::to_string(port);
+            ServerConfig::set({base, base});
+            Log::info("Game server: built in, on port " + std::to_string(port));
+        } else {
+            Log::error("The built-in game server could not start: " + gEmbedded->error());
+            gEmbedded.reset();
+            ServerConfig::set({"http://127.0.0.1:1", "http://127.0.0.1:1"});
+        }
+    }
+    Device::setServerAddress(ServerConfig::current().primary);
+    return true;
+}
+
+void stopServices() {
+    if (gEmbedded) gEmbedded->stop();
+    gEmbedded.reset();
+    PreferenceStore::shared().flush();
+}

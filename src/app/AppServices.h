@@ -1,0 +1,15 @@
+// The services the game needs before its first scene: the preference store,
+// the profanity filter and the game server (configured, or the built-in one).
+#pragma once
+
+#include "app/AppOptions.h"
+
+#include <string>
+
+// Where the game's resources are: $MARBLE_ASSETS, else "assets" beside the executable.
+std::string assetsFolder();
+
+// Returns false (and logs why) only when nothing can replace a failed service;
+// an unavailable server leaves the game playable offline.
+bool startServices(const AppOptions& options);
+void stopServices();

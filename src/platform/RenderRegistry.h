@@ -1,0 +1,33 @@
+// RenderRegistry: the live components of one kind, so the renderer and the
+// interface find them without walking every object each frame. Components join
+// when they become active and enabled and leave when they stop being so.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+class Scene;
+
+template <class T>
+struct RenderRegistry {
+    static std::vector<T*>& all() {
+        static std::vector<T*> items;
+        return items;
+    }
+    static void add(T* t) {
+        auto& v = all();
+        if (std::find(v.begin(), v.end(), t) == v.end()) v.push_back(t);
+    }
+    static void remove(T* t) {
+        auto& v = all();
+        v.erase(std::remove(v.begin(), v.end(), t), v.end());
+    }
+    // Those of one scene, in the order they became live.
+    template <class S>
+    static std::vector<T*> inScene(const S& scene) {
+        std::vector<T*> out;
+        for (T* t : all())
+            if (&t->scene() == &scene) out.push_back(t);
+        return out;
+    }
+};

@@ -1,0 +1,47 @@
+// Notification: the achievement panel of a level scene.
+//
+// Shows one record at a time: it waits 2 s, slides in from the side, stays
+// 8 s, slides out, and only then grants the achievement, so leaving the level
+// early grants nothing. The level controller pops the next record when
+// isComplete(). Positions are along the panel's local x, relative to the right
+// edge of the screen's safe area.
+#pragma once
+
+#include "platform/Component.h"
+#include "progress/NotificationSlide.h"
+
+class GameObject;
+class Image;
+class Text;
+
+class Notification : public Component {
+public:
+    Image* me = nullptr;          // the panel; the image on this object when unset
+    Text* title = nullptr;        // found at start as "Title" under the panel
+    Text* description = nullptr;  // found at start as "Description"
+    Image* icon = nullptr;        // the emblem picture, or none
+    int achievementCode = -1;
+    int state = NotificationSlide::Idle;
+    float startTime = 0;     // s of game time
+    float offPositionX = 0;  // hidden and shown x, relative to the safe area's right edge (editor)
+    float onPositionX = 0;
+    float offRealPositionX = 0;  // the same in the panel's local space
+    float onRealPositionX = 0;
+    GameObject* safeArea = nullptr;  // the screen's safe-area element (editor)
+
+    void start() override;
+    void fixedUpdate() override;
+
+    void showNotification(const std::string& tit, const std::string& desc, int code);
+    void hideNotification();
+    bool isComplete() const { return slide_.isComplete(); }
+    void restart();
+
+private:
+    unsigned uses() const override { return kUsesFixedUpdate; }
+    GameObject& panel() const;
+    float safeAreaRightEdge() const;
+    void syncFields();
+
+    NotificationSlide slide_;
+};
