@@ -61,10 +61,67 @@ const std::vector<MaterialLook>& marbleLooks() {
     return looks;
 }
 
-const char* const kMotifs[12] = {"ringed planet", "crescent moon", "shooting star", "comet",
-                                 "spiral galaxy", "rocket",        "satellite",     "constellation",
-                                 "sun",           "eclipse",       "atom",          "crystal"};
-const char* const kPalettes[5] = {"blue", "crimson", "emerald", "violet", "golden"};
+// What the bought emblems 60 to 119 show, in order; their names in the language texts say the same.
+const char* const kShopMotifs[60] = {"golden comet",
+                                     "supernova",
+                                     "black hole",
+                                     "crescent moon",
+                                     "red planet",
+                                     "ringed planet",
+                                     "blue star",
+                                     "twin stars",
+                                     "meteor",
+                                     "satellite",
+                                     "rocket",
+                                     "astronaut",
+                                     "spiral galaxy",
+                                     "nebula",
+                                     "sun",
+                                     "eclipse",
+                                     "asteroid",
+                                     "space station",
+                                     "telescope",
+                                     "diamond marble",
+                                     "shooting star",
+                                     "aurora",
+                                     "pulsar",
+                                     "quasar",
+                                     "wormhole",
+                                     "moon base",
+                                     "flying saucer",
+                                     "star map",
+                                     "crown of stars",
+                                     "compass",
+                                     "lightning bolt",
+                                     "flame",
+                                     "snowflake",
+                                     "crystal",
+                                     "golden trophy",
+                                     "silver medal",
+                                     "bronze medal",
+                                     "hourglass",
+                                     "stopwatch",
+                                     "platinum star",
+                                     "target",
+                                     "infinity",
+                                     "phoenix",
+                                     "dragon",
+                                     "owl",
+                                     "wolf",
+                                     "lion",
+                                     "eagle",
+                                     "shark",
+                                     "cat",
+                                     "fox",
+                                     "dice",
+                                     "anchor",
+                                     "skull",
+                                     "heart",
+                                     "shield",
+                                     "key",
+                                     "gear",
+                                     "music note",
+                                     "spiral marble"};
 
 std::vector<ResourceEntry> buildCatalogue() {
     std::vector<ResourceEntry> v;
@@ -213,8 +270,7 @@ std::string ResourceCatalog::emblemMotif(int index) {
         default:
             break;
     }
-    const int k = index - 60;
-    return std::string(kPalettes[k / 12]) + " " + kMotifs[k % 12];
+    return kShopMotifs[index - 60];
 }
 
 const std::vector<std::string>& ResourceCatalog::extensions(ResourceKind kind) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "progress/ResourceCatalog.h"
@@ -87,4 +90,26 @@ TEST(ResourceCatalog, ResolveFindsOnlyExistingFilesInsideTheFolder) {
     EXPECT_EQ(ResourceCatalog::resolve(MARBLE_BINARY_DIR "/assets", "", ResourceKind::Sound), "");
     EXPECT_EQ(ResourceCatalog::extensions(ResourceKind::Music).front(), ".ogg");
     EXPECT_EQ(ResourceCatalog::extensions(ResourceKind::Sound).front(), ".wav");
+}
+
+TEST(ResourceCatalog, BoughtEmblemsShowWhatTheirEnglishNamesSay) {
+    // Texts 171 to 230 name emblems 60 to 119 ("Golden Comet emblem"); the picture's
+    // motif is that name in lower case.
+    const std::string text = [] {
+        std::ifstream in(MARBLE_SOURCE_DIR "/assets/Languages/English.txt", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    if (text.empty()) GTEST_SKIP() << "no English texts in this checkout";
+    for (int i = 60; i < ResourceCatalog::emblemCount; ++i) {
+        const std::string tag = "STR" + std::to_string(111 + i) + " ";
+        const size_t at = text.find("\n" + tag);
+        ASSERT_NE(at, std::string::npos) << tag;
+        std::string name = text.substr(at + 1 + tag.size(), text.find('\n', at + 1) - at - 1 - tag.size());
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        const std::string suffix = " emblem";
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            name.resize(name.size() - suffix.size());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(ResourceCatalog::emblemMotif(i), name) << "emblem " << i;
+    }
 }

@@ -226,59 +226,71 @@ int emblemPrice(int i) {
     return 15000;
 }
 
+// The colour a bought emblem's motif takes when its name gives one.
+bool namedColour(int k, Rgba& out) {
+    switch (k) {
+        case 0:
+        case 34:
+            out = metalColour(Metal::Gold);
+            return true;  // golden comet, golden trophy
+        case 35:
+            out = metalColour(Metal::Silver);
+            return true;  // silver medal
+        case 36:
+            out = metalColour(Metal::Bronze);
+            return true;  // bronze medal
+        case 39:
+            out = metalColour(Metal::Platinum);
+            return true;  // platinum star
+        case 4:
+            out = hex(0xff6a3a);
+            return true;  // red planet
+        case 6:
+            out = hex(0x8ac8ff);
+            return true;  // blue star
+        case 30:
+            out = hex(0xffe45a);
+            return true;  // lightning bolt
+        case 31:
+            out = hex(0xffa030);
+            return true;  // flame
+        case 32:
+            out = hex(0xd8f4ff);
+            return true;  // snowflake
+        case 54:
+            out = hex(0xff4a6a);
+            return true;  // heart
+        case 42:
+            out = hex(0xff7a2a);
+            return true;  // phoenix
+        case 45:
+            out = hex(0xc8ccd6);
+            return true;  // wolf
+        case 46:
+            out = hex(0xffb440);
+            return true;  // lion
+        case 50:
+            out = hex(0xff8a2a);
+            return true;  // fox
+        default:
+            return false;
+    }
+}
+
 Spec shopSpec(int i, float c, float s) {
-    const int k = i - 60, motif = k % 12, palette = k / 12;
+    const int k = i - 60;
     static const uint32_t fields[5] = {0x1d4e9e, 0x9e1d3a, 0x1d8a5a, 0x5d2a9e, 0x9e7a1d};
-    static const Frame frames[12] = {Frame::Circle,  Frame::Circle,  Frame::Hexagon, Frame::Circle,
-                                     Frame::Octagon, Frame::Hexagon, Frame::Octagon, Frame::Circle,
-                                     Frame::Star,    Frame::Circle,  Frame::Hexagon, Frame::Diamond};
+    static const Frame frames[7] = {Frame::Circle, Frame::Hexagon, Frame::Octagon, Frame::Circle,
+                                    Frame::Star,   Frame::Diamond, Frame::Hexagon};
+    Rgba field = hex(fields[k % 5]);
+    if (k == 31 || k == 54 || k == 4) field = hex(0x1c2d6b);  // warm motifs on a night-blue field
     const int price = emblemPrice(i);
     const Metal rim = price >= 100000  ? Metal::Gold
                       : price >= 50000 ? Metal::Silver
                       : price >= 15000 ? Metal::Bronze
                                        : Metal::Steel;
     const int sparkles = price >= 200000 ? 6 : price >= 100000 ? 4 : price >= 50000 ? 1 : 0;
-    const float gs = s * 0.62f;
-    Shape g;
-    switch (motif) {
-        case 0:
-            g = glyph::ringedPlanet(c, c, gs);
-            break;
-        case 1:
-            g = glyph::crescent(c, c, gs);
-            break;
-        case 2:
-            g = glyph::shootingStar(c, c, gs);
-            break;
-        case 3:
-            g = glyph::comet(c, c, gs);
-            break;
-        case 4:
-            g = glyph::galaxy(c, c, gs);
-            break;
-        case 5:
-            g = glyph::rocket(c, c, gs);
-            break;
-        case 6:
-            g = glyph::satellite(c, c, gs);
-            break;
-        case 7:
-            g = glyph::constellation(c, c, gs);
-            break;
-        case 8:
-            g = glyph::sun(c, c, gs);
-            break;
-        case 9:
-            g = glyph::eclipse(c, c, gs);
-            break;
-        case 10:
-            g = glyph::atom(c, c, gs);
-            break;
-        default:
-            g = glyph::crystal(c, c, gs);
-            break;
-    }
-    return {frames[motif], hex(fields[palette]), rim, g, "", true, sparkles};
+    return {frames[k % 7], field, rim, glyph::shopMotif(k, c, c, s * 0.62f), "", true, sparkles};
 }
 
 }  // namespace
@@ -296,17 +308,21 @@ Image makeEmblem(int index) {
     st.sparkles = (sp.rim == Metal::Platinum && sp.sparkles == 0) ? 2 : sp.sparkles;
     st.seed = 1000u + static_cast<uint32_t>(index);
     drawBadgeBase(img, st);
-    // Glyphs are cream on the achievement badges and take the rim's metal on the shop ones.
+    // Glyphs are cream on the achievement badges; on the shop ones they take the
+    // colour their name gives, or else the rim's metal.
     if (index < 60) {
         stamp(img, sp.glyph, rgb(1.0f, 0.97f, 0.88f), 2.0f);
     } else {
         const int k = index - 60;
-        if (k % 12 == 9)  // the eclipse's dark moon
+        if (k == 2 || k == 15)  // the black hole's and the eclipse's dark middle
             img.fillSdf([](float x, float y) { return sdf::circle(x, y, 64, 64, 15); }, hex(0x05060c));
-        const bool goldenField = k / 12 == 4;
+        const bool goldenField = k % 5 == 4 && k != 4 && k != 54;
+        Rgba named;
+        const bool hasNamed = namedColour(k, named);
         img.fillSdf(moved(sp.glyph, 2, 2), rgb(0, 0, 0, goldenField ? 0.6f : 0.45f));
         const Metal gm = sp.rim == Metal::Steel ? Metal::Silver : sp.rim;
         img.fillSdf(sp.glyph, [&](float x, float y) {
+            if (hasNamed) return mix(named, rgb(1, 1, 1), 0.15f * (1 - y / 128));
             return goldenField ? hex(0xfffbe8) : mix(metalAt(gm, x, y, 128), rgb(1, 1, 1), 0.25f);
         });
     }

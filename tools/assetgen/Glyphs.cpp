@@ -498,3 +498,517 @@ Shape snowflake(float cx, float cy, float s) {
 }
 
 }  // namespace glyph
+
+// ---- the bought emblems' motifs --------------------------------------------
+
+namespace {
+
+Shape sstar(float x, float y, float r, int points = 5, float inner = 0.42f, float rot = 0) {
+    return [=](float px, float py) {
+        return sdf::polygon(px, py, sdf::starPoints(x, y, points, r, r * inner, rot));
+    };
+}
+Shape ell(float x, float y, float a, float b, float rot = 0) {
+    return [=](float px, float py) { return ellipse(px, py, x, y, a, b, rot); };
+}
+Shape ellRing(float x, float y, float a, float b, float rot, float w) {
+    return [=](float px, float py) { return std::fabs(ellipse(px, py, x, y, a, b, rot)) - w; };
+}
+
+Shape blackHole(float cx, float cy, float s) {
+    return unite(subtract(ellRing(cx, cy, s * 0.95f, s * 0.3f, 0.3f, s * 0.1f), circ(cx, cy, s * 0.42f)),
+                 ring(circ(cx, cy, s * 0.5f), s * 0.06f));
+}
+Shape supernova(float cx, float cy, float s) {
+    std::vector<Shape> parts{circ(cx, cy, s * 0.3f)};
+    for (int i = 0; i < 16; ++i) {
+        const float a = 2 * kPi * i / 16 + 0.1f * hashUnit(i, 1, 5u);
+        const float r = s * (0.6f + 0.38f * hashUnit(i, 2, 5u));
+        parts.push_back(seg(cx + std::cos(a) * s * 0.3f, cy + std::sin(a) * s * 0.3f, cx + std::cos(a) * r,
+                            cy + std::sin(a) * r, s * (i % 2 ? 0.04f : 0.07f)));
+    }
+    return all(parts);
+}
+Shape redPlanet(float cx, float cy, float s) {
+    return unite(subtract(circ(cx - s * 0.1f, cy + s * 0.05f, s * 0.7f),
+                          all({ring(circ(cx - s * 0.35f, cy - s * 0.15f, s * 0.14f), s * 0.035f),
+                               ring(circ(cx + s * 0.15f, cy + s * 0.3f, s * 0.1f), s * 0.03f),
+                               seg(cx - s * 0.6f, cy + s * 0.2f, cx - s * 0.1f, cy + s * 0.05f, s * 0.03f)})),
+                 circ(cx + s * 0.75f, cy - s * 0.65f, s * 0.15f));
+}
+Shape meteor(float cx, float cy, float s) {
+    std::vector<float> pts;
+    for (int i = 0; i < 10; ++i) {
+        const float a = 2 * kPi * i / 10, r = s * (0.3f + 0.08f * hashUnit(i, 7, 9u));
+        pts.push_back(cx + s * 0.35f + std::cos(a) * r);
+        pts.push_back(cy + s * 0.35f + std::sin(a) * r);
+    }
+    return unite(poly(pts), poly({cx + s * 0.15f, cy + s * 0.05f, cx - s * 0.95f, cy - s * 0.85f,
+                                  cx + s * 0.05f, cy + s * 0.35f, cx - s * 0.6f, cy - s * 0.2f}));
+}
+Shape astronaut(float cx, float cy, float s) {
+    Shape helmet = subtract(circ(cx, cy - s * 0.25f, s * 0.55f),
+                            rbox(cx, cy - s * 0.25f, s * 0.38f, s * 0.24f, s * 0.2f));
+    Shape body = subtract(rbox(cx, cy + s * 0.65f, s * 0.55f, s * 0.35f, s * 0.2f),
+                          rbox(cx, cy + s * 0.6f, s * 0.15f, s * 0.1f));
+    return unite(helmet, body);
+}
+Shape nebula(float cx, float cy, float s) {
+    Shape cloud = all({circ(cx - s * 0.45f, cy + s * 0.1f, s * 0.38f), circ(cx, cy - s * 0.2f, s * 0.45f),
+                       circ(cx + s * 0.45f, cy + s * 0.05f, s * 0.36f),
+                       circ(cx + s * 0.05f, cy + s * 0.3f, s * 0.35f)});
+    return subtract(cloud, all({sstar(cx - s * 0.2f, cy - s * 0.1f, s * 0.18f, 4, 0.3f),
+                                sstar(cx + s * 0.35f, cy + s * 0.15f, s * 0.12f, 4, 0.3f)}));
+}
+Shape spaceStation(float cx, float cy, float s) {
+    std::vector<Shape> parts{ellRing(cx, cy, s * 0.9f, s * 0.45f, 0, s * 0.09f), circ(cx, cy, s * 0.18f)};
+    for (int i = 0; i < 4; ++i) {
+        const float a = kPi * i / 2 + kPi / 4;
+        parts.push_back(seg(cx, cy, cx + std::cos(a) * s * 0.8f, cy + std::sin(a) * s * 0.4f, s * 0.04f));
+    }
+    parts.push_back(seg(cx, cy - s * 0.2f, cx, cy - s * 0.75f, s * 0.04f));
+    return all(parts);
+}
+Shape telescope(float cx, float cy, float s) {
+    const float a = -0.55f, c = std::cos(a), sn = std::sin(a);
+    auto tube = [=](float px, float py) {
+        const float lx = (px - cx) * c + (py - cy + s * 0.2f) * sn,
+                    ly = -(px - cx) * sn + (py - cy + s * 0.2f) * c;
+        return std::min(sdf::box(lx, ly, 0, 0, s * 0.7f, s * 0.16f, s * 0.04f),
+                        sdf::box(lx, ly, s * 0.72f, 0, s * 0.08f, s * 0.22f, s * 0.03f));
+    };
+    return all({tube, seg(cx, cy, cx - s * 0.5f, cy + s * 0.9f, s * 0.06f),
+                seg(cx, cy, cx + s * 0.5f, cy + s * 0.9f, s * 0.06f),
+                seg(cx, cy, cx, cy + s * 0.9f, s * 0.06f)});
+}
+Shape facetedMarble(float cx, float cy, float s) {
+    return subtract(circ(cx, cy, s * 0.8f),
+                    all({seg(cx - s, cy - s * 0.15f, cx + s, cy - s * 0.15f, s * 0.035f),
+                         seg(cx - s * 0.35f, cy - s * 0.15f, cx, cy + s, s * 0.035f),
+                         seg(cx + s * 0.35f, cy - s * 0.15f, cx, cy + s, s * 0.035f),
+                         seg(cx - s * 0.35f, cy - s * 0.15f, cx, cy - s, s * 0.035f),
+                         seg(cx + s * 0.35f, cy - s * 0.15f, cx, cy - s, s * 0.035f)}));
+}
+Shape aurora(float cx, float cy, float s) {
+    std::vector<Shape> parts{rbox(cx, cy + s * 0.8f, s * 0.95f, s * 0.08f, s * 0.04f)};
+    for (int b = 0; b < 3; ++b)
+        for (int i = 0; i < 10; ++i) {
+            const float x0 = cx - s * 0.9f + i * s * 0.18f, x1 = x0 + s * 0.18f;
+            auto y = [&](float x) {
+                return cy - s * 0.45f + b * s * 0.35f + std::sin((x - cx) / s * 3.2f + b) * s * 0.15f;
+            };
+            parts.push_back(seg(x0, y(x0), x1, y(x1), s * 0.07f));
+        }
+    return all(parts);
+}
+Shape pulsar(float cx, float cy, float s) {
+    return all({circ(cx, cy, s * 0.22f),
+                poly({cx - s * 0.08f, cy, cx + s * 0.08f, cy, cx + s * 0.5f, cy - s, cx + s * 0.2f, cy - s}),
+                poly({cx - s * 0.08f, cy, cx + s * 0.08f, cy, cx - s * 0.2f, cy + s, cx - s * 0.5f, cy + s}),
+                ring(circ(cx, cy, s * 0.4f), s * 0.03f)});
+}
+Shape quasar(float cx, float cy, float s) {
+    return all({ell(cx, cy, s * 0.85f, s * 0.2f, 0), circ(cx, cy, s * 0.22f),
+                poly({cx - s * 0.07f, cy, cx + s * 0.07f, cy, cx, cy - s}),
+                poly({cx - s * 0.07f, cy, cx + s * 0.07f, cy, cx, cy + s})});
+}
+Shape wormhole(float cx, float cy, float s) {
+    std::vector<Shape> parts;
+    for (int i = 0; i < 5; ++i) {
+        const float k = 1.0f - i * 0.18f;
+        parts.push_back(
+            ellRing(cx, cy - s * 0.5f + i * s * 0.28f, s * 0.95f * k, s * 0.28f * k, 0, s * 0.045f));
+    }
+    return all(parts);
+}
+Shape moonBase(float cx, float cy, float s) {
+    Shape ground = [=](float x, float y) {
+        return std::max(sdf::circle(x, y, cx, cy + s * 2.4f, s * 2.0f), sdf::box(x, y, cx, cy, s, s));
+    };
+    Shape dome = [=](float x, float y) {
+        return std::max(sdf::circle(x, y, cx - s * 0.15f, cy + s * 0.38f, s * 0.5f), y - (cy + s * 0.38f));
+    };
+    return all({ground, dome, seg(cx + s * 0.55f, cy + s * 0.35f, cx + s * 0.55f, cy - s * 0.45f, s * 0.04f),
+                circ(cx + s * 0.55f, cy - s * 0.5f, s * 0.1f),
+                circ(cx - s * 0.6f, cy - s * 0.6f, s * 0.18f)});
+}
+Shape saucer(float cx, float cy, float s) {
+    Shape body = ell(cx, cy + s * 0.1f, s * 0.95f, s * 0.25f);
+    Shape dome = [=](float x, float y) { return std::max(sdf::circle(x, y, cx, cy, s * 0.42f), y - cy); };
+    Shape lights = all({circ(cx - s * 0.5f, cy + s * 0.12f, s * 0.07f), circ(cx, cy + s * 0.2f, s * 0.07f),
+                        circ(cx + s * 0.5f, cy + s * 0.12f, s * 0.07f)});
+    Shape beam = poly({cx - s * 0.2f, cy + s * 0.35f, cx + s * 0.2f, cy + s * 0.35f, cx + s * 0.5f, cy + s,
+                       cx - s * 0.5f, cy + s});
+    return unite(subtract(unite(body, dome), lights), beam);
+}
+Shape crownOfStars(float cx, float cy, float s) {
+    std::vector<Shape> parts{arc(cx, cy + s * 0.9f, s * 1.0f, -kPi * 0.85f, -kPi * 0.15f, s * 0.06f)};
+    for (int i = 0; i < 5; ++i) {
+        const float a = -kPi * (0.2f + 0.15f * i);
+        parts.push_back(sstar(cx + std::cos(a) * s * 1.0f, cy + s * 0.9f + std::sin(a) * s * 1.0f,
+                              s * (i == 2 ? 0.3f : 0.22f)));
+    }
+    return all(parts);
+}
+Shape compass(float cx, float cy, float s) {
+    return all({ring(circ(cx, cy, s * 0.85f), s * 0.07f), sstar(cx, cy, s * 0.7f, 4, 0.22f),
+                sstar(cx, cy, s * 0.42f, 4, 0.3f, kPi / 4)});
+}
+Shape flame(float cx, float cy, float s) {
+    auto tongue = [&](float x, float y, float w, float h) {
+        return Shape([=](float px, float py) {
+            const float d = sdf::circle(px, py, x, y + h * 0.35f, w);
+            const float tip =
+                sdf::polygon(px, py, {x - w * 0.95f, y + h * 0.3f, x, y - h, x + w * 0.95f, y + h * 0.3f});
+            return std::min(d, tip);
+        });
+    };
+    return subtract(unite(tongue(cx, cy + s * 0.1f, s * 0.5f, s * 0.9f),
+                          unite(tongue(cx - s * 0.45f, cy + s * 0.35f, s * 0.28f, s * 0.6f),
+                                tongue(cx + s * 0.45f, cy + s * 0.35f, s * 0.28f, s * 0.6f))),
+                    tongue(cx, cy + s * 0.4f, s * 0.22f, s * 0.45f));
+}
+Shape medal(float cx, float cy, float s) {
+    return all(
+        {subtract(circ(cx, cy + s * 0.3f, s * 0.55f), ring(circ(cx, cy + s * 0.3f, s * 0.4f), s * 0.04f)),
+         poly({cx - s * 0.55f, cy - s, cx - s * 0.2f, cy - s, cx + s * 0.1f, cy - s * 0.2f, cx - s * 0.2f,
+               cy - s * 0.1f}),
+         poly({cx + s * 0.55f, cy - s, cx + s * 0.2f, cy - s, cx - s * 0.1f, cy - s * 0.2f, cx + s * 0.2f,
+               cy - s * 0.1f})});
+}
+Shape hourglass(float cx, float cy, float s) {
+    Shape glass =
+        ring(Shape(poly({cx - s * 0.5f, cy - s * 0.75f, cx + s * 0.5f, cy - s * 0.75f, cx + s * 0.06f, cy,
+                         cx + s * 0.5f, cy + s * 0.75f, cx - s * 0.5f, cy + s * 0.75f, cx - s * 0.06f, cy})),
+             s * 0.05f);
+    Shape sand =
+        unite(poly({cx - s * 0.3f, cy - s * 0.45f, cx + s * 0.3f, cy - s * 0.45f, cx, cy - s * 0.08f}),
+              poly({cx, cy + s * 0.4f, cx + s * 0.4f, cy + s * 0.72f, cx - s * 0.4f, cy + s * 0.72f}));
+    return all({glass, sand, rbox(cx, cy - s * 0.85f, s * 0.65f, s * 0.08f, s * 0.03f),
+                rbox(cx, cy + s * 0.85f, s * 0.65f, s * 0.08f, s * 0.03f)});
+}
+Shape target(float cx, float cy, float s) {
+    return all({ring(circ(cx, cy, s * 0.85f), s * 0.08f), ring(circ(cx, cy, s * 0.55f), s * 0.08f),
+                circ(cx, cy, s * 0.22f)});
+}
+Shape infinity(float cx, float cy, float s) {
+    return unite(ring(circ(cx - s * 0.42f, cy, s * 0.36f), s * 0.09f),
+                 ring(circ(cx + s * 0.42f, cy, s * 0.36f), s * 0.09f));
+}
+Shape bird(float cx, float cy, float s, bool flames) {
+    // Wings spread up and out from a small body, head to the top.
+    std::vector<float> left{cx - s * 0.1f,  cy,
+                            cx - s * 0.95f, cy - s * 0.7f,
+                            cx - s * 0.75f, cy - s * 0.2f,
+                            cx - s * 0.9f,  cy - s * 0.15f,
+                            cx - s * 0.6f,  cy + s * 0.1f,
+                            cx - s * 0.1f,  cy + s * 0.3f};
+    std::vector<float> right;
+    for (size_t i = 0; i < left.size(); i += 2) {
+        right.push_back(2 * cx - left[i]);
+        right.push_back(left[i + 1]);
+    }
+    Shape tail = flames ? poly({cx - s * 0.15f, cy + s * 0.25f, cx + s * 0.15f, cy + s * 0.25f,
+                                cx + s * 0.35f, cy + s, cx, cy + s * 0.7f, cx - s * 0.35f, cy + s})
+                        : poly({cx - s * 0.15f, cy + s * 0.25f, cx + s * 0.15f, cy + s * 0.25f,
+                                cx + s * 0.25f, cy + s * 0.75f, cx - s * 0.25f, cy + s * 0.75f});
+    return all({poly(left), poly(right), ell(cx, cy + s * 0.1f, s * 0.16f, s * 0.35f),
+                circ(cx, cy - s * 0.32f, s * 0.16f),
+                poly({cx - s * 0.06f, cy - s * 0.3f, cx + s * 0.06f, cy - s * 0.3f, cx, cy - s * 0.12f}),
+                tail});
+}
+Shape dragon(float cx, float cy, float s) {
+    // A head in profile, facing right, with a horn and an open jaw.
+    return subtract(poly({cx - s * 0.7f,  cy + s * 0.8f,  cx - s * 0.5f,  cy - s * 0.2f,
+                          cx - s * 0.2f,  cy - s * 0.55f, cx - s * 0.45f, cy - s * 0.95f,
+                          cx + s * 0.05f, cy - s * 0.6f,  cx + s * 0.85f, cy - s * 0.35f,
+                          cx + s * 0.9f,  cy - s * 0.1f,  cx + s * 0.2f,  cy,
+                          cx + s * 0.75f, cy + s * 0.25f, cx + s * 0.1f,  cy + s * 0.3f,
+                          cx - s * 0.1f,  cy + s * 0.8f}),
+                    circ(cx + s * 0.1f, cy - s * 0.35f, s * 0.08f));
+}
+Shape owl(float cx, float cy, float s) {
+    Shape body = unite(ell(cx, cy + s * 0.1f, s * 0.7f, s * 0.85f),
+                       unite(poly({cx - s * 0.7f, cy - s * 0.3f, cx - s * 0.6f, cy - s * 0.95f,
+                                   cx - s * 0.25f, cy - s * 0.6f}),
+                             poly({cx + s * 0.7f, cy - s * 0.3f, cx + s * 0.6f, cy - s * 0.95f,
+                                   cx + s * 0.25f, cy - s * 0.6f})));
+    Shape eyes = unite(ring(circ(cx - s * 0.3f, cy - s * 0.2f, s * 0.2f), s * 0.06f),
+                       ring(circ(cx + s * 0.3f, cy - s * 0.2f, s * 0.2f), s * 0.06f));
+    Shape beak = poly({cx - s * 0.1f, cy, cx + s * 0.1f, cy, cx, cy + s * 0.2f});
+    return subtract(body, unite(eyes, beak));
+}
+Shape wolf(float cx, float cy, float s) {
+    Shape head =
+        poly({cx - s * 0.8f, cy - s * 0.95f, cx - s * 0.35f, cy - s * 0.45f, cx + s * 0.35f, cy - s * 0.45f,
+              cx + s * 0.8f, cy - s * 0.95f, cx + s * 0.75f, cy - s * 0.1f, cx + s * 0.3f, cy + s * 0.45f, cx,
+              cy + s * 0.95f, cx - s * 0.3f, cy + s * 0.45f, cx - s * 0.75f, cy - s * 0.1f});
+    Shape eyes = unite(
+        poly({cx - s * 0.45f, cy - s * 0.15f, cx - s * 0.15f, cy - s * 0.05f, cx - s * 0.4f, cy + s * 0.02f}),
+        poly(
+            {cx + s * 0.45f, cy - s * 0.15f, cx + s * 0.15f, cy - s * 0.05f, cx + s * 0.4f, cy + s * 0.02f}));
+    return subtract(head, unite(eyes, circ(cx, cy + s * 0.7f, s * 0.1f)));
+}
+Shape lion(float cx, float cy, float s) {
+    Shape mane = sstar(cx, cy, s * 0.98f, 14, 0.78f);
+    Shape face = circ(cx, cy + s * 0.05f, s * 0.52f);
+    Shape features =
+        all({circ(cx - s * 0.2f, cy - s * 0.08f, s * 0.07f), circ(cx + s * 0.2f, cy - s * 0.08f, s * 0.07f),
+             poly({cx - s * 0.12f, cy + s * 0.15f, cx + s * 0.12f, cy + s * 0.15f, cx, cy + s * 0.3f})});
+    return unite(subtract(mane, ring(face, s * 0.04f)), subtract(face, features));
+}
+Shape shark(float cx, float cy, float s) {
+    Shape fin = poly({cx - s * 0.5f, cy + s * 0.3f, cx + s * 0.05f, cy - s * 0.9f, cx + s * 0.2f,
+                      cy - s * 0.4f, cx + s * 0.5f, cy + s * 0.3f});
+    std::vector<Shape> parts{fin};
+    for (int i = 0; i < 8; ++i) {
+        const float x0 = cx - s + i * s * 0.25f, x1 = x0 + s * 0.25f;
+        auto y = [&](float x) { return cy + s * 0.45f + std::sin((x - cx) / s * 6.3f) * s * 0.1f; };
+        parts.push_back(seg(x0, y(x0), x1, y(x1), s * 0.07f));
+        parts.push_back(seg(x0, y(x0) + s * 0.3f, x1, y(x1) + s * 0.3f, s * 0.05f));
+    }
+    return all(parts);
+}
+Shape cat(float cx, float cy, float s) {
+    Shape head =
+        all({ell(cx, cy + s * 0.15f, s * 0.75f, s * 0.6f),
+             poly({cx - s * 0.75f, cy, cx - s * 0.65f, cy - s * 0.85f, cx - s * 0.2f, cy - s * 0.4f}),
+             poly({cx + s * 0.75f, cy, cx + s * 0.65f, cy - s * 0.85f, cx + s * 0.2f, cy - s * 0.4f})});
+    Shape face =
+        all({ell(cx - s * 0.3f, cy, s * 0.08f, s * 0.14f), ell(cx + s * 0.3f, cy, s * 0.08f, s * 0.14f),
+             poly({cx - s * 0.08f, cy + s * 0.22f, cx + s * 0.08f, cy + s * 0.22f, cx, cy + s * 0.32f}),
+             seg(cx - s * 0.2f, cy + s * 0.35f, cx - s * 0.7f, cy + s * 0.3f, s * 0.025f),
+             seg(cx + s * 0.2f, cy + s * 0.35f, cx + s * 0.7f, cy + s * 0.3f, s * 0.025f)});
+    return subtract(head, face);
+}
+Shape fox(float cx, float cy, float s) {
+    Shape head = poly({cx - s * 0.9f, cy - s * 0.9f, cx - s * 0.3f, cy - s * 0.4f, cx + s * 0.3f,
+                       cy - s * 0.4f, cx + s * 0.9f, cy - s * 0.9f, cx + s * 0.8f, cy - s * 0.05f, cx,
+                       cy + s * 0.9f, cx - s * 0.8f, cy - s * 0.05f});
+    Shape cut = all(
+        {poly({cx - s * 0.7f, cy - s * 0.7f, cx - s * 0.35f, cy - s * 0.45f, cx - s * 0.6f, cy - s * 0.3f}),
+         poly({cx + s * 0.7f, cy - s * 0.7f, cx + s * 0.35f, cy - s * 0.45f, cx + s * 0.6f, cy - s * 0.3f}),
+         ell(cx - s * 0.3f, cy - s * 0.05f, s * 0.1f, s * 0.06f, 0.5f),
+         ell(cx + s * 0.3f, cy - s * 0.05f, s * 0.1f, s * 0.06f, -0.5f),
+         circ(cx, cy + s * 0.72f, s * 0.08f)});
+    return subtract(head, cut);
+}
+Shape dice(float cx, float cy, float s) {
+    std::vector<Shape> pips;
+    for (int i = -1; i <= 1; i += 2)
+        for (int j = -1; j <= 1; j += 2)
+            pips.push_back(circ(cx + i * s * 0.38f, cy + j * s * 0.38f, s * 0.12f));
+    pips.push_back(circ(cx, cy, s * 0.12f));
+    return subtract(rbox(cx, cy, s * 0.75f, s * 0.75f, s * 0.2f), all(pips));
+}
+Shape anchor(float cx, float cy, float s) {
+    return all(
+        {ring(circ(cx, cy - s * 0.75f, s * 0.15f), s * 0.06f),
+         seg(cx, cy - s * 0.6f, cx, cy + s * 0.85f, s * 0.08f),
+         seg(cx - s * 0.4f, cy - s * 0.35f, cx + s * 0.4f, cy - s * 0.35f, s * 0.07f),
+         arc(cx, cy + s * 0.2f, s * 0.7f, kPi * 0.1f, kPi * 0.9f, s * 0.08f),
+         poly({cx - s * 0.8f, cy + s * 0.2f, cx - s * 0.5f, cy + s * 0.35f, cx - s * 0.78f, cy + s * 0.5f}),
+         poly({cx + s * 0.8f, cy + s * 0.2f, cx + s * 0.5f, cy + s * 0.35f, cx + s * 0.78f, cy + s * 0.5f})});
+}
+Shape skull(float cx, float cy, float s) {
+    Shape head =
+        unite(circ(cx, cy - s * 0.15f, s * 0.7f), rbox(cx, cy + s * 0.55f, s * 0.4f, s * 0.3f, s * 0.1f));
+    Shape holes =
+        all({circ(cx - s * 0.28f, cy - s * 0.1f, s * 0.2f), circ(cx + s * 0.28f, cy - s * 0.1f, s * 0.2f),
+             poly({cx - s * 0.1f, cy + s * 0.3f, cx + s * 0.1f, cy + s * 0.3f, cx, cy + s * 0.12f}),
+             seg(cx - s * 0.15f, cy + s * 0.6f, cx - s * 0.15f, cy + s * 0.85f, s * 0.04f),
+             seg(cx + s * 0.15f, cy + s * 0.6f, cx + s * 0.15f, cy + s * 0.85f, s * 0.04f)});
+    return subtract(head, holes);
+}
+Shape heart(float cx, float cy, float s) {
+    return all({circ(cx - s * 0.38f, cy - s * 0.2f, s * 0.42f),
+                circ(cx + s * 0.38f, cy - s * 0.2f, s * 0.42f),
+                poly({cx - s * 0.77f, cy - s * 0.05f, cx + s * 0.77f, cy - s * 0.05f, cx, cy + s * 0.85f})});
+}
+Shape shieldGlyph(float cx, float cy, float s) {
+    Shape sh = [=](float x, float y) {
+        float d = sdf::box(x, y, cx, cy - s * 0.45f, s * 0.7f, s * 0.45f, s * 0.08f);
+        d = std::min(
+            d, sdf::polygon(
+                   x, y, {cx - s * 0.7f, cy - s * 0.1f, cx + s * 0.7f, cy - s * 0.1f, cx, cy + s * 0.95f}));
+        return d;
+    };
+    return subtract(sh, all({seg(cx, cy - s * 0.75f, cx, cy + s * 0.6f, s * 0.05f),
+                             seg(cx - s * 0.55f, cy - s * 0.3f, cx + s * 0.55f, cy - s * 0.3f, s * 0.05f)}));
+}
+Shape key(float cx, float cy, float s) {
+    return all({ring(circ(cx - s * 0.5f, cy, s * 0.32f), s * 0.1f),
+                seg(cx - s * 0.18f, cy, cx + s * 0.9f, cy, s * 0.09f),
+                rbox(cx + s * 0.8f, cy + s * 0.2f, s * 0.08f, s * 0.2f),
+                rbox(cx + s * 0.5f, cy + s * 0.17f, s * 0.08f, s * 0.15f)});
+}
+Shape gear(float cx, float cy, float s) {
+    std::vector<float> pts;
+    for (int i = 0; i < 40; ++i) {
+        const float a = 2 * kPi * i / 40;
+        const float r = (i / 2) % 2 ? s * 0.68f : s * 0.9f;
+        pts.push_back(cx + std::cos(a) * r);
+        pts.push_back(cy + std::sin(a) * r);
+    }
+    return subtract(poly(pts), circ(cx, cy, s * 0.3f));
+}
+Shape musicNote(float cx, float cy, float s) {
+    return all({ell(cx - s * 0.45f, cy + s * 0.6f, s * 0.28f, s * 0.2f, -0.4f),
+                ell(cx + s * 0.45f, cy + s * 0.45f, s * 0.28f, s * 0.2f, -0.4f),
+                seg(cx - s * 0.2f, cy + s * 0.55f, cx - s * 0.2f, cy - s * 0.75f, s * 0.06f),
+                seg(cx + s * 0.7f, cy + s * 0.4f, cx + s * 0.7f, cy - s * 0.9f, s * 0.06f),
+                poly({cx - s * 0.26f, cy - s * 0.85f, cx + s * 0.76f, cy - s, cx + s * 0.76f, cy - s * 0.72f,
+                      cx - s * 0.26f, cy - s * 0.57f})});
+}
+Shape spiralMarble(float cx, float cy, float s) {
+    std::vector<Shape> arm;
+    for (int i = 0; i < 24; ++i) {
+        const float t0 = i / 24.0f, t1 = (i + 1) / 24.0f;
+        auto p = [&](float t, float& x, float& y) {
+            const float a = t * 4 * kPi, r = s * 0.72f * t;
+            x = cx + std::cos(a) * r;
+            y = cy + std::sin(a) * r;
+        };
+        float x0, y0, x1, y1;
+        p(t0, x0, y0);
+        p(t1, x1, y1);
+        arm.push_back(seg(x0, y0, x1, y1, s * 0.06f));
+    }
+    return subtract(circ(cx, cy, s * 0.85f), all(arm));
+}
+Shape twinStars(float cx, float cy, float s) {
+    return all({sstar(cx - s * 0.35f, cy - s * 0.25f, s * 0.55f),
+                sstar(cx + s * 0.45f, cy + s * 0.4f, s * 0.4f),
+                ellRing(cx, cy, s * 0.9f, s * 0.4f, 0.6f, s * 0.03f)});
+}
+
+}  // namespace
+
+namespace glyph {
+
+Shape shopMotif(int k, float cx, float cy, float s) {
+    switch (k) {
+        case 0:
+            return comet(cx, cy, s);
+        case 1:
+            return supernova(cx, cy, s);
+        case 2:
+            return blackHole(cx, cy, s);
+        case 3:
+            return crescent(cx, cy, s);
+        case 4:
+            return redPlanet(cx, cy, s);
+        case 5:
+            return ringedPlanet(cx, cy, s);
+        case 6:
+            return star(cx, cy, s * 0.9f);
+        case 7:
+            return twinStars(cx, cy, s);
+        case 8:
+            return meteor(cx, cy, s);
+        case 9:
+            return satellite(cx, cy, s);
+        case 10:
+            return rocket(cx, cy, s);
+        case 11:
+            return astronaut(cx, cy, s);
+        case 12:
+            return galaxy(cx, cy, s);
+        case 13:
+            return nebula(cx, cy, s);
+        case 14:
+            return sun(cx, cy, s);
+        case 15:
+            return eclipse(cx, cy, s);
+        case 16:
+            return asteroid(cx, cy, s);
+        case 17:
+            return spaceStation(cx, cy, s);
+        case 18:
+            return telescope(cx, cy, s);
+        case 19:
+            return facetedMarble(cx, cy, s);
+        case 20:
+            return shootingStar(cx, cy, s);
+        case 21:
+            return aurora(cx, cy, s);
+        case 22:
+            return pulsar(cx, cy, s);
+        case 23:
+            return quasar(cx, cy, s);
+        case 24:
+            return wormhole(cx, cy, s);
+        case 25:
+            return moonBase(cx, cy, s);
+        case 26:
+            return saucer(cx, cy, s);
+        case 27:
+            return constellation(cx, cy, s);
+        case 28:
+            return crownOfStars(cx, cy, s);
+        case 29:
+            return compass(cx, cy, s);
+        case 30:
+            return bolt(cx, cy, s);
+        case 31:
+            return flame(cx, cy, s);
+        case 32:
+            return snowflake(cx, cy, s);
+        case 33:
+            return crystal(cx, cy, s);
+        case 34:
+            return cup(cx, cy + s * 0.1f, s);
+        case 35:
+            return medal(cx, cy, s);
+        case 36:
+            return medal(cx, cy, s);
+        case 37:
+            return hourglass(cx, cy, s);
+        case 38:
+            return stopwatch(cx, cy, s);
+        case 39:
+            return star(cx, cy, s * 0.9f);
+        case 40:
+            return target(cx, cy, s);
+        case 41:
+            return infinity(cx, cy, s);
+        case 42:
+            return bird(cx, cy, s, true);
+        case 43:
+            return dragon(cx, cy, s);
+        case 44:
+            return owl(cx, cy, s);
+        case 45:
+            return wolf(cx, cy, s);
+        case 46:
+            return lion(cx, cy, s);
+        case 47:
+            return bird(cx, cy, s, false);
+        case 48:
+            return shark(cx, cy, s);
+        case 49:
+            return cat(cx, cy, s);
+        case 50:
+            return fox(cx, cy, s);
+        case 51:
+            return dice(cx, cy, s);
+        case 52:
+            return anchor(cx, cy, s);
+        case 53:
+            return skull(cx, cy, s);
+        case 54:
+            return heart(cx, cy, s);
+        case 55:
+            return shieldGlyph(cx, cy, s);
+        case 56:
+            return key(cx, cy, s);
+        case 57:
+            return gear(cx, cy, s);
+        case 58:
+            return musicNote(cx, cy, s);
+        default:
+            return spiralMarble(cx, cy, s);
+    }
+}
+
+}  // namespace glyph

@@ -54,4 +54,6 @@ Shape chevrons(float cx, float cy, float s, int count);
 Shape heartArrow(float cx, float cy, float s);
 Shape stopHand(float cx, float cy, float s);
 Shape snowflake(float cx, float cy, float s);
+// Motif k (0..59) of the bought emblems 60 + k, as their names say.
+Shape shopMotif(int k, float cx, float cy, float s);
 }  // namespace glyph
