@@ -202,7 +202,7 @@ Audio hum(float len, const std::vector<std::pair<float, float>>& partials, float
         const float trem = 0.8f + 0.2f * static_cast<float>(std::sin(kTwoPi * tremoloHz * t));
         a.samples[i] = s * trem + nz * noiseLevel;
     }
-    normalise(a, 0.6f);
+    normalise(a, 0.35f);  // a background hum sits under the effects
     return a;
 }
 
