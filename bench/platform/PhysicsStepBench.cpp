@@ -59,3 +59,28 @@ void BM_PhysicsStep300PiecesRolling200(benchmark::State& s) { rollingStep(s, 200
 BENCHMARK(BM_PhysicsStep300PiecesRolling20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep300PiecesRolling100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep300PiecesRolling200)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// A switching tile turns its collider off and on every step. The first switch
+// takes it out of the merged mesh (one rebuild); after that it is a body of its own.
+void BM_SwitchingPieceStep300Pieces(benchmark::State& state) {
+    Engine::init(EngineConfig{});
+    SceneManager::registerScene("Bench", buildLevel);
+    SceneManager::loadScene("Bench");
+    Engine::runFixedSteps(2);
+    Scene& scene = SceneManager::activeScene();
+    auto* tile = scene.find("Tile0W (7)")->getComponent<BoxCollider>();
+    PhysicsWorld& world = scene.physics();
+    for (auto _ : state) {
+        tile->setEnabled(!tile->enabled());
+        world.step(0.02);
+    }
+    state.counters["rebuilds"] = world.stats().mergedRebuilds;
+    Engine::shutdown();
+    SceneManager::clearRegistry();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SwitchingPieceStep300Pieces)->Unit(benchmark::kMicrosecond);

@@ -90,7 +90,6 @@ struct PhysicsWorld::Impl {
         int owner = -1;       // body slot (InBody) or solo slot (Solo)
         int childIndex = -1;  // compound child index inside its body
         bool dirty = true;
-        bool neverMerge = false;
         uint64_t version = 0;  // transform version when it was placed
     };
     struct BodyState {
@@ -581,7 +580,7 @@ struct PhysicsWorld::Impl {
         } else if (rb && rb->slot_ >= 0) {
             mode = Mode::InBody;
             owner = rb->slot_;
-        } else if (c.mergeable() && !cs.neverMerge && !dynamic_cast<SphereCollider*>(&c)) {
+        } else if (c.mergeable() && !c.evicted_ && !dynamic_cast<SphereCollider*>(&c)) {
             mode = Mode::Merged;
         } else {
             mode = Mode::Solo;
@@ -614,7 +613,7 @@ struct PhysicsWorld::Impl {
             ColliderState& cs = colliders[slot];
             if (cs.c && cs.mode == Mode::Merged && !merged.dirty &&
                 cs.c->gameObject().transformVersion() != cs.version) {
-                cs.neverMerge = true;
+                cs.c->evicted_ = true;
                 cs.dirty = true;
                 structureDirty = true;
             }
@@ -827,6 +826,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
     if (c.slot_ < 0) return;
     Impl& im = *impl_;
     const int slot = c.slot_;
+    // A piece that switches its collider would rebuild the merged mesh each time.
+    if (im.colliders[slot].mode == Impl::Mode::Merged) c.evicted_ = true;
     im.unassign(slot);
     im.colliders[slot] = Impl::ColliderState{};
     im.freeColliders.push_back(slot);

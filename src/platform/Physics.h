@@ -63,7 +63,8 @@ private:
     bool mergeable_ = true;
     std::shared_ptr<PhysicMaterial> material_;
     uint64_t colliderId_;
-    int slot_ = -1;  // the world's index for it
+    int slot_ = -1;         // the world's index for it
+    bool evicted_ = false;  // it moved or switched after joining the merged mesh: never again
 };
 
 class BoxCollider : public Collider {

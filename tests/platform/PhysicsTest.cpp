@@ -208,6 +208,14 @@ TEST_F(EngineTest, DisabledCollidersAndInactiveObjectsLeaveTheWorld) {
     floor->getComponent<BoxCollider>()->setEnabled(false);
     Engine::runFixedSteps(20);
     EXPECT_LT(ball->position().y, 0.0f);
+    // A piece that switches leaves the merged mesh once, not at every switch.
+    const int rebuilds = scene().physics().stats().mergedRebuilds;
+    for (int i = 0; i < 6; ++i) {
+        floor->getComponent<BoxCollider>()->setEnabled(i % 2 == 0);
+        Engine::runFixedSteps(1);
+    }
+    EXPECT_LE(scene().physics().stats().mergedRebuilds, rebuilds + 1);
+    floor->getComponent<BoxCollider>()->setEnabled(false);
     EXPECT_FALSE(Physics::raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), nullptr, 3));
     const float y = ball->position().y;
     ball->setActive(false);
