@@ -30,6 +30,8 @@ build() {
   local jobs
   jobs=$(nproc)
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  # Fresh clones in other folders hit the same cache entries.
+  export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${MARBLE_BUILD_TYPE:-RelWithDebInfo}
   cmake --build "$build_dir" -j "$jobs"
 }
