@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 
@@ -95,7 +96,7 @@ TEST_F(AudioTest, DummyDriverMixesTheClipForReal) {
 }
 
 TEST_F(AudioTest, ClipsLoadFromTheAssetsFolderByPath) {
-    const auto root = std::filesystem::temp_directory_path() / "marble-audio-assets";
+    const auto root = std::filesystem::temp_directory_path() / ("marble-audio-assets-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "Sounds");
     writeWav(root / "Sounds" / "tick.wav", 11025, 5512);
     std::ofstream(root / "Sounds" / "broken.ogg") << "OggS but not really a sound";

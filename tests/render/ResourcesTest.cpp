@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 #include "RenderFixture.h"
@@ -10,7 +11,8 @@ namespace {
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() / "marble-resources-test";
+        // ctest runs each test in its own process, side by side: one folder each.
+        root_ = std::filesystem::temp_directory_path() / ("marble-resources-test-" + std::to_string(getpid()));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "Emblems");
         std::filesystem::create_directories(root_ / "Texts");

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
@@ -235,7 +236,7 @@ TEST_F(ScreenshotTest, ScreenshotIsAPngOfTheFrame) {
     auto frame = shoot([&](Scene& s) {
         addCamera(s, Vec3(0, 0, -3), Camera::ClearFlags::SolidColor, Color(0.2f, 0.4f, 0.6f, 1));
     });
-    const std::string path = (std::filesystem::temp_directory_path() / "marble-render-shot.png").string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("marble-render-shot-" + std::to_string(getpid()) + ".png")).string();
     ASSERT_TRUE(renderer_->saveScreenshot(path));
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
