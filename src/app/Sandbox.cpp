@@ -1,6 +1,12 @@
 #include "app/Sandbox.h"
 
+#include "platform/Backdrop.h"
+#include "platform/Camera.h"
 #include "platform/GameObject.h"
+#include "platform/Light.h"
+#include "platform/Material.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Primitives.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
@@ -37,17 +43,37 @@ public:
     }
 };
 
+// Keeps the camera behind and above the marble.
+class SandboxFollow : public Component {
+public:
+    GameObject* target = nullptr;
+    void lateUpdate() override {
+        if (!target) return;
+        const Vec3 t = target->position();
+        gameObject().setPosition(t + Vec3(6, 5, -8));
+        gameObject().lookAt(t);
+    }
+};
+
+// A box piece: collider and look of the same size.
+GameObject* piece(Scene& scene, const std::string& name, Vec3 size, const std::shared_ptr<Material>& look) {
+    GameObject* o = scene.createObject(name);
+    o->addComponent<BoxCollider>()->setSize(size);
+    o->addComponent<MeshRenderer>(Primitives::box(size), look);
+    return o;
+}
+
 void buildSandbox(Scene& scene) {
+    auto tileLook = Material::create("SandboxTile", Color(0.55f, 0.75f, 1.0f, 1));
+    auto altLook = Material::create("SandboxTileAlt", Color(0.45f, 0.6f, 0.95f, 1));
     for (int i = 0; i < 10; ++i) {
-        GameObject* tile = scene.createObject("Tile0W (" + std::to_string(i) + ")");
+        GameObject* tile = piece(scene, "Tile0W (" + std::to_string(i) + ")", Vec3(4, 0.25f, 4), i % 2 ? altLook : tileLook);
         tile->setPosition(Vec3(0, -0.125f, float(i) * 4.0f));
-        tile->addComponent<BoxCollider>()->setSize(Vec3(4, 0.25f, 4));
         tile->setTag("HideObject");
     }
-    GameObject* ramp = scene.createObject("Ramp30");
+    GameObject* ramp = piece(scene, "Ramp30", Vec3(4, 0.25f, 4), tileLook);
     ramp->setPosition(Vec3(0, 1.0f, 42.0f));
     ramp->setEulerAngles(Vec3(-30, 0, 0));
-    ramp->addComponent<BoxCollider>()->setSize(Vec3(4, 0.25f, 4));
 
     GameObject* goal = scene.createObject("End");
     goal->setPosition(Vec3(0, 0.5f, 30.0f));
@@ -69,6 +95,17 @@ void buildSandbox(Scene& scene) {
     auto* rb = marble->addComponent<RigidBody>();
     rb->setContinuousCollision(true);
     marble->addComponent<SandboxMarble>();
+    marble->addComponent<MeshRenderer>(Primitives::sphere(0.5f), Material::create("SandboxMarble", Color(1, 0.55f, 0.2f, 1)));
+
+    GameObject* camera = scene.createObject("Main Camera");
+    camera->setTag("MainCamera");
+    camera->addComponent<Camera>();
+    camera->addComponent<Backdrop>(Backdrop::Look{});
+    camera->addComponent<SandboxFollow>()->target = marble;
+    GameObject* sun = scene.createObject("Sun");
+    sun->addComponent<Light>(Light::Type::Directional);
+    sun->setPosition(Vec3(30, 60, -20));
+    sun->lookAt(Vec3(0));
 }
 
 }  // namespace
