@@ -1,7 +1,7 @@
 // Every request operation against a real game server on loopback.
 #include "online/MScores.h"
 #include "online/ServerConfig.h"
-#include "server/EmbeddedServer.h"
+#include "ServerFixture.h"
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -21,23 +22,18 @@ namespace {
 
 struct Owner : Component {};
 
-class RoundTrip : public ::testing::Test {
+using marble::server::test::Backend;
+
+// The game's side against a real server, on SQLite and on PostgreSQL.
+class RoundTrip : public ::testing::TestWithParam<Backend> {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = std::filesystem::temp_directory_path() / ("marble-online-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        server_ = new marble::server::EmbeddedServer();
-        port_ = server_->start(dir_.string());
-        ASSERT_GT(port_, 0) << server_->error();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        std::filesystem::remove_all(dir_);
-    }
     void SetUp() override {
-        const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+        db_ = std::make_unique<marble::server::test::TestDatabase>(GetParam());
+        if (!db_->available) GTEST_SKIP() << "MARBLE_TEST_PG not set: PostgreSQL tests skipped";
+        server_ = std::make_unique<marble::server::HttpServer>(marble::server::test::testOptions(*db_));
+        const int port = server_->start();
+        ASSERT_GT(port, 0) << server_->error();
+        const std::string base = "http://127.0.0.1:" + std::to_string(port);
         ServerConfig::set({base, base});
         Engine::init(EngineConfig{});
         SceneManager::registerScene("Screen", [this](Scene& s) { owner_ = s.createObject("Camera")->addComponent<Owner>(); });
@@ -48,6 +44,7 @@ protected:
     void TearDown() override {
         Engine::shutdown();
         SceneManager::clearRegistry();
+        if (server_) server_->stop();
     }
 
     // Runs the operation as a task of the screen and waits for its reply.
@@ -69,14 +66,13 @@ protected:
     }
 
     Owner* owner_ = nullptr;
-    static inline std::filesystem::path dir_;
-    static inline marble::server::EmbeddedServer* server_ = nullptr;
-    static inline int port_ = 0;
+    std::unique_ptr<marble::server::test::TestDatabase> db_;
+    std::unique_ptr<marble::server::HttpServer> server_;
 };
 
 }  // namespace
 
-TEST_F(RoundTrip, TemporaryAccountRecordRoundTripsWhole) {
+TEST_P(RoundTrip, TemporaryAccountRecordRoundTripsWhole) {
     const std::string nick = newTemporaryAccount();
     EXPECT_GE(nick.size(), 3u);
     EXPECT_LE(nick.size(), 19u);
@@ -119,7 +115,7 @@ TEST_F(RoundTrip, TemporaryAccountRecordRoundTripsWhole) {
     EXPECT_EQ(missing.status, ReplyStatus::NotFound);
 }
 
-TEST_F(RoundTrip, ScoresReachTheBoardsAndPositions) {
+TEST_P(RoundTrip, ScoresReachTheBoardsAndPositions) {
     const std::string nick = newTemporaryAccount();
     auto up = call<bool>([&](auto done) { return MScores::uploadScore(7, nick, 12.5, 4, true, 3, -1, 12, done); });
     EXPECT_TRUE(up.ok());
@@ -165,7 +161,7 @@ TEST_F(RoundTrip, ScoresReachTheBoardsAndPositions) {
     EXPECT_TRUE(pos.ok());
 }
 
-TEST_F(RoundTrip, NamedAccountsAreCreatedCheckedAndChangedWithoutLeakingPasswords) {
+TEST_P(RoundTrip, NamedAccountsAreCreatedCheckedAndChangedWithoutLeakingPasswords) {
     const std::string nick = "a&b+c=d e" + std::to_string(getpid() % 1000);
     const std::string password = "s3cret&pass=word";
     auto created = call<bool>([&](auto done) { return MScores::addPlayer(nick, password, "me@example.org", done); });
@@ -197,7 +193,7 @@ TEST_F(RoundTrip, NamedAccountsAreCreatedCheckedAndChangedWithoutLeakingPassword
     }
 }
 
-TEST_F(RoundTrip, TemporaryAccountMigratesToANamedOne) {
+TEST_P(RoundTrip, TemporaryAccountMigratesToANamedOne) {
     const std::string temp = newTemporaryAccount();
     auto temporaryData = call<AccountData>([&](auto done) { return MScores::getAccountData(temp, done); });
     ASSERT_TRUE(temporaryData.ok()) << int(temporaryData.status) << " " << temporaryData.error;
@@ -214,7 +210,7 @@ TEST_F(RoundTrip, TemporaryAccountMigratesToANamedOne) {
     EXPECT_EQ(taken.status, ReplyStatus::Refused);
 }
 
-TEST_F(RoundTrip, MessageAndChallengeWithNoneSet) {
+TEST_P(RoundTrip, MessageAndChallengeWithNoneSet) {
     auto message = call<std::string>([](auto done) { return MScores::getHQMessage(0, done); });
     EXPECT_TRUE(message.ok());
     auto challenge = call<std::string>([](auto done) { return MScores::getChallenge(done); });
@@ -228,7 +224,7 @@ TEST_F(RoundTrip, MessageAndChallengeWithNoneSet) {
     EXPECT_TRUE(Log::contains("challengeCompleted 1 " + nick));
 }
 
-TEST_F(RoundTrip, AnUnreachableServerFailsWithTheTransfersErrorText) {
+TEST_P(RoundTrip, AnUnreachableServerFailsWithTheTransfersErrorText) {
     ServerConfig::set({"http://127.0.0.1:1", "http://127.0.0.1:1"});
     auto r = call<MScores::Rows>([](auto done) { return MScores::getScores(1, 0, done); });
     EXPECT_EQ(r.status, ReplyStatus::Failed);
@@ -236,7 +232,7 @@ TEST_F(RoundTrip, AnUnreachableServerFailsWithTheTransfersErrorText) {
     EXPECT_GE(Log::countAtLeast(LogLevel::Warning), 1u);
 }
 
-TEST_F(RoundTrip, LeavingTheScreenDropsTheReplyButTheUploadArrives) {
+TEST_P(RoundTrip, LeavingTheScreenDropsTheReplyButTheUploadArrives) {
     const std::string nick = newTemporaryAccount();
     bool handled = false;
     owner_->startTask(MScores::uploadScore(9, nick, 30.25, 7, false, -1, -1, 0, [&](const Reply<bool>&) { handled = true; }));
@@ -254,4 +250,36 @@ TEST_F(RoundTrip, LeavingTheScreenDropsTheReplyButTheUploadArrives) {
     auto best = call<BestRun>([&](auto d) { return MScores::getBestPlayerScore(9, nick, 0, MScores::Base::Primary, d); });
     ASSERT_TRUE(best.ok());
     EXPECT_DOUBLE_EQ(best.value.time, 30.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RoundTrip, ::testing::Values(Backend::sqlite, Backend::postgres),
+                         marble::server::test::backendName);
+
+TEST_P(RoundTrip, TodaysChallengeAndTheServerMessageArriveWhole) {
+    // The operator sets today's challenge and the message, as the admin command does.
+    char day[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&now));
+    const std::string level = "Start (1),0,0,0,0,0,0,1,1,1\nTile0W (2),0,0,4,0,0,0,1,1,1\nEnd (3),0,0,8,0,90,0,1,1,1\n";
+    int64_t id = 0;
+    ASSERT_EQ(server_->store().addChallenge({day, level, 1, 45.5, 300}, &id), "");
+    ASSERT_EQ(server_->store().setMessage(2, "¡Nuevo desafío hoy!"), "");
+
+    auto message = call<std::string>([](auto done) { return MScores::getHQMessage(2, done); });
+    EXPECT_EQ(message.value, "¡Nuevo desafío hoy!");
+
+    auto raw = call<std::string>([](auto done) { return MScores::getChallenge(done); });
+    ASSERT_TRUE(raw.ok());
+    auto challenge = Protocol::parseChallenge(raw.value);
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->levelText, level);
+    EXPECT_EQ(challenge->type, 1);
+    EXPECT_DOUBLE_EQ(challenge->value, 45.5);
+    EXPECT_EQ(challenge->prize, 300);
+    EXPECT_EQ(challenge->id, int(id));
+
+    const std::string nick = newTemporaryAccount();
+    EXPECT_TRUE((call<bool>([&](auto d) { return MScores::checkChallengeOpen(nick, d); })).value);
+    EXPECT_TRUE((call<bool>([&](auto d) { return MScores::challengeCompleted(challenge->id, nick, d); })).ok());
+    EXPECT_FALSE((call<bool>([&](auto d) { return MScores::checkChallengeOpen(nick, d); })).value);
 }
