@@ -80,6 +80,9 @@ TEST(CommandLine, HeadlessRunOfAFixedNumberOfFramesLogsAndExitsZero) {
     text << log.rdbuf();
     EXPECT_NE(text.str().find("Scene loaded: Sandbox"), std::string::npos);
     EXPECT_NE(text.str().find("GOAL"), std::string::npos);  // the marble rolled into the goal
+    // With no server configured the game runs its own, with its database in the data folder.
+    EXPECT_NE(text.str().find("Game server: built in, on port"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "marble-server.db"));
     std::filesystem::remove_all(dir);
 
     Outcome unknown = marble("--headless --frames 1 --scene Nowhere --data-dir " + dir.string());
