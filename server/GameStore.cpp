@@ -187,16 +187,20 @@ Reply GameStore::addTemporaryPlayer() {
         } catch (const SqlError&) {
             continue;  // taken meanwhile by another server process
         }
-        int64_t id = toInt(rows[0][0]);
-        if (options_.rankIndex) {
-            std::unique_lock lock(indexMutex_);
-            nickById_[id] = nick;
-            idByKey_[nicknameKey(nick)] = id;
-            setCash(id, 0);
-        }
+        indexAccount(toInt(rows[0][0]), nick, 0);
         return ok(std::string(nick) + ",1");
     }
     return Reply{500, "ERROR"};
+}
+
+void GameStore::indexAccount(int64_t account, const std::string& nick, int64_t cash,
+                             const std::string& previousNick) {
+    if (!options_.rankIndex) return;
+    std::unique_lock lock(indexMutex_);
+    if (!previousNick.empty()) idByKey_.erase(nicknameKey(previousNick));
+    nickById_[account] = nick;
+    idByKey_[nicknameKey(nick)] = account;
+    setCash(account, cash);
 }
 
 Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email) {
@@ -218,13 +222,7 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
         if (accountId(*c, nick)) return ok("nickname already taken");  // another server process won
         throw;
     }
-    int64_t id = toInt(rows[0][0]);
-    if (options_.rankIndex) {
-        std::unique_lock lock(indexMutex_);
-        nickById_[id] = nick;
-        idByKey_[nicknameKey(nick)] = id;
-        setCash(id, 0);
-    }
+    indexAccount(toInt(rows[0][0]), nick, 0);
     return ok("OK");
 }
 
@@ -292,13 +290,7 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
         "WHERE id = ?",
         {to, nicknameKey(to), *hash, email, cash, source->id});
     tx.commit();
-    if (options_.rankIndex) {
-        std::unique_lock lock(indexMutex_);
-        idByKey_.erase(nicknameKey(source->nick));
-        idByKey_[nicknameKey(to)] = source->id;
-        nickById_[source->id] = to;
-        setCash(source->id, cash);
-    }
+    indexAccount(source->id, to, cash, source->nick);
     return ok("OK");
 }
 

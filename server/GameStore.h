@@ -131,6 +131,9 @@ private:
     std::optional<int64_t> boardPosition(SqlConnection& c, Board board, int level, int64_t account);
     std::optional<std::pair<int64_t, int64_t>> currentChallenge(SqlConnection& c);  // id, prize
     void setCash(int64_t account, int64_t cash);
+    // Puts an account's name and balance into the index, in place of its
+    // previous name if it had one (takes the index lock).
+    void indexAccount(int64_t account, const std::string& nick, int64_t cash, const std::string& previousNick = "");
     std::string nickOf(int64_t account) const;  // index lock held
 
     StoreOptions options_;
