@@ -1,11 +1,11 @@
 // One physics step of a large level: 300 static pieces (flat tiles, ramps and
 // walls in one merged mesh) with the marble rolling across them.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Scene.h"
-#include "platform/SceneManager.h"
+#include "platform/runtime/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
 
 #include <benchmark/benchmark.h>
 

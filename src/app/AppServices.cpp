@@ -1,10 +1,10 @@
 #include "app/AppServices.h"
 
 #include "online/ServerConfig.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/PreferenceStore.h"
-#include "platform/ProfanityFilter.h"
+#include "platform/system/Device.h"
+#include "platform/core/Log.h"
+#include "platform/services/PreferenceStore.h"
+#include "platform/services/ProfanityFilter.h"
 #include "server/EmbeddedServer.h"
 
 #include <cstdlib>

@@ -2,10 +2,10 @@
 
 #include "app/AppServices.h"
 
-#include "platform/Engine.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/SceneManager.h"
+#include "platform/runtime/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
 
 #include <cstdio>
 #include <filesystem>

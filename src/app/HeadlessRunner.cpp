@@ -1,9 +1,9 @@
 #include "app/AppStartup.h"
 #include "app/Runners.h"
 
-#include "platform/AudioDevice.h"
-#include "platform/Engine.h"
-#include "platform/NullRenderer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/runtime/Engine.h"
+#include "platform/render/NullRenderer.h"
 
 #include <cstdio>
 

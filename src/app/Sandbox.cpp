@@ -1,16 +1,16 @@
 #include "app/Sandbox.h"
 
-#include "platform/Backdrop.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Light.h"
-#include "platform/Material.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Primitives.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/Scene.h"
-#include "platform/SceneManager.h"
+#include "platform/render/Backdrop.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Light.h"
+#include "platform/assets/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/assets/Primitives.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 
 #include "app/AppStartup.h"
 #include "app/Runners.h"
-#include "platform/AudioDevice.h"
-#include "platform/Engine.h"
-#include "platform/GLRenderer.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/SceneManager.h"
-#include "platform/Screen.h"
-#include "platform/SdlInput.h"
-#include "platform/Time.h"
-#include "platform/Window.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/runtime/Engine.h"
+#include "platform/render/gl/GLRenderer.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
+#include "platform/system/Screen.h"
+#include "platform/system/SdlInput.h"
+#include "platform/core/Time.h"
+#include "platform/system/Window.h"
 
 namespace {
 double now() {

@@ -1,9 +1,9 @@
 #include "online/MScores.h"
 
 #include "online/ServerConfig.h"
-#include "platform/Http.h"
-#include "platform/Log.h"
-#include "platform/UrlBuilder.h"
+#include "platform/net/Http.h"
+#include "platform/core/Log.h"
+#include "platform/net/UrlBuilder.h"
 
 namespace MScores {
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "online/Protocol.h"
-#include "platform/Task.h"
+#include "platform/core/Task.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "online/ServerConfig.h"
 
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include "platform/net/HttpClient.h"
+#include "platform/core/Log.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/AudioClip.h"
-#include "platform/Resources.h"
-#include "platform/Screen.h"
-#include "platform/Texture.h"
+#include "platform/assets/AudioClip.h"
+#include "platform/assets/Resources.h"
+#include "platform/system/Screen.h"
+#include "platform/assets/Texture.h"
 #include "progress/TavoLocalize.h"
 
 void GameGlobals::init() {

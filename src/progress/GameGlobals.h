@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Screen.h"
+#include "platform/system/Screen.h"
 
 class AudioClip;
 class Texture;

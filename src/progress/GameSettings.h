@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Screen.h"
+#include "platform/system/Screen.h"
 
 class Camera;
 class PreferenceStore;

@@ -1,8 +1,8 @@
 #include "progress/LabelLocalizer.h"
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Text.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Text.h"
 #include "progress/TavoLocalize.h"
 
 void LabelLocalizer::start() {

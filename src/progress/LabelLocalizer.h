@@ -3,7 +3,7 @@
 // language change reloads the scene so every label starts again.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class LabelLocalizer : public Component {
 public:

@@ -7,7 +7,7 @@
 // edge of the screen's safe area.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "progress/NotificationSlide.h"
 
 class GameObject;

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MathTypes.h"
+#include "platform/core/MathTypes.h"
 
 enum class ResourceKind { Texture, Sound, Music };
 

@@ -1,7 +1,7 @@
 #include "progress/TavoLocalize.h"
 
-#include "platform/Log.h"
-#include "platform/PreferenceStore.h"
+#include "platform/core/Log.h"
+#include "platform/services/PreferenceStore.h"
 
 namespace {
 

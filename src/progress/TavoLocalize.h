@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Device.h"
+#include "platform/system/Device.h"
 
 class TavoLocalize {
 public:

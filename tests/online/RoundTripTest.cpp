@@ -3,12 +3,12 @@
 #include "online/ServerConfig.h"
 #include "ServerFixture.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Http.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneManager.h"
+#include "platform/runtime/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/Http.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "online/ServerConfig.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 
-#include "platform/Scheduler.h"
-#include "platform/Task.h"
-#include "platform/Templates.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Task.h"
+#include "platform/core/Templates.h"
 
 #include <vector>
 

@@ -1,13 +1,13 @@
 // adjustSettings on a real camera of a headless scene.
 #include "ProgressFixture.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/FlareLayer.h"
-#include "platform/GameObject.h"
-#include "platform/PostProcess.h"
-#include "platform/Quality.h"
-#include "platform/Scene.h"
-#include "platform/SceneManager.h"
+#include "platform/render/Camera.h"
+#include "platform/runtime/Engine.h"
+#include "platform/render/FlareLayer.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/PostProcess.h"
+#include "platform/render/Quality.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
 
 namespace {
 

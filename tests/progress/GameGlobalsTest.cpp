@@ -1,9 +1,9 @@
 #include <set>
 
 #include "ProgressFixture.h"
-#include "platform/AudioClip.h"
-#include "platform/Resources.h"
-#include "platform/Texture.h"
+#include "platform/assets/AudioClip.h"
+#include "platform/assets/Resources.h"
+#include "platform/assets/Texture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // loadSettings and saveSettings against the device's preference file: the
 // first run stores the defaults, a later run of the game reads them back.
 #include "ProgressFixture.h"
-#include "platform/Input.h"
+#include "platform/input/Input.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "ProgressFixture.h"
-#include "platform/Resources.h"
+#include "platform/assets/Resources.h"
 #include "progress/TextCodes.h"
 
 namespace {

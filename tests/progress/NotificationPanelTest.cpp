@@ -1,17 +1,17 @@
 // The notification panel in a headless level scene, fed by the queue the way
 // the level controller feeds it.
 #include "ProgressFixture.h"
-#include "platform/Canvas.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Resources.h"
-#include "platform/SafeArea.h"
-#include "platform/Scene.h"
-#include "platform/SceneManager.h"
-#include "platform/Text.h"
-#include "platform/Texture.h"
-#include "platform/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/runtime/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Image.h"
+#include "platform/assets/Resources.h"
+#include "platform/ui/SafeArea.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/ui/Text.h"
+#include "platform/assets/Texture.h"
+#include "platform/core/Time.h"
 #include "progress/Notification.h"
 
 namespace {

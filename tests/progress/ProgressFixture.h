@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "platform/Input.h"
-#include "platform/PreferenceStore.h"
-#include "platform/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/services/PreferenceStore.h"
+#include "platform/system/Screen.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"

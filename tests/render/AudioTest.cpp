@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "RenderFixture.h"
-#include "platform/AudioClip.h"
-#include "platform/AudioDevice.h"
-#include "platform/AudioSource.h"
-#include "platform/Resources.h"
-#include "platform/Time.h"
+#include "platform/assets/AudioClip.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/assets/Resources.h"
+#include "platform/core/Time.h"
 
 namespace {
 

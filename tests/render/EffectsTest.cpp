@@ -1,11 +1,11 @@
 #include "RenderFixture.h"
-#include "platform/Camera.h"
-#include "platform/Dissolve.h"
-#include "platform/MeshRenderer.h"
-#include "platform/NullRenderer.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Primitives.h"
-#include "platform/TrailRenderer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Dissolve.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/NullRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/assets/Primitives.h"
+#include "platform/render/TrailRenderer.h"
 
 namespace {
 class EffectsTest : public SceneTest {

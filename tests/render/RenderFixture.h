@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/GLRenderer.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Quality.h"
-#include "platform/Scene.h"
-#include "platform/SceneManager.h"
-#include "platform/Screen.h"
-#include "platform/Texture.h"
-#include "platform/Window.h"
+#include "platform/runtime/Engine.h"
+#include "platform/render/gl/GLRenderer.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+#include "platform/render/Quality.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/system/Screen.h"
+#include "platform/assets/Texture.h"
+#include "platform/system/Window.h"
 
 class SceneTest : public ::testing::Test {
 protected:

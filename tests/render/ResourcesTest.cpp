@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "RenderFixture.h"
-#include "platform/Font.h"
-#include "platform/Material.h"
-#include "platform/Resources.h"
+#include "platform/assets/Font.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Resources.h"
 
 namespace {
 class ResourcesTest : public ::testing::Test {

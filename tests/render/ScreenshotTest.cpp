@@ -5,19 +5,19 @@
 #include <iterator>
 
 #include "RenderFixture.h"
-#include "platform/Backdrop.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/GUI.h"
-#include "platform/Image.h"
-#include "platform/Light.h"
-#include "platform/LineRenderer.h"
-#include "platform/Material.h"
-#include "platform/MeshRenderer.h"
-#include "platform/PostProcess.h"
-#include "platform/Primitives.h"
-#include "platform/RectTransform.h"
-#include "platform/Text.h"
+#include "platform/render/Backdrop.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GUI.h"
+#include "platform/ui/Image.h"
+#include "platform/render/Light.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/assets/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/PostProcess.h"
+#include "platform/assets/Primitives.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <SDL.h>
 
 #include "RenderFixture.h"
-#include "platform/SdlInput.h"
+#include "platform/system/SdlInput.h"
 
 namespace {
 SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {

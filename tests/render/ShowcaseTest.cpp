@@ -1,8 +1,8 @@
 #include "RenderFixture.h"
 #include "app/Showcase.h"
-#include "platform/EventSystem.h"
-#include "platform/InputField.h"
-#include "platform/NullRenderer.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/InputField.h"
+#include "platform/render/NullRenderer.h"
 
 namespace {
 class ShowcaseHeadless : public SceneTest {};

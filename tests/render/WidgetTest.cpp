@@ -2,15 +2,15 @@
 #include <vector>
 
 #include "RenderFixture.h"
-#include "platform/Canvas.h"
-#include "platform/EventSystem.h"
-#include "platform/GraphicRaycaster.h"
-#include "platform/Image.h"
-#include "platform/InputField.h"
-#include "platform/PointerHandler.h"
-#include "platform/RectTransform.h"
-#include "platform/SafeArea.h"
-#include "platform/Text.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/GraphicRaycaster.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/PointerHandler.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/SafeArea.h"
+#include "platform/ui/Text.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "LoopbackServer.h"
-#include "platform/Device.h"
-#include "platform/Engine.h"
-#include "platform/HttpClient.h"
-#include "platform/Input.h"
+#include "platform/system/Device.h"
+#include "platform/runtime/Engine.h"
+#include "platform/net/HttpClient.h"
+#include "platform/input/Input.h"
 
 TEST(Device, LanguageFromLocale) {
     struct {

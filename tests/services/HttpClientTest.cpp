@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "LoopbackServer.h"
-#include "platform/HttpClient.h"
-#include "platform/UrlBuilder.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/UrlBuilder.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <mutex>
 
 #include "LoopbackServer.h"
-#include "platform/Component.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Http.h"
-#include "platform/Scene.h"
-#include "platform/SceneManager.h"
-#include "platform/Scheduler.h"
-#include "platform/UrlBuilder.h"
+#include "platform/core/Component.h"
+#include "platform/runtime/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/Http.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Scheduler.h"
+#include "platform/net/UrlBuilder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
-#include "platform/ProfanityFilter.h"
+#include "platform/core/Log.h"
+#include "platform/services/ProfanityFilter.h"
 
 namespace {
 

@@ -1,9 +1,0 @@
-// FlareLayer: on a camera, lets it draw the lens flares of the scene.
-#pragma once
-
-#include "platform/Component.h"
-
-class FlareLayer : public Component {
-protected:
-    unsigned uses() const override { return 0; }
-};

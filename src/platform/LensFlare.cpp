@@ -1,7 +1,0 @@
-#include "platform/LensFlare.h"
-
-#include "platform/RenderRegistry.h"
-
-LensFlare::~LensFlare() { RenderRegistry<LensFlare>::remove(this); }
-void LensFlare::engineEnable() { RenderRegistry<LensFlare>::add(this); }
-void LensFlare::engineDisable() { RenderRegistry<LensFlare>::remove(this); }

@@ -1,6 +1,0 @@
-#include "platform/NullRenderer.h"
-
-#include "platform/GUI.h"
-
-void NullRenderer::render(Scene&) { ++frames_; }
-void NullRenderer::afterGUI(Scene&) { GUI::endFrame(); }

@@ -1,6 +1,0 @@
-#include "platform/Text.h"
-
-float Text::preferredWidth() const {
-    auto f = resolvedFont();
-    return f ? f->measureWidth(text_, size_) : 0.0f;
-}

@@ -1,7 +1,0 @@
-#include "platform/TextMesh.h"
-
-#include "platform/RenderRegistry.h"
-
-TextMesh::~TextMesh() { RenderRegistry<TextMesh>::remove(this); }
-void TextMesh::engineEnable() { RenderRegistry<TextMesh>::add(this); }
-void TextMesh::engineDisable() { RenderRegistry<TextMesh>::remove(this); }

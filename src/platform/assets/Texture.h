@@ -1,0 +1,86 @@
+// Texture: a picture kept in memory, uploaded to the GPU by the renderer when drawn.
+//
+// Pixels are stored bottom row first (row 0 is the bottom of the picture), so
+// getPixel(x, y) uses the same upward y as pointer positions. Four channels
+// (RGBA, straight alpha) or one channel (coverage, drawn as white with that alpha;
+// the font atlases). Every change bumps version(); the renderer re-uploads then.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/MathTypes.h"
+
+class Texture {
+public:
+    enum class Filter { Nearest, Linear };
+    enum class Wrap { Repeat, Clamp };
+
+    Texture(int width, int height, int channels = 4, std::string name = "Texture");
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Decodes a PNG (or any picture stb_image knows) from memory; nullptr on bad data.
+    static std::shared_ptr<Texture> fromEncoded(const unsigned char* data, size_t size, std::string name);
+    // A one-colour texture (e.g. a 1x1 picture for a full-screen fade).
+    static std::shared_ptr<Texture> solid(Color c, int width = 1, int height = 1);
+    static const std::shared_ptr<Texture>& white();
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int channels() const { return channels_; }
+    Filter filter() const { return filter_; }
+    void setFilter(Filter f) {
+        filter_ = f;
+        ++version_;
+    }
+    Wrap wrap() const { return wrap_; }
+    void setWrap(Wrap w) {
+        wrap_ = w;
+        ++version_;
+    }
+
+    // Clamped to the picture's edges; one-channel textures read as white with alpha.
+    Color getPixel(int x, int y) const;
+    void setPixel(int x, int y, Color c);
+    void fill(Color c);
+    // Raw bytes, bottom row first, `channels()` bytes per pixel.
+    const std::vector<uint8_t>& data() const { return pixels_; }
+    std::vector<uint8_t>& mutableData() {
+        ++version_;
+        return pixels_;
+    }
+    // Marks a region as changed (the renderer re-uploads the texture).
+    void markChanged() { ++version_; }
+    uint64_t version() const { return version_; }
+
+    // Writes the texture as PNG; false (and a log line) when the file cannot be written.
+    bool savePng(const std::string& path) const;
+
+    // Renderer side: the GPU copy, released through the renderer's queue; it
+    // belongs to the renderer context of that generation only.
+    uint32_t gpuHandle = 0;
+    uint64_t gpuVersion = 0;
+    uint64_t gpuGeneration = 0;
+
+private:
+    std::string name_;
+    int width_, height_, channels_;
+    Filter filter_ = Filter::Linear;
+    Wrap wrap_ = Wrap::Repeat;
+    std::vector<uint8_t> pixels_;
+    uint64_t version_ = 1;
+};
+
+// Handles whose owner is gone; the renderer deletes them on its thread each frame.
+namespace GpuRelease {
+void textureGone(uint32_t handle, uint64_t generation);
+std::vector<uint32_t> takeTextures();
+void setActive(bool on);  // a renderer with a GL context starts (a new generation) or stops
+uint64_t generation();
+}  // namespace GpuRelease

@@ -1,0 +1,36 @@
+#include "platform/net/Http.h"
+
+namespace {
+
+HttpSettings& configured() {
+    static HttpSettings s;
+    return s;
+}
+
+}  // namespace
+
+namespace Http {
+
+HttpClient& client() {
+    if (auto s = Engine::findSubsystem<HttpSubsystem>()) return s->client();
+    auto s = std::make_shared<HttpSubsystem>(configured());
+    Engine::addSubsystem(s);
+    return s->client();
+}
+
+HttpRequest get(std::string_view url) { return client().get(url); }
+
+void configure(HttpSettings settings) {
+    configured() = settings;
+    if (auto s = Engine::findSubsystem<HttpSubsystem>()) s->client().setSettings(std::move(settings));
+}
+
+const HttpSettings& settings() { return configured(); }
+
+Task request(std::string url, std::function<void(const HttpRequest&)> onDone) {
+    HttpRequest r = get(url);
+    co_await r;
+    if (onDone) onDone(r);
+}
+
+}  // namespace Http

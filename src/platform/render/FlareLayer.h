@@ -1,0 +1,9 @@
+// FlareLayer: on a camera, lets it draw the lens flares of the scene.
+#pragma once
+
+#include "platform/core/Component.h"
+
+class FlareLayer : public Component {
+protected:
+    unsigned uses() const override { return 0; }
+};

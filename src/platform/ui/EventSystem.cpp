@@ -1,0 +1,219 @@
+#include "platform/ui/EventSystem.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/ui/Canvas.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/core/RenderRegistry.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/ui/Selectable.h"
+
+EventSystem::~EventSystem() { RenderRegistry<EventSystem>::remove(this); }
+void EventSystem::engineEnable() { RenderRegistry<EventSystem>::add(this); }
+void EventSystem::engineDisable() {
+    RenderRegistry<EventSystem>::remove(this);
+    hovered_.clear();
+    hoveredId_ = 0;
+    pressed_ = {nullptr, 0};
+}
+
+EventSystem* EventSystem::current() {
+    const auto& all = RenderRegistry<EventSystem>::all();
+    const Scene& active = SceneManager::activeScene();
+    for (EventSystem* e : all)
+        if (&e->scene() == &active) return e;
+    return all.empty() ? nullptr : all.back();
+}
+
+Selectable* EventSystem::currentSelected() const {
+    return Selectable::isLive(selected_) ? selected_ : nullptr;
+}
+
+GameObject* EventSystem::currentSelectedGameObject() const {
+    Selectable* s = currentSelected();
+    return s ? &s->gameObject() : nullptr;
+}
+
+void EventSystem::setSelected(Selectable* s) {
+    Selectable* old = currentSelected();
+    if (s && !Selectable::isLive(s)) s = nullptr;
+    if (old == s) return;
+    selected_ = s;
+    if (old) old->onDeselect();
+    if (s) s->onSelect();
+}
+
+void EventSystem::setSelectedGameObject(GameObject* o) {
+    setSelected(o ? o->getComponent<Selectable>() : nullptr);
+}
+
+std::vector<RaycastResult> EventSystem::raycastAll(Vec2 point) const {
+    std::vector<GraphicRaycaster*> casters = GraphicRaycaster::allIn(scene());
+    std::stable_sort(casters.begin(), casters.end(), [](GraphicRaycaster* a, GraphicRaycaster* b) {
+        const int sa = a->canvas() ? a->canvas()->sortingOrder() : 0;
+        const int sb = b->canvas() ? b->canvas()->sortingOrder() : 0;
+        return sa > sb;  // canvases drawn last are in front
+    });
+    std::vector<RaycastResult> out;
+    for (GraphicRaycaster* r : casters) {
+        if (r->gameObject().isDestroyed()) continue;
+        auto hits = r->raycast(point);
+        out.insert(out.end(), hits.begin(), hits.end());
+    }
+    return out;
+}
+
+GameObject* EventSystem::resolve(const Held& h) const {
+    if (!h.object) return nullptr;
+    for (GameObject* o : scene().allObjects(true))
+        if (o == h.object && o->id() == h.id) return o->isDestroyed() ? nullptr : o;
+    return nullptr;
+}
+
+GameObject* EventSystem::hoveredObject() const {
+    return hovered_.empty() ? nullptr : resolve(hovered_.front());
+}
+
+std::vector<GameObject*> EventSystem::chainFrom(GameObject* top) const {
+    std::vector<GameObject*> chain;
+    for (GameObject* o = top; o; o = o->parent()) {
+        chain.push_back(o);
+        if (o->getComponent<Canvas>() && !o->parent()) break;
+    }
+    return chain;
+}
+
+namespace {
+template <class F>
+void sendTo(GameObject* o, F&& f) {
+    std::vector<PointerHandler*> handlers;
+    for (const auto& c : o->components())
+        if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled())
+            handlers.push_back(h);
+    for (PointerHandler* h : handlers) f(*h);
+}
+bool hasHandler(const GameObject* o) {
+    for (const auto& c : o->components())
+        if (dynamic_cast<PointerHandler*>(c.get()) && c->isActiveAndEnabled()) return true;
+    return false;
+}
+}  // namespace
+
+void EventSystem::processPointer() {
+    // Keep only objects that still exist, once per frame.
+    std::unordered_set<const GameObject*> alive;
+    if (!hovered_.empty() || pressed_.object) {
+        for (GameObject* o : scene().allObjects(true))
+            if (!o->isDestroyed()) alive.insert(o);
+    }
+    auto stillThere = [&](const Held& h) {
+        return h.object && alive.count(h.object) && h.object->id() == h.id;
+    };
+
+    PointerEvent ev;
+    bool havePointer = true;
+    if (Input::touchCount() > 0) {
+        const Touch t = Input::getTouch(0);
+        ev.position = t.position;
+        ev.pointerId = t.fingerId;
+    } else if (Input::touchDevice()) {
+        havePointer = false;
+        ev.position = lastPosition_;
+    } else {
+        ev.position = Input::mousePosition();
+    }
+    ev.delta = ev.position - lastPosition_;
+    lastPosition_ = ev.position;
+
+    GameObject* top = nullptr;
+    if (havePointer) {
+        const auto hits = raycastAll(ev.position);
+        if (!hits.empty()) top = hits.front().gameObject;
+    }
+    ev.target = top;
+    const std::vector<GameObject*> chain = chainFrom(top);
+
+    // Exit what the pointer left, enter what it reached.
+    for (const Held& h : hovered_) {
+        if (!stillThere(h)) continue;
+        if (std::find(chain.begin(), chain.end(), h.object) == chain.end())
+            sendTo(h.object, [&](PointerHandler& p) { p.onPointerExit(ev); });
+    }
+    std::vector<Held> now;
+    for (GameObject* o : chain) {
+        const bool was = std::any_of(hovered_.begin(), hovered_.end(),
+                                     [&](const Held& h) { return h.object == o && stillThere(h); });
+        if (!was) sendTo(o, [&](PointerHandler& p) { p.onPointerEnter(ev); });
+        now.push_back({o, o->id()});
+    }
+    hovered_ = std::move(now);
+    hoveredId_ = top ? top->id() : 0;
+    for (GameObject* o : chain) sendTo(o, [&](PointerHandler& p) { p.onPointerOver(ev); });
+
+    if (Input::getMouseButtonDown(0) && havePointer) {
+        GameObject* target = nullptr;
+        for (GameObject* o : chain)
+            if (hasHandler(o)) {
+                target = o;
+                break;
+            }
+        if (target) sendTo(target, [&](PointerHandler& p) { p.onPointerDown(ev); });
+        pressed_ = {target, target ? target->id() : 0};
+        Selectable* sel = nullptr;
+        for (GameObject* o : chain)
+            if (Selectable* s = o->getComponent<Selectable>();
+                s && s->isActiveAndEnabled() && s->interactable()) {
+                sel = s;
+                break;
+            }
+        setSelected(sel);
+    }
+    if (Input::getMouseButtonUp(0)) {
+        if (stillThere(pressed_)) {
+            GameObject* p = pressed_.object;
+            sendTo(p, [&](PointerHandler& h) { h.onPointerUp(ev); });
+            if (std::find(chain.begin(), chain.end(), p) != chain.end())
+                sendTo(p, [&](PointerHandler& h) { h.onPointerClick(ev); });
+        }
+        pressed_ = {nullptr, 0};
+    }
+}
+
+bool EventSystem::moveFocus(bool backwards, bool findFirst) {
+    Selectable* from = currentSelected();
+    if (!from && findFirst) {
+        if (firstSelected_) {
+            for (Selectable* s : Selectable::allIn(scene()))
+                if (&s->gameObject() == firstSelected_) {
+                    from = s;
+                    break;
+                }
+        }
+        if (!from) {
+            auto all = Selectable::allIn(scene());
+            if (!all.empty()) from = all.front();
+        }
+    }
+    if (!from) return false;
+    Selectable* next = nullptr;
+    if (!backwards) {
+        if (!(next = from->findSelectableOnDown()))
+            if (!(next = from->findSelectableOnRight()))
+                if (!(next = from->findSelectableOnUp())) next = from->findSelectableOnLeft();
+    } else {
+        if (!(next = from->findSelectableOnUp()))
+            if (!(next = from->findSelectableOnLeft()))
+                if (!(next = from->findSelectableOnDown())) next = from->findSelectableOnRight();
+    }
+    if (!next) return false;
+    setSelected(next);
+    return true;
+}
+
+void EventSystem::update() {
+    processPointer();
+    if (tab_ && Input::getKeyDown(Key::Tab)) moveFocus(Input::shiftHeld());
+}

@@ -1,0 +1,72 @@
+// EventSystem: routes the pointer to interface objects and holds the keyboard
+// focus (the selected element). One per scene, on an object the screens find by
+// name ("EventSystem"); it works the same headless.
+//
+// Every frame it ray casts the canvases at the pointer (the first touch, else
+// the mouse; on a touch device nothing hovers without a finger down) and sends
+// PointerHandler events. A press selects the Selectable under it, or clears the
+// selection. Tab moves the focus to the next neighbour (Shift+Tab back) unless
+// tabNavigation is off, for screens that step the focus themselves.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/ui/GraphicRaycaster.h"
+#include "platform/core/MathTypes.h"
+#include "platform/ui/PointerHandler.h"
+
+class Selectable;
+
+class EventSystem : public Component {
+public:
+    ~EventSystem() override;
+
+    // The event system of the active scene (or the last one that went live).
+    static EventSystem* current();
+
+    Selectable* currentSelected() const;
+    GameObject* currentSelectedGameObject() const;
+    void setSelected(Selectable* s);
+    void setSelectedGameObject(GameObject* o);     // its Selectable, or nothing
+    void dropSelection() { selected_ = nullptr; }  // without deselect callbacks
+    GameObject* firstSelectedGameObject() const { return firstSelected_; }
+    void setFirstSelectedGameObject(GameObject* o) { firstSelected_ = o; }
+
+    // Every interface element under the point over all canvases, front to back.
+    std::vector<RaycastResult> raycastAll(Vec2 screenPoint) const;
+    bool isPointerOverGameObject() const { return hoveredId_ != 0; }
+    GameObject* hoveredObject() const;
+
+    // Tab rule: from the selection (or, with findFirst, the first selectable when
+    // none is selected) to its neighbour below, else right, else above, else left;
+    // backwards: above, left, below, right. False when nothing moved.
+    bool moveFocus(bool backwards, bool findFirst = true);
+    bool tabNavigation() const { return tab_; }
+    void setTabNavigation(bool on) { tab_ = on; }
+
+    void update() override;
+
+protected:
+    void engineEnable() override;
+    void engineDisable() override;
+    unsigned uses() const override { return kUsesUpdate; }
+
+private:
+    struct Held {
+        GameObject* object;
+        uint64_t id;
+    };
+    GameObject* resolve(const Held& h) const;
+    std::vector<GameObject*> chainFrom(GameObject* top) const;
+    void processPointer();
+
+    Selectable* selected_ = nullptr;
+    GameObject* firstSelected_ = nullptr;
+    bool tab_ = true;
+    std::vector<Held> hovered_;
+    uint64_t hoveredId_ = 0;
+    Held pressed_{nullptr, 0};
+    Vec2 lastPosition_{0};
+};

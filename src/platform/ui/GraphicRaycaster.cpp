@@ -1,0 +1,37 @@
+#include "platform/ui/GraphicRaycaster.h"
+
+#include "platform/ui/Canvas.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/core/RenderRegistry.h"
+
+const std::string& RaycastResult::name() const {
+    static const std::string none;
+    return gameObject ? gameObject->name() : none;
+}
+
+GraphicRaycaster::~GraphicRaycaster() { RenderRegistry<GraphicRaycaster>::remove(this); }
+void GraphicRaycaster::engineEnable() { RenderRegistry<GraphicRaycaster>::add(this); }
+void GraphicRaycaster::engineDisable() { RenderRegistry<GraphicRaycaster>::remove(this); }
+
+std::vector<GraphicRaycaster*> GraphicRaycaster::allIn(const Scene& scene) {
+    return RenderRegistry<GraphicRaycaster>::inScene(scene);
+}
+
+Canvas* GraphicRaycaster::canvas() const { return getComponent<Canvas>(); }
+
+std::vector<RaycastResult> GraphicRaycaster::raycast(Vec2 point) const {
+    std::vector<RaycastResult> out;
+    const Canvas* c = canvas();
+    if (!c || !isActiveAndEnabled()) return out;
+    const std::vector<Graphic*> order = c->graphicsInOrder();
+    for (int i = static_cast<int>(order.size()) - 1; i >= 0; --i) {
+        Graphic* g = order[i];
+        if (!g->raycastTarget()) continue;
+        const RectTransform* rt = g->rectTransformIfAny();
+        if (!rt || !rt->containsScreenPoint(point)) continue;
+        out.push_back({&g->gameObject(), g, point, c->sortingOrder(), i});
+    }
+    return out;
+}
