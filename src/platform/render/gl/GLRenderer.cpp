@@ -10,36 +10,36 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <unordered_map>
 
+#include "platform/assets/Font.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Texture.h"
+#include "platform/core/ActiveComponents.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/render/FlareLayer.h"
-#include "platform/assets/Font.h"
-#include "platform/ui/GUI.h"
-#include "platform/core/GameObject.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/InputField.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
-#include "platform/core/Log.h"
-#include "platform/assets/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcess.h"
 #include "platform/render/Quality.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/core/RenderRegistry.h"
-#include "platform/core/Scene.h"
-#include "platform/system/Screen.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/render/gl/Shader.h"
 #include "platform/render/gl/ShaderSources.h"
-#include "platform/ui/Text.h"
-#include "platform/render/TextMesh.h"
-#include "platform/assets/Texture.h"
-#include "platform/core/Time.h"
-#include "platform/render/TrailRenderer.h"
+#include "platform/system/Screen.h"
 #include "platform/system/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GUI.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -414,7 +414,7 @@ struct GLRenderer::Impl {
 
     void gatherLights(const Scene& s) {
         lights.clear();
-        for (Light* l : RenderRegistry<Light>::inScene(s)) {
+        for (Light* l : ActiveComponents<Light>::inScene(s)) {
             if (l->intensity() <= 0 || l->gameObject().isDestroyed()) continue;
             const GameObject& o = l->gameObject();
             GpuLight g;
@@ -596,7 +596,7 @@ struct GLRenderer::Impl {
 
     void drawLines(const Scene& s, const Camera& cam, bool onTop) {
         std::vector<LineRenderer*> lines;
-        for (LineRenderer* l : RenderRegistry<LineRenderer>::inScene(s))
+        for (LineRenderer* l : ActiveComponents<LineRenderer>::inScene(s))
             if (l->onTop() == onTop && l->positionCount() >= 2 && !l->gameObject().isDestroyed())
                 lines.push_back(l);
         if (lines.empty()) return;
@@ -622,7 +622,7 @@ struct GLRenderer::Impl {
     }
 
     void drawTrails(const Scene& s, const Camera& cam, float now) {
-        auto trails = RenderRegistry<TrailRenderer>::inScene(s);
+        auto trails = ActiveComponents<TrailRenderer>::inScene(s);
         if (trails.empty()) return;
         spriteBegin(cam.viewProjectionMatrix(), BlendMode::Alpha, true, false);
         const Vec3 camPos = cam.gameObject().position(), camUp = cam.gameObject().up();
@@ -649,7 +649,7 @@ struct GLRenderer::Impl {
     }
 
     void drawParticles(const Scene& s, const Camera& cam) {
-        auto systems = RenderRegistry<ParticleSystem>::inScene(s);
+        auto systems = ActiveComponents<ParticleSystem>::inScene(s);
         if (systems.empty()) return;
         const Vec3 right = cam.gameObject().right(), up = cam.gameObject().up();
         for (int pass = 0; pass < 2; ++pass) {
@@ -673,7 +673,7 @@ struct GLRenderer::Impl {
     }
 
     void drawTextMeshes(const Scene& s, const Camera& cam, bool onTop) {
-        auto texts = RenderRegistry<TextMesh>::inScene(s);
+        auto texts = ActiveComponents<TextMesh>::inScene(s);
         bool any = false;
         for (TextMesh* t : texts) any |= t->onTop() == onTop && !t->text().empty();
         if (!any) return;
@@ -706,7 +706,7 @@ struct GLRenderer::Impl {
     // Whether an opaque piece stands between the eye and a flare's source (by its box).
     static bool occluded(const Scene& s, Vec3 eye, Vec3 source, const GameObject& owner) {
         const Vec3 d = source - eye;
-        for (MeshRenderer* mr : RenderRegistry<MeshRenderer>::inScene(s)) {
+        for (MeshRenderer* mr : ActiveComponents<MeshRenderer>::inScene(s)) {
             if (mr->gameObject().isDescendantOf(&owner) || !mr->mesh() || mr->dissolveAmount() >= 1) continue;
             const auto& mats = mr->sharedMaterials();
             if (mats.empty() || !mats.front() || mats.front()->transparent()) continue;
@@ -732,7 +732,7 @@ struct GLRenderer::Impl {
     void drawFlares(const Scene& s, const Camera& cam) {
         const FlareLayer* layer = cam.getComponent<FlareLayer>();
         if (!layer || !layer->isActiveAndEnabled()) return;
-        auto flares = RenderRegistry<LensFlare>::inScene(s);
+        auto flares = ActiveComponents<LensFlare>::inScene(s);
         if (flares.empty()) return;
         const Mat4 ortho = glm::ortho(0.0f, static_cast<float>(sceneW), 0.0f, static_cast<float>(sceneH));
         spriteBegin(ortho, BlendMode::Additive, false, false);
@@ -1003,7 +1003,7 @@ void GLRenderer::render(Scene& scene) {
 
     Camera* cam = Camera::mainIn(scene);
     if (!cam) {
-        for (Camera* c : RenderRegistry<Camera>::inScene(scene))
+        for (Camera* c : ActiveComponents<Camera>::inScene(scene))
             if (!cam || c->depth() < cam->depth()) cam = c;
     }
 
@@ -1023,7 +1023,7 @@ void GLRenderer::render(Scene& scene) {
         const auto planes = frustumPlanes(cam->viewProjectionMatrix());
         const Vec3 camPos = cam->gameObject().position();
         std::vector<Impl::DrawItem> opaque, transparent;
-        for (MeshRenderer* mr : RenderRegistry<MeshRenderer>::inScene(scene)) {
+        for (MeshRenderer* mr : ActiveComponents<MeshRenderer>::inScene(scene)) {
             if (mr->gameObject().isDestroyed() || mr->dissolveAmount() >= 1) continue;
             GpuMesh* g = r.mesh(mr->mesh());
             if (!g) continue;
