@@ -35,7 +35,7 @@
 #include "platform/system/Screen.h"
 #include "platform/system/Window.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GUI.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
@@ -905,18 +905,18 @@ struct GLRenderer::Impl {
     }
 
     void drawOverlay() {
-        const auto& cmds = GUI::commands();
+        const auto& cmds = Overlay::commands();
         if (cmds.empty()) return;
         const Mat4 ortho = glm::ortho(0.0f, static_cast<float>(screenW), 0.0f, static_cast<float>(screenH));
         spriteBegin(ortho, BlendMode::Alpha, false, false);
-        for (const GUI::Command& c : cmds) {
+        for (const Overlay::Command& c : cmds) {
             // Overlay rectangles are top-left based.
             Rect r(c.rect.x, screenH - (c.rect.y + c.rect.height), c.rect.width, c.rect.height);
             if (c.texture) {
                 Vec2 uv0(0), uv1(1);
                 const float ta = static_cast<float>(c.texture->width()) / c.texture->height();
                 const float ra = r.width / std::max(r.height, 1e-4f);
-                if (c.scale == GUI::ScaleMode::ScaleToFit) {
+                if (c.scale == Overlay::ScaleMode::ScaleToFit) {
                     if (ra > ta) {
                         const float w = r.height * ta;
                         r.x += (r.width - w) / 2;
@@ -926,7 +926,7 @@ struct GLRenderer::Impl {
                         r.y += (r.height - h) / 2;
                         r.height = h;
                     }
-                } else if (c.scale == GUI::ScaleMode::ScaleAndCrop) {
+                } else if (c.scale == Overlay::ScaleMode::ScaleAndCrop) {
                     if (ra > ta) {
                         const float v = ta / ra;
                         uv0.y = (1 - v) / 2;
@@ -1136,7 +1136,7 @@ void GLRenderer::afterGUI(Scene&) {
         glViewport(0, 0, r.screenW, r.screenH);
         r.drawOverlay();
     }
-    GUI::endFrame();
+    Overlay::endFrame();
     if (!r.ok || !r.final.fbo || !window_ || !present_) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.final.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
