@@ -25,7 +25,7 @@ void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> m) {
     ownCopy_ = false;
 }
 
-const std::shared_ptr<Material>& MeshRenderer::material() {
+const std::shared_ptr<Material>& MeshRenderer::ownMaterial() {
     if (materials_.empty()) {
         materials_.push_back(std::make_shared<Material>());
         ownCopy_ = true;
