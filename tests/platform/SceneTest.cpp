@@ -212,7 +212,7 @@ TEST_F(EngineTest, DelayedCallsRunOnTimeAndDieWithTheirOwner) {
     bool ran = false;
     doomed->invoke(0.1f, [&] { ran = true; });
     scene().destroy(&doomed->gameObject());
-    Engine::runFixedSteps(60);
+    Engine::runStepFrames(60);
     ASSERT_EQ(at.size(), 2u);
     EXPECT_NEAR(at[0], 0.5, 0.021);  // earliest first, in the first frame at or after its time
     EXPECT_NEAR(at[1], 1.0, 0.021);
