@@ -38,7 +38,7 @@ void Selectable::setExplicitNeighbours(Selectable* up, Selectable* down, Selecta
 }
 
 Selectable* Selectable::explicitFor(int dir) const {
-    Selectable* s = explicit_[dir];
+    Selectable* s = explicit_[dir].get();
     return isLive(s) && s->interactable_ ? s : nullptr;
 }
 
