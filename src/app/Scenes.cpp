@@ -1,8 +1,12 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
 #include "app/Showcase.h"
+#include "frontend/FrontendScenes.h"
+#include "online/OnlineScenes.h"
 
 void registerAppScenes() {
     registerSandboxScene();
     registerShowcaseScene();
+    registerFrontendScenes();
+    registerOnlineScenes();
 }

@@ -8,13 +8,13 @@
 #include "progress/TavoLocalize.h"
 
 namespace {
-void setActive(GameObject* o, bool on) {
-    if (o) o->setActive(on);
+void setActive(const ObjectRef<GameObject>& o, bool on) {
+    if (GameObject* g = o.get()) g->setActive(on);
 }
 }  // namespace
 
 void AlertDialog::setShown(bool on) {
-    for (GameObject* o : {CancelObject, OKObject, TitleObject, TextObject, AlertObject}) setActive(o, on);
+    for (const auto* o : {&CancelObject, &OKObject, &TitleObject, &TextObject, &AlertObject}) setActive(*o, on);
     alertOn = on;
 }
 
@@ -55,7 +55,7 @@ std::string StartupAlert::message(const std::string& userName) {
 }
 
 void StartupAlert::setShown(bool on) {
-    for (GameObject* o : {OKObject, TitleObject, TextObject, AlertObject}) setActive(o, on);
+    for (const auto* o : {&OKObject, &TitleObject, &TextObject, &AlertObject}) setActive(*o, on);
     alertOn = on;
 }
 

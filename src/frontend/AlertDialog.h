@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
 
 class Image;
 class Text;
@@ -21,14 +22,9 @@ using StartupAlertCallBack = std::function<void(int)>;  // 1 OK, 0 Cancel
 
 class AlertDialog : public Component {
 public:
-    GameObject* CancelObject = nullptr;
-    GameObject* OKObject = nullptr;
-    GameObject* TitleObject = nullptr;
-    GameObject* TextObject = nullptr;
-    GameObject* AlertObject = nullptr;
-    Text* AlertTitleText = nullptr;
-    Text* AlertContentText = nullptr;
-    Image* AlertImage = nullptr;
+    ObjectRef<GameObject> CancelObject, OKObject, TitleObject, TextObject, AlertObject;
+    ObjectRef<Text> AlertTitleText, AlertContentText;
+    ObjectRef<Image> AlertImage;
     AlertCallBack alertCallback;
     bool alertOn = false;
 
@@ -50,12 +46,8 @@ private:
 
 class StartupAlert : public Component {
 public:
-    GameObject* OKObject = nullptr;
-    GameObject* TitleObject = nullptr;
-    GameObject* TextObject = nullptr;
-    GameObject* AlertObject = nullptr;
-    Text* AlertTitleText = nullptr;
-    Text* AlertContentText = nullptr;
+    ObjectRef<GameObject> OKObject, TitleObject, TextObject, AlertObject;
+    ObjectRef<Text> AlertTitleText, AlertContentText;
     StartupAlertCallBack alertCallback;
     bool alertOn = false;
 

@@ -10,7 +10,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/ui/GUI.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progress/GameSettings.h"
@@ -43,11 +43,11 @@ void FadeCameraScript::onGUI() {
     _time += Time::deltaTime();
     if (fadeIn) {
         _alpha = FadeInCurve.evaluate(_time);
-        GUI::drawTexture(GUI::fullScreen(), _texture);
+        Overlay::drawTexture(Overlay::fullScreen(), _texture);
         if (_alpha <= 0) _done = true;
     } else {
         _alpha = FadeOutCurve.evaluate(_time);
-        GUI::drawTexture(GUI::fullScreen(), _texture);
+        Overlay::drawTexture(Overlay::fullScreen(), _texture);
         if (_alpha >= 1) _alpha = 1;
     }
 }
@@ -102,7 +102,7 @@ void FadeoutImage::doFadeout(bool s) {
 }
 
 void FadeoutImage::fixedUpdate() {
-    if (fadeStep(me, startTime, state, initialWait)) startTime = Time::time();
+    if (fadeStep(me.get(), startTime, state, initialWait)) startTime = Time::time();
 }
 
 void FadeoutText::start() {
@@ -116,7 +116,7 @@ void FadeoutText::startFadeout() {
 }
 
 void FadeoutText::fixedUpdate() {
-    if (fadeStep(me, startTime, state, initialWait)) startTime = Time::time();
+    if (fadeStep(me.get(), startTime, state, initialWait)) startTime = Time::time();
 }
 
 // ---- zooming --------------------------------------------------------------------
@@ -245,8 +245,8 @@ Color ColorPicker_Material::pick(float x, float y) const {
 
 void ColorPicker_Material::onGUI() {
     if (!colorPickerTexture) return;
-    if (GUI::repeatButton(Rect(guiTextureX, guiTextureY, guiTextureWidth, guiTextureHeight), colorPickerTexture)) {
-        const Vec2 p = GUI::toOverlay(Input::mousePosition());
+    if (Overlay::repeatButton(Rect(guiTextureX, guiTextureY, guiTextureWidth, guiTextureHeight), colorPickerTexture)) {
+        const Vec2 p = Overlay::toOverlay(Input::mousePosition());
         if (targetSharedMaterial) targetSharedMaterial->setColor("_Tint", pick(p.x, p.y));
     }
 }

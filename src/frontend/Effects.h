@@ -8,6 +8,7 @@
 
 #include "frontend/KeyCurve.h"
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
 #include "platform/core/MathTypes.h"
 
 class AudioSource;
@@ -45,7 +46,7 @@ protected:
 // is disabled (its alpha back to 1 for a later start).
 class FadeoutImage : public Component {
 public:
-    Image* me = nullptr;
+    ObjectRef<Image> me;
     bool active = true;
     float initialWait = 0;
     float startTime = 0;
@@ -62,7 +63,7 @@ protected:
 
 class FadeoutText : public Component {
 public:
-    Text* me = nullptr;
+    ObjectRef<Text> me;
     float initialWait = 0;
     float startTime = 0;
     int state = 0;
@@ -78,7 +79,7 @@ protected:
 // ZoomInOutImage: scale 1 + amplitude * sin(phase), the phase stepping each physics step.
 class ZoomInOutImage : public Component {
 public:
-    Image* me = nullptr;
+    ObjectRef<Image> me;
     float amplitude = 0.1f, alphaStep = 0.05f, alpha = 0;
     Vec3 mScale{1};
 
@@ -99,13 +100,13 @@ protected:
 // fresh delay.
 class ZoomingIcon : public Component {
 public:
-    Image* me = nullptr;
-    AudioSource* mAudio = nullptr;
+    ObjectRef<Image> me;
+    ObjectRef<AudioSource> mAudio;
     Vec3 mScale{0};
     float alpha = 0, alphaStep = 0.002f;
     float startTime = 0, delay = 3;
     int state = 0;
-    GameObject* mainCamera = nullptr;
+    ObjectRef<GameObject> mainCamera;
     bool running = false, visible = false;
 
     void start() override;
@@ -122,7 +123,7 @@ private:
 // ZoomingText: a title that zooms in (sin of the phase), stays 3 seconds and fades.
 class ZoomingText : public Component {
 public:
-    Text* me = nullptr;
+    ObjectRef<Text> me;
     float startScale = 0.01f, endScale = 1, speed = 0.001f;
     Vec3 cScale{0};
     float startTime = 0, cAlpha = 0;

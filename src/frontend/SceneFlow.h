@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
 #include "platform/core/MathTypes.h"
 
 class Camera;
@@ -31,7 +32,7 @@ std::string accountNeeded(std::string_view target);
 // advances in radians and wraps at 360, as the scenes are tuned).
 class MenuCamera : public Component {
 public:
-    GameObject* target = nullptr;
+    ObjectRef<GameObject> target;
     Vec3 currentPosition{0};
     bool orbiting = true, oscillating = true;
     float headingAngle = 0;  // radians

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
 #include "platform/core/MathTypes.h"
 
 class Image;
@@ -26,7 +27,7 @@ protected:
 // ExitButton: enables or disables its button's image.
 class ExitButton : public Component {
 public:
-    Image* mButton = nullptr;
+    ObjectRef<Image> mButton;
     void Show();
     void Hide();
 
@@ -38,7 +39,7 @@ protected:
 class Panel : public Component {
 public:
     std::shared_ptr<Texture> desktopGUI, mobileGUI;
-    Image* panelImage = nullptr;
+    ObjectRef<Image> panelImage;
     void start() override;
 
 protected:
