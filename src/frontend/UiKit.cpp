@@ -129,6 +129,7 @@ InputField* field(GameObject* parent, const std::string& name, const Place& p, i
     f->setPlaceholder(&ph->gameObject());
     if (password) f->setContentType(InputField::ContentType::Password);
     f->setCharacterLimit(characterLimit);
+    bg->gameObject().addComponent<FieldFocusLook>();
     return f;
 }
 
@@ -217,6 +218,16 @@ std::shared_ptr<Texture> starIcon() {
 }
 
 }  // namespace UiKit
+
+void FieldFocusLook::lateUpdate() {
+    const InputField* f = getComponent<InputField>();
+    Image* img = getComponent<Image>();
+    if (!f || !img) return;
+    if (!f->interactable())
+        img->setColor(Color(0.85f, 0.92f, 1.0f, 0.07f));
+    else
+        img->setColor(f->isFocused() ? Color(0.45f, 0.85f, 1.0f, 0.3f) : UiKit::Palette::field);
+}
 
 int FitText::fittingSize(const Text& text, Vec2 box, int maxSize, int minSize) {
     auto font = text.resolvedFont();

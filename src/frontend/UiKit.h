@@ -80,6 +80,16 @@ std::shared_ptr<Texture> starIcon();        // the challenge
 
 }  // namespace UiKit
 
+// FieldFocusLook: a field shows that it has the keyboard: its background
+// brightens and its rim turns to the accent colour.
+class FieldFocusLook : public Component {
+public:
+    void lateUpdate() override;
+
+protected:
+    unsigned uses() const override { return kUsesLateUpdate; }
+};
+
 // FitText: keeps its label inside its rectangle: the font shrinks (down to
 // minSize) until the text fits, on one line or wrapped, whatever the language.
 class FitText : public Component {

@@ -81,7 +81,8 @@ std::vector<GUIButton*> AccountForm::addButtons(const std::vector<ButtonSpec>& b
     y -= 8;
     for (const auto& b : buttons) {
         auto action = b.action;
-        out.push_back(button(panel, b.name, Place{{0.5f, 1}, {0, 1}, {x, y}, {w, h}}, b.code, b.style,
+        // Centred pivots: a button grows under the pointer about its middle.
+        out.push_back(button(panel, b.name, Place{{0.5f, 1}, {0.5f, 0.5f}, {x + w / 2, y - h / 2}, {w, h}}, b.code, b.style,
                              [action](int) {
                                  if (action) action();
                              }));

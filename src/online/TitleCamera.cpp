@@ -18,6 +18,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/services/PreferenceStore.h"
@@ -44,7 +45,11 @@ PreferenceStore& prefs() { return PreferenceStore::shared(); }
 
 void TitleCamera::setAsCurrency(Text* txt, long long val) { ::setAsCurrency(txt, val); }
 
-bool TitleCamera::networkDown() const { return !Reachability::networkReachable(); }
+// The game server is the network the title needs: a server that does not
+// answer at all (even on this machine) counts as no network.
+bool TitleCamera::networkDown() const {
+    return !Reachability::networkReachable() || HttpClient::lastFailureWasNetwork();
+}
 
 void TitleCamera::greet() {
     if (nickNameText) nickNameText->setText(TavoLocalize::get(TextCode::Greeting) + " " + GameGlobals::playerName + "!");
@@ -121,6 +126,17 @@ void TitleCamera::fixedUpdate() {
 }
 
 void TitleCamera::update() {
+    // Without a network the title says so, and asks again now and then, so
+    // the buttons come back with the network.
+    if (networkDown()) {
+        if (nickNameText && nickNameText->text() != TavoLocalize::get(349)) nickNameText->setText(TavoLocalize::get(349));
+        if (Time::time() >= nextProbe_) {
+            nextProbe_ = Time::time() + 5;
+            getHQMessage();
+        }
+    }
+    // While a dialog is up, its keys are its own.
+    if ((startupAlert && startupAlert->alertOn) || (quitDialog && quitDialog->alertOn)) return;
     if (backPressed()) {
         // Escape on the title asks first; Escape again (or Cancel) stays.
         if (AlertDialog* d = quitDialog.get())
@@ -128,8 +144,7 @@ void TitleCamera::update() {
         else
             doQuit();
     } else if (enterPressed()) {
-        const bool alertShown = (startupAlert && startupAlert->alertOn) || (quitDialog && quitDialog->alertOn);
-        if (!alertShown) doPlay();
+        doPlay();
     }
 }
 
@@ -167,7 +182,7 @@ void TitleCamera::createDefaultUser() {
     startTask(ServerRequests::createDefaultUser([this](const Reply<std::string>& r) {
         if (!r.ok()) {
             Log::warning("createDefaultUser failed: " + (r.failed() ? r.error : std::string("unexpected reply")));
-            if (nickNameText) nickNameText->setText(r.failed() ? r.error : TavoLocalize::get(366));
+            if (nickNameText) nickNameText->setText(networkDown() ? TavoLocalize::get(349) : r.failed() ? r.error : TavoLocalize::get(366));
             return;
         }
         defaultUsername = GameGlobals::playerName = r.value;

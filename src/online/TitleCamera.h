@@ -75,6 +75,7 @@ private:
     void startChallengeRequests();
     bool networkDown() const;
     void openAccountNeeded(const char* scene);
+    float nextProbe_ = 0;
 };
 
 void buildTitleScene(Scene& scene);
