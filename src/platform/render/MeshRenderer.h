@@ -49,7 +49,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     std::shared_ptr<Mesh> mesh_;
