@@ -198,7 +198,7 @@ void apply(GameObject& me, const std::vector<std::shared_ptr<Material>>& shaders
     if (t >= 0 && t < static_cast<int>(shaders.size()) && shaders[t]) {
         if (MeshRenderer* r = me.getComponent<MeshRenderer>()) {
             r->setSharedMaterial(shaders[t]);
-            r->material()->setMainTextureScale(shaders[t]->mainTextureScale());
+            r->ownMaterial()->setMainTextureScale(shaders[t]->mainTextureScale());
         }
     }
     if (t >= 0 && t < static_cast<int>(particles.size()) && particles[t]) {

@@ -102,7 +102,7 @@ void runFrame(double frameDelta) {
     InputFeed::endFrame();
 }
 
-void runFixedSteps(int n) {
+void runStepFrames(int n) {
     for (int i = 0; i < n; ++i) runFrame(kStep);
 }
 

@@ -33,8 +33,9 @@ const EngineConfig& config();
 // Runs one frame covering frameDelta seconds of game time (clamped to
 // Time::kMaxFrameDelta). Physics steps run for every whole 0.02 s owed.
 void runFrame(double frameDelta);
-// Headless helpers: n frames of exactly one physics step each; n frames of dt.
-void runFixedSteps(int n);
+// Headless helpers: n whole frames of exactly one physics step (0.02 s) each;
+// n frames of dt.
+void runStepFrames(int n);
 void runFrames(int n, double frameDelta = 1.0 / 60.0);
 
 // The engine's services; the list itself is core's (Subsystems).

@@ -2,25 +2,25 @@
 
 #include <algorithm>
 
-#include "platform/ui/Canvas.h"
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/core/RenderRegistry.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Selectable.h"
 
-EventSystem::~EventSystem() { RenderRegistry<EventSystem>::remove(this); }
-void EventSystem::engineEnable() { RenderRegistry<EventSystem>::add(this); }
+EventSystem::~EventSystem() { ActiveComponents<EventSystem>::remove(this); }
+void EventSystem::engineEnable() { ActiveComponents<EventSystem>::add(this); }
 void EventSystem::engineDisable() {
-    RenderRegistry<EventSystem>::remove(this);
+    ActiveComponents<EventSystem>::remove(this);
     hovered_.clear();
     hoveredTop_.reset();
     pressed_.reset();
 }
 
 EventSystem* EventSystem::current() {
-    const auto& all = RenderRegistry<EventSystem>::all();
+    const auto& all = ActiveComponents<EventSystem>::all();
     const Scene& active = SceneManager::activeScene();
     for (EventSystem* e : all)
         if (&e->scene() == &active) return e;
