@@ -71,7 +71,7 @@ TEST_F(EngineTest, EachComponentGetsExactlyTheFrameHooksItOverrides) {
         o->addComponent<NameBox>();
     });
     gRan.clear();
-    Engine::runFixedSteps(1);  // one frame with one physics step
+    Engine::runStepFrames(1);  // one frame with one physics step
     std::sort(gRan.begin(), gRan.end());
     EXPECT_EQ(gRan, (std::vector<std::string>{"Everything.fixed", "Everything.gui", "Everything.late",
                                               "Everything.update", "FixedOnly.fixed", "Leaf.late",
