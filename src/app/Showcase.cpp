@@ -5,34 +5,34 @@
 #include <vector>
 
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Primitives.h"
+#include "platform/assets/Texture.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/render/Backdrop.h"
-#include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
-#include "platform/render/Dissolve.h"
-#include "platform/render/FlareLayer.h"
-#include "platform/ui/Overlay.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/ObjectRef.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/InputField.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/render/Backdrop.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Dissolve.h"
+#include "platform/render/FlareLayer.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
-#include "platform/assets/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcess.h"
-#include "platform/assets/Primitives.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneManager.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
-#include "platform/render/TextMesh.h"
-#include "platform/assets/Texture.h"
-#include "platform/core/Time.h"
-#include "platform/render/TrailRenderer.h"
 
 namespace {
 
@@ -527,7 +527,8 @@ void buildInterface(Scene& s) {
     const Look look;
 
     // Top bar: level, clock, shards and moves.
-    Image* lvl = ui::createPanel(safe, look.panel("LevelPanel", ui::kTopLeft, {20, -18}, {300, 78}, look.glassDark));
+    Image* lvl =
+        ui::createPanel(safe, look.panel("LevelPanel", ui::kTopLeft, {20, -18}, {300, 78}, look.glassDark));
     ui::TextDef name = Look::text("LevelName", "Track 001", 30);
     name.pin(ui::kTopLeft);
     name.position = {20, -8};
@@ -541,7 +542,8 @@ void buildInterface(Scene& s) {
     subtitle.color = Color(0.6f, 0.85f, 1.0f, 1);
     ui::createText(lvl, subtitle);
 
-    Image* clock = ui::createPanel(safe, look.panel("TimerPanel", ui::kTop, {0, -18}, {230, 60}, look.glassDark));
+    Image* clock =
+        ui::createPanel(safe, look.panel("TimerPanel", ui::kTop, {0, -18}, {230, 60}, look.glassDark));
     ui::createImage(clock, Look::icon("TimerIcon", 16, 34, clockIcon()));
     ui::TextDef timer = Look::text("TimerText", "00:12.340", 30);
     Look::onBar(timer, 60, {160, 40});
@@ -549,7 +551,8 @@ void buildInterface(Scene& s) {
     timer.color = Color(1.0f, 0.9f, 0.6f, 1);
     ui::createText(clock, timer)->gameObject().addComponent<ClockText>();
 
-    Image* cash = ui::createPanel(safe, look.panel("ShardsPanel", ui::kTopRight, {-20, -18}, {210, 60}, look.glassDark));
+    Image* cash = ui::createPanel(
+        safe, look.panel("ShardsPanel", ui::kTopRight, {-20, -18}, {210, 60}, look.glassDark));
     ui::createImage(cash, Look::icon("ShardsIcon", 14, 38, gemIcon()));
     ui::TextDef shards = Look::text("ShardsText", "1.250", 30);
     Look::onBar(shards, 62, {135, 40});
@@ -557,7 +560,8 @@ void buildInterface(Scene& s) {
     shards.color = Color(0.6f, 0.95f, 1.0f, 1);
     ui::createText(cash, shards);
 
-    Image* moves = ui::createPanel(safe, look.panel("MovesPanel", ui::kTopRight, {-240, -18}, {170, 60}, look.glassDark));
+    Image* moves = ui::createPanel(
+        safe, look.panel("MovesPanel", ui::kTopRight, {-240, -18}, {170, 60}, look.glassDark));
     ui::createImage(moves, Look::icon("MovesIcon", 14, 34, starIcon()));
     ui::TextDef movesText = Look::text("MovesText", "3 / 4", 28);
     Look::onBar(movesText, 56, {100, 40});
@@ -565,8 +569,8 @@ void buildInterface(Scene& s) {
     ui::createText(moves, movesText);
 
     // Profile card: a semi-transparent panel with two fields and the languages' accents.
-    Image* card = ui::createPanel(
-        safe, look.panel("ProfileCard", ui::kRight, {-20, -10}, {330, 300}, Color(0.05f, 0.08f, 0.16f, 0.78f)));
+    Image* card = ui::createPanel(safe, look.panel("ProfileCard", ui::kRight, {-20, -10}, {330, 300},
+                                                   Color(0.05f, 0.08f, 0.16f, 0.78f)));
     ui::TextDef title = Look::text("ProfileTitle", "Perfil · Profil", 24);
     title.pin(ui::kTopLeft);
     title.position = {20, -14};
@@ -601,8 +605,9 @@ void buildInterface(Scene& s) {
     password.contentType = InputField::ContentType::Password;
     ui::createInputField(card, password);
 
-    ui::TextDef greeting =
-        Look::text("Greeting", "¡Nivel completado! Très bien, Übung macht den Meister. Città più veloce. Año récord.", 17);
+    ui::TextDef greeting = Look::text(
+        "Greeting", "¡Nivel completado! Très bien, Übung macht den Meister. Città più veloce. Año récord.",
+        17);
     greeting.pin(ui::kBottom);
     greeting.position = {0, 16};
     greeting.size = {290, 110};
@@ -611,7 +616,8 @@ void buildInterface(Scene& s) {
     ui::createText(card, greeting);
 
     // Bottom control panel: restart, menu and the two ability slots; each clicks.
-    Image* cp = ui::createPanel(safe, look.panel("ControlPanel", ui::kBottom, {0, 16}, {560, 86}, look.glassDark));
+    Image* cp =
+        ui::createPanel(safe, look.panel("ControlPanel", ui::kBottom, {0, 16}, {560, 86}, look.glassDark));
     auto clickSound = tone("Click", 880, 0.08f, 0.4f);
     auto button = [&](const std::string& buttonName, float x, const std::string& caption, float width,
                       Color normal) {

@@ -40,9 +40,9 @@ protected:
     const float d = std::max({std::abs(got.x - want.x), std::abs(got.y - want.y),
                               std::abs(got.width - want.width), std::abs(got.height - want.height)});
     if (d < 0.01f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << got.x << "," << got.y << " " << got.width << "x"
-                                         << got.height << ", want " << want.x << "," << want.y << " "
-                                         << want.width << "x" << want.height;
+    return ::testing::AssertionFailure()
+           << "got " << got.x << "," << got.y << " " << got.width << "x" << got.height << ", want " << want.x
+           << "," << want.y << " " << want.width << "x" << want.height;
 }
 
 }  // namespace
@@ -69,9 +69,7 @@ TEST_F(WidgetDefTest, DefinitionsPlaceElementsByAnchorPivotAndSize) {
              d.size = {64, 32};
          },
          {1200, 16, 64, 32}},
-        {"stretched with insets",
-         [](ui::ElementDef& d) { d.stretch(10, 20, 30, 40); },
-         {10, 20, 1240, 660}},
+        {"stretched with insets", [](ui::ElementDef& d) { d.stretch(10, 20, 30, 40); }, {10, 20, 1240, 660}},
         {"scaled about its pivot",
          [](ui::ElementDef& d) {
              d.pin(ui::kBottom);
@@ -79,7 +77,11 @@ TEST_F(WidgetDefTest, DefinitionsPlaceElementsByAnchorPivotAndSize) {
              d.scale = {2, 2};
          },
          {440, 0, 400, 100}},
-        {"turned a quarter", [](ui::ElementDef& d) { d.size = {200, 50}; d.rotation = 90; },
+        {"turned a quarter",
+         [](ui::ElementDef& d) {
+             d.size = {200, 50};
+             d.rotation = 90;
+         },
          {615, 260, 50, 200}},
     };
     std::vector<RectTransform*> made;
@@ -231,7 +233,7 @@ TEST_F(WidgetDefTest, AButtonWithoutTransitionLeavesItsLookToTheScreen) {
         b = ui::createButton(canvas, d);
     });
     EXPECT_EQ(b->gameObject().findChild("Text"), nullptr);  // no caption without text
-    b->getComponent<Image>()->setColor(Color(1, 0, 1, 1));     // the screen's own look
+    b->getComponent<Image>()->setColor(Color(1, 0, 1, 1));  // the screen's own look
     click({640, 360});
     Engine::runFrames(10);
     EXPECT_EQ(clicks, 1);

@@ -58,10 +58,18 @@ void Button::apply(bool instant) {
     if (transition_ == Transition::None) return;
     if (Image* img = targetGraphic()) {
         switch (state()) {
-            case State::Normal: img->setColor(colors_.normal); break;
-            case State::Highlighted: img->setColor(colors_.highlighted); break;
-            case State::Pressed: img->setColor(colors_.pressed); break;
-            case State::Disabled: img->setColor(colors_.disabled); break;
+            case State::Normal:
+                img->setColor(colors_.normal);
+                break;
+            case State::Highlighted:
+                img->setColor(colors_.highlighted);
+                break;
+            case State::Pressed:
+                img->setColor(colors_.pressed);
+                break;
+            case State::Disabled:
+                img->setColor(colors_.disabled);
+                break;
         }
     }
     const float want = state() == State::Highlighted || state() == State::Pressed ? hoverScale_ : 1.0f;

@@ -179,7 +179,8 @@ InputField* createInputField(GameObject* parent, const InputFieldDef& def) {
     auto* f = o->addComponent<InputField>();
     Text* hint = addCaption(o, "Placeholder", def.placeholder, def.fontSize, def.placeholderColor,
                             def.textAlignment, def.font, def.padding);
-    Text* text = addCaption(o, "Text", "", def.fontSize, def.textColor, def.textAlignment, def.font, def.padding);
+    Text* text =
+        addCaption(o, "Text", "", def.fontSize, def.textColor, def.textAlignment, def.font, def.padding);
     text->setWrap(false);
     hint->setWrap(false);
     f->setTextComponent(text);

@@ -46,11 +46,11 @@ struct ElementDef {
     bool active = true;
     Vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent's rectangle
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};      // 0..1 of the element: the point placed, scaled and turned about
-    Vec2 position{0, 0};         // the pivot's offset from the anchors
-    Vec2 size{100, 100};         // with spread anchors, added to their span
+    Vec2 pivot{0.5f, 0.5f};  // 0..1 of the element: the point placed, scaled and turned about
+    Vec2 position{0, 0};     // the pivot's offset from the anchors
+    Vec2 size{100, 100};     // with spread anchors, added to their span
     Vec2 scale{1, 1};
-    float rotation = 0;          // degrees, counter-clockwise
+    float rotation = 0;  // degrees, counter-clockwise
 
     // Anchor and pivot at the same point: the element's corner or edge sits on
     // the parent's, `position` away.
@@ -89,7 +89,7 @@ struct TextDef : ElementDef {
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;
     float lineSpacing = 1;
-    float shadowOffset = 0;     // canvas units; 0 draws no shadow
+    float shadowOffset = 0;      // canvas units; 0 draws no shadow
     std::shared_ptr<Font> font;  // none: the default font
     bool raycastTarget = false;  // labels let the pointer through to what is under them
 };
@@ -141,7 +141,7 @@ CanvasDef defaultCanvasDef();
 ImageDef defaultImageDef();
 PanelDef defaultPanelDef();  // fills the parent, dark and slightly transparent
 TextDef defaultTextDef();
-ButtonDef defaultButtonDef();  // 160 x 50
+ButtonDef defaultButtonDef();          // 160 x 50
 InputFieldDef defaultInputFieldDef();  // 300 x 50, white with dark text
 
 // A root object with the canvas (and its ray caster and the scene's event system).
@@ -166,9 +166,15 @@ inline RectTransform* createElement(const Component* parent, const ElementDef& d
 inline RectTransform* createSafeArea(const Component* parent, const std::string& name = "SafeArea") {
     return createSafeArea(objectOf(parent), name);
 }
-inline Image* createImage(const Component* parent, const ImageDef& def) { return createImage(objectOf(parent), def); }
-inline Image* createPanel(const Component* parent, const PanelDef& def) { return createPanel(objectOf(parent), def); }
-inline Text* createText(const Component* parent, const TextDef& def) { return createText(objectOf(parent), def); }
+inline Image* createImage(const Component* parent, const ImageDef& def) {
+    return createImage(objectOf(parent), def);
+}
+inline Image* createPanel(const Component* parent, const PanelDef& def) {
+    return createPanel(objectOf(parent), def);
+}
+inline Text* createText(const Component* parent, const TextDef& def) {
+    return createText(objectOf(parent), def);
+}
 inline Button* createButton(const Component* parent, const ButtonDef& def) {
     return createButton(objectOf(parent), def);
 }
