@@ -65,7 +65,6 @@ public:
     static int levelNumberFromName(const std::string& name);
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 
 private:
     void setImageColor(Color c);

@@ -37,7 +37,6 @@ public:
     void restart();
 
 private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
     GameObject& panel() const;
     float safeAreaRightEdge() const;
     void syncFields();

@@ -143,8 +143,10 @@ private:
 
 template <class T, class... Args> T* GameObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "addComponent needs a Component type");
+    constexpr unsigned uses = Component::usesOf<T>();
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    static_cast<Component*>(raw)->uses_ = uses;
     attach(std::move(c));
     return raw;
 }
