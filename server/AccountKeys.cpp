@@ -30,8 +30,8 @@ bool wellFormed(std::string_view key) {
 std::string hashOf(int64_t account, std::string_view key) {
     const std::string message = "marble-account-key:" + std::to_string(account) + ":" + std::string(key);
     unsigned char out[crypto_generichash_BYTES];
-    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                       nullptr, 0);
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size(), nullptr, 0);
     return hex(out, sizeof out);
 }
 
@@ -47,17 +47,20 @@ std::string issue(SqlConnection& c, int64_t account) {
           {account, hashOf(account, key), now, now});
     c.run("UPDATE accounts SET keyed = 1 WHERE id = ?", {account});
     // The newest few devices keep their keys.
-    c.run("DELETE FROM account_keys WHERE account_id = ? AND id NOT IN (SELECT id FROM account_keys WHERE "
-          "account_id = ? ORDER BY id DESC LIMIT " +
-              std::to_string(kDevicesPerAccount) + ")",
-          {account, account});
+    c.run(
+        "DELETE FROM account_keys WHERE account_id = ? AND id NOT IN (SELECT id FROM account_keys WHERE "
+        "account_id = ? ORDER BY id DESC LIMIT " +
+            std::to_string(kDevicesPerAccount) + ")",
+        {account, account});
     return key;
 }
 
 bool matches(SqlConnection& c, int64_t account, std::string_view key) {
-    auto rows = c.run("SELECT id, key_hash, last_used_at FROM account_keys WHERE account_id = ?", {account}).rows;
+    auto rows =
+        c.run("SELECT id, key_hash, last_used_at FROM account_keys WHERE account_id = ?", {account}).rows;
     // A key of the wrong shape is compared too, against a hash it cannot have.
-    const std::string presented = wellFormed(key) ? hashOf(account, key) : std::string(crypto_generichash_BYTES * 2, 'x');
+    const std::string presented =
+        wellFormed(key) ? hashOf(account, key) : std::string(crypto_generichash_BYTES * 2, 'x');
     int64_t found = 0, lastUsed = 0;
     // Every stored hash is compared, whole, whatever matched before.
     for (const SqlRow& r : rows) {
@@ -87,9 +90,10 @@ void dropAll(SqlConnection& c, int64_t account) {
 
 std::vector<Device> devices(SqlConnection& c, int64_t account) {
     std::vector<Device> out;
-    for (auto& r : c.run("SELECT id, created_at, last_used_at FROM account_keys WHERE account_id = ? ORDER BY id",
-                         {account})
-                       .rows)
+    for (auto& r :
+         c.run("SELECT id, created_at, last_used_at FROM account_keys WHERE account_id = ? ORDER BY id",
+               {account})
+             .rows)
         out.push_back(Device{toInt(r[0]), toInt(r[1]), toInt(r[2])});
     return out;
 }

@@ -15,7 +15,7 @@
 
 namespace marble::server::accountkeys {
 
-constexpr size_t kKeyBytes = 32;       // 256 bits, sent as 64 lower-case hex digits
+constexpr size_t kKeyBytes = 32;  // 256 bits, sent as 64 lower-case hex digits
 constexpr size_t kDevicesPerAccount = 5;
 
 // Issues a fresh key for the account, marks the account keyed and drops its

@@ -9,9 +9,10 @@ namespace marble::server::accounts {
 using detail::toInt;
 
 std::optional<Account> find(SqlConnection& c, const std::string& nick) {
-    auto rows = c.run("SELECT id, nick, pass_hash, temporary, email, cash, keyed FROM accounts WHERE nick_key = ?",
-                      {nicknameKey(nick)})
-                    .rows;
+    auto rows =
+        c.run("SELECT id, nick, pass_hash, temporary, email, cash, keyed FROM accounts WHERE nick_key = ?",
+              {nicknameKey(nick)})
+            .rows;
     if (rows.empty()) return std::nullopt;
     const SqlRow& r = rows[0];
     Account a;

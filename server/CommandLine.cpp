@@ -1,12 +1,12 @@
 #include "server/CommandLine.h"
 
 #include <algorithm>
-#include <ctime>
-#include <limits>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "server/Validation.h"
@@ -86,8 +86,7 @@ int admin(const std::vector<std::string>& args) {
             auto id = parseInteger(v, 1, std::numeric_limits<int64_t>::max());
             if (v != "all" && !id) throw std::runtime_error("--revoke takes a device number or all");
             revoke = v == "all" ? 0 : *id;
-        }
-        else if (command.empty() && a[0] != '-')
+        } else if (command.empty() && a[0] != '-')
             command = a;
         else
             throw std::runtime_error("unknown admin option " + a);
@@ -141,7 +140,8 @@ int admin(const std::vector<std::string>& args) {
         if (revoke >= 0) {
             std::string err = gs.revokeDevice(nick, revoke);
             if (!err.empty()) throw std::runtime_error(err);
-            std::printf(revoke == 0 ? "every device of %s revoked\n" : "device revoked from %s\n", nick.c_str());
+            std::printf(revoke == 0 ? "every device of %s revoked\n" : "device revoked from %s\n",
+                        nick.c_str());
             return 0;
         }
         auto devices = gs.devices(nick);

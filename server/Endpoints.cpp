@@ -26,7 +26,8 @@ constexpr size_t kMaxKeyHeader = 128;  // bytes; a longer key is no key of ours
 
 class Query {
 public:
-    Query(const std::multimap<std::string, std::string>& p, KeyRequest keys) : params_(p), keys_(std::move(keys)) {}
+    Query(const std::multimap<std::string, std::string>& p, KeyRequest keys)
+        : params_(p), keys_(std::move(keys)) {}
 
     const KeyRequest& keys() const { return keys_; }
 
@@ -96,7 +97,8 @@ const std::unordered_map<std::string, std::string_view>& unknownReplies() {
 
 const std::unordered_map<std::string, Handler>& handlers() {
     static const std::unordered_map<std::string, Handler> table = {
-        {"mscores_addtempplayer.php", [](GameStore& s, const Query& q) { return s.addTemporaryPlayer(q.keys()); }},
+        {"mscores_addtempplayer.php",
+         [](GameStore& s, const Query& q) { return s.addTemporaryPlayer(q.keys()); }},
         {"mscores_addplayer.php",
          [](GameStore& s, const Query& q) {
              return s.addPlayer(q.nick("nick"), q.password("pass"), q.email("email"), q.keys());
@@ -105,7 +107,8 @@ const std::unordered_map<std::string, Handler>& handlers() {
          [](GameStore& s, const Query& q) {
              // A malformed password can never match: same answer as a wrong one.
              const std::string& pass = q.text("pass");
-             return s.checkPlayer(q.knownNick("nick"), pass.size() <= kMaxPassword ? pass : std::string(), q.keys());
+             return s.checkPlayer(q.knownNick("nick"), pass.size() <= kMaxPassword ? pass : std::string(),
+                                  q.keys());
          }},
         {"mscores_getaccountdata.php",
          [](GameStore& s, const Query& q) { return s.accountData(q.knownNick("nick"), q.keys()); }},
@@ -206,7 +209,8 @@ Endpoints::Answer Endpoints::handle(const Request& request) {
         limiter = &check_;
     else if (path == "mscores_updatepwd.php")
         limiter = &change_;
-    if (limiter && !limiter->allow(request.clientAddress)) return {Reply{429, "too many requests, try again later"}, {}};
+    if (limiter && !limiter->allow(request.clientAddress))
+        return {Reply{429, "too many requests, try again later"}, {}};
     KeyRequest keys;
     if (request.header) {
         keys.key = request.header(kKeyHeader);

@@ -150,8 +150,8 @@ Reply GameStore::accountData(const std::string& nick, const KeyRequest& keys) {
     return ok(replies::accountData(a->nick, password, a->temporary ? "" : a->email, a->cash));
 }
 
-Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass,
-                                const KeyRequest& keys) {
+Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass,
+                                const std::string& newPass, const KeyRequest& keys) {
     std::optional<accounts::Account> account;
     {
         auto c = pool_->acquire();
@@ -206,7 +206,8 @@ Reply GameStore::accountRecord(const std::string& nick) {
     return ok(r ? wire::formatRecord(*r) : std::string(wire::kError));
 }
 
-Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r, const KeyRequest& keys) {
+Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r,
+                                     const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     auto account = accounts::find(*c, nick);
@@ -233,8 +234,8 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const K
     int64_t runId =
         toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
                      "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                     {id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact), int64_t(run.abilityA),
-                      int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
+                     {id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
+                      int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
                   .rows[0][0]);
     std::vector<BestRun> changed;
     const RankInfo info{int32_t(run.artifact), run.abilityA, run.abilityB, run.marble};
@@ -247,16 +248,20 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const K
                 ? "(excluded.moves, excluded.time, excluded.run_id) < (best.moves, best.time, best.run_id)"
                 : "(excluded.time, excluded.moves, excluded.run_id) < (best.time, best.moves, best.run_id)";
         auto changes =
-            c->run(std::string("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
-                               "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
-                               "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
-                               "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
-                               "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
-                       better,
-                   {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves, int64_t(run.artifact),
-                    int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
+            c->run(
+                 std::string(
+                     "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+                     "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
+                     "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
+                     "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
+                     "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
+                     better,
+                 {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves, int64_t(run.artifact),
+                  int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
                 .changes;
-        if (changes > 0) changed.push_back(BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
+        if (changes > 0)
+            changed.push_back(
+                BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
     }
     tx.commit();
     for (const BestRun& b : changed) boards_->bestChanged(b);

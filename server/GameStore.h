@@ -80,7 +80,8 @@ public:
     Reply migrateAccount(const std::string& from, const std::string& to, const std::string& pass,
                          const std::string& email, int64_t cash, const KeyRequest& keys = {});
     Reply accountRecord(const std::string& nick);
-    Reply updateAccountRecord(const std::string& nick, const AccountRecord& record, const KeyRequest& keys = {});
+    Reply updateAccountRecord(const std::string& nick, const AccountRecord& record,
+                              const KeyRequest& keys = {});
     Reply addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys = {});
     Reply bestPlayerScore(int level, const std::string& nick, int mode);
     Reply scores(int level, int mode);

@@ -55,7 +55,9 @@ int HttpServer::bind() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     http.Get(R"(/mscores/([A-Za-z0-9_]+\.php))", [this](const httplib::Request& req, httplib::Response& res) {
-        Request request{req.matches[1], {req.params.begin(), req.params.end()}, req.remote_addr,
+        Request request{req.matches[1],
+                        {req.params.begin(), req.params.end()},
+                        req.remote_addr,
                         [&req](std::string_view name) { return req.get_header_value(std::string(name)); }};
         auto answer = endpoints_->handle(request);
         for (auto& [name, value] : answer.headers) res.set_header(name, value);

@@ -26,8 +26,8 @@ protected:
         return {r.body.substr(0, r.body.find(',')), r.header("X-Marble-Key")};
     }
     std::string named(const std::string& nick, const std::string& pass = "password1") {
-        auto r = client_->get("mscores_addplayer.php", {{"nick", nick}, {"pass", pass}, {"email", "k@example.org"}},
-                              kWantsKey);
+        auto r = client_->get("mscores_addplayer.php",
+                              {{"nick", nick}, {"pass", pass}, {"email", "k@example.org"}}, kWantsKey);
         EXPECT_EQ(r.body, "OK");
         return r.header("X-Marble-Key");
     }
@@ -37,10 +37,14 @@ protected:
         return r.header("X-Marble-Key");
     }
     Params record(const std::string& nick, int cash) {
-        return {{"nick", nick},       {"cash", std::to_string(cash)}, {"se", "-1"},        {"seaa", "-1"},
-                {"seab", "-1"},       {"ems", zeros(120)},            {"les", zeros(100)}, {"gls", zeros(100)},
-                {"noa", "0"},         {"mas", "1" + zeros(19)},       {"abs", zeros(9)},   {"thr", "0"},
-                {"dth", "0"},         {"ahi", "0"},                   {"ast", zeros(60)},  {"semr", "0"}};
+        return {{"nick", nick},      {"cash", std::to_string(cash)},
+                {"se", "-1"},        {"seaa", "-1"},
+                {"seab", "-1"},      {"ems", zeros(120)},
+                {"les", zeros(100)}, {"gls", zeros(100)},
+                {"noa", "0"},        {"mas", "1" + zeros(19)},
+                {"abs", zeros(9)},   {"thr", "0"},
+                {"dth", "0"},        {"ahi", "0"},
+                {"ast", zeros(60)},  {"semr", "0"}};
     }
     Params score(const std::string& nick, const std::string& time = "20.5") {
         return {{"level", "004"}, {"nick", nick}, {"timec", time}, {"moves", "3"},
@@ -86,8 +90,12 @@ TEST_P(AccountKeyTest, KeyedAccountTakesWritesOnlyWithItsOwnKey) {
     } writes[] = {
         {"record", "mscores_updateaccountdataextended.php", record(mine, 777)},
         {"score", "mscores_addscore.php", score(mine)},
-        {"challenge", "mscores_add_challenge_complete.php", {{"chid", std::to_string(challengeId)}, {"nick", mine}}},
-        {"password", "mscores_updatepwd.php", {{"nick", mine}, {"oldpwd", password}, {"newpwd", "brandnew1"}}},
+        {"challenge",
+         "mscores_add_challenge_complete.php",
+         {{"chid", std::to_string(challengeId)}, {"nick", mine}}},
+        {"password",
+         "mscores_updatepwd.php",
+         {{"nick", mine}, {"oldpwd", password}, {"newpwd", "brandnew1"}}},
     };
     for (const Write& w : writes) {
         for (const Params& wrong : {Params{}, withKey(otherKey)}) {
@@ -98,19 +106,23 @@ TEST_P(AccountKeyTest, KeyedAccountTakesWritesOnlyWithItsOwnKey) {
     }
     // Nothing of it reached the account.
     EXPECT_EQ(cashOf(mine), "0");
-    EXPECT_EQ(client_->get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", mine}, {"mode", "0"}}).body,
-              "not found");
+    EXPECT_EQ(
+        client_->get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", mine}, {"mode", "0"}})
+            .body,
+        "not found");
     EXPECT_EQ(client_->get("mscores_challenge_open.php", {{"nick", mine}}).body, "OPEN");
 
-    for (const Write& w : writes) EXPECT_EQ(client_->get(w.endpoint, w.params, withKey(key)).body, "OK") << w.what;
+    for (const Write& w : writes)
+        EXPECT_EQ(client_->get(w.endpoint, w.params, withKey(key)).body, "OK") << w.what;
     EXPECT_EQ(cashOf(mine), "777");
     EXPECT_EQ(client_->get("mscores_challenge_open.php", {{"nick", mine}}).body, "CLOSED");
     EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", mine}, {"pass", "brandnew1"}}).body, "OK");
 
     // Reads need no key; the other account's key opens nothing here either.
-    EXPECT_EQ(client_->get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", mine}, {"mode", "0"}})
-                  .body.substr(0, 7),
-              "0,20.5,");
+    EXPECT_EQ(
+        client_->get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", mine}, {"mode", "0"}})
+            .body.substr(0, 7),
+        "0,20.5,");
     EXPECT_NE(client_->get("mscores_getscores.php", {{"level", "004"}, {"mode", "0"}}).body.find(mine),
               std::string::npos);
     EXPECT_EQ(client_->get("mscores_getplayeremblem.php", {{"nick", mine}}).body, mine + ",-1");
@@ -121,8 +133,9 @@ TEST_P(AccountKeyTest, TemporaryPasswordOnlyWithTheKey) {
     auto [nick, key] = temporary(true);
     auto open = client_->get("mscores_getaccountdata.php", {{"nick", nick}});
     EXPECT_EQ(open.body, nick + ",,,0");  // the shape stays, the password is left out
-    EXPECT_EQ(client_->get("mscores_getaccountdata.php", {{"nick", nick}}, withKey(std::string(64, 'a'))).body,
-              nick + ",,,0");
+    EXPECT_EQ(
+        client_->get("mscores_getaccountdata.php", {{"nick", nick}}, withKey(std::string(64, 'a'))).body,
+        nick + ",,,0");
     const std::string password = temporaryPassword(nick, key);
     EXPECT_GE(password.size(), 8u);
     EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", nick}, {"pass", password}}).body, "OK");
@@ -138,23 +151,29 @@ TEST_P(AccountKeyTest, AccountsWithoutKeysBehaveAsBefore) {
     EXPECT_EQ(client_->get("mscores_updateaccountdataextended.php", record(nick, 1500)).body, "OK");
     EXPECT_EQ(client_->get("mscores_addscore.php", score(nick)).body, "OK");
     auto data = client_->get("mscores_getaccountdata.php", {{"nick", nick}});
-    const std::string password = data.body.substr(nick.size() + 1, data.body.find(',', nick.size() + 1) - nick.size() - 1);
+    const std::string password =
+        data.body.substr(nick.size() + 1, data.body.find(',', nick.size() + 1) - nick.size() - 1);
     ASSERT_GE(password.size(), 8u) << data.body;
     EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", nick}, {"pass", password}}).body, "OK");
-    EXPECT_EQ(client_->get("mscores_migrateaccount.php", {{"from", nick},
-                                                          {"to", "PlainClient"},
-                                                          {"pwd", "plainpass1"},
-                                                          {"email", "p@example.org"},
-                                                          {"cash", "21500"}})
+    EXPECT_EQ(client_
+                  ->get("mscores_migrateaccount.php", {{"from", nick},
+                                                       {"to", "PlainClient"},
+                                                       {"pwd", "plainpass1"},
+                                                       {"email", "p@example.org"},
+                                                       {"cash", "21500"}})
                   .body,
               "OK");
-    EXPECT_EQ(client_->get("mscores_updatepwd.php", {{"nick", "PlainClient"}, {"oldpwd", "plainpass1"}, {"newpwd", "plainpass2"}})
+    EXPECT_EQ(client_
+                  ->get("mscores_updatepwd.php",
+                        {{"nick", "PlainClient"}, {"oldpwd", "plainpass1"}, {"newpwd", "plainpass2"}})
                   .body,
               "OK");
     EXPECT_EQ(cashOf("PlainClient"), "21500");
     // A stray key header on an unkeyed account is ignored.
     EXPECT_EQ(upload("PlainClient", 9, withKey("nonsense")).body, "OK");
-    EXPECT_EQ(client_->get("mscores_addplayer.php", {{"nick", "PlainNamed"}, {"pass", "password1"}, {"email", "n@x.org"}})
+    EXPECT_EQ(client_
+                  ->get("mscores_addplayer.php",
+                        {{"nick", "PlainNamed"}, {"pass", "password1"}, {"email", "n@x.org"}})
                   .header("X-Marble-Key"),
               "");
     EXPECT_EQ(upload("PlainNamed", 10, {}).body, "OK");
@@ -195,8 +214,10 @@ TEST_P(AccountKeyTest, HostileKeysAreRefusedAndChangeNothing) {
         EXPECT_EQ(client_->get("mscores_addscore.php", score(nick), withKey(c.key)).status, 403) << c.name;
     }
     EXPECT_EQ(cashOf(nick), "42");
-    EXPECT_EQ(client_->get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", nick}, {"mode", "0"}}).body,
-              "not found");
+    EXPECT_EQ(
+        client_->get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", nick}, {"mode", "0"}})
+            .body,
+        "not found");
     // The other account's key still works for the other account only.
     EXPECT_EQ(upload(other, 5, withKey(otherKey)).body, "OK");
 }
@@ -221,7 +242,8 @@ TEST_P(AccountKeyTest, EachDeviceHasItsKeyAndTheOldestAreDropped) {
     EXPECT_EQ(plain.header("X-Marble-Key"), "");
     EXPECT_EQ(server_->store().devices("Traveller")->size(), 5u);
     // A failed login gives no key.
-    auto wrong = client_->get("mscores_checkplayer.php", {{"nick", "Traveller"}, {"pass", "wrongpass"}}, kWantsKey);
+    auto wrong =
+        client_->get("mscores_checkplayer.php", {{"nick", "Traveller"}, {"pass", "wrongpass"}}, kWantsKey);
     EXPECT_EQ(wrong.body, "ERROR");
     EXPECT_EQ(wrong.header("X-Marble-Key"), "");
 }
@@ -230,10 +252,12 @@ TEST_P(AccountKeyTest, PasswordChangeDropsTheOtherDevices) {
     MARBLE_SKIP_WITHOUT_DB();
     const std::string phone = named("Careful"), tablet = login("Careful");
     // An unkeyed login first made the account keyed only once it asked.
-    EXPECT_EQ(client_->get("mscores_updatepwd.php", {{"nick", "Careful"}, {"oldpwd", "password1"}, {"newpwd", "password2"}},
-                           withKey(phone))
-                  .body,
-              "OK");
+    EXPECT_EQ(
+        client_
+            ->get("mscores_updatepwd.php",
+                  {{"nick", "Careful"}, {"oldpwd", "password1"}, {"newpwd", "password2"}}, withKey(phone))
+            .body,
+        "OK");
     EXPECT_EQ(upload("Careful", 1, withKey(phone)).status, 200);
     EXPECT_EQ(upload("Careful", 2, withKey(tablet)).status, 403);
     // The tablet signs in again with the new password and gets a new key.
@@ -244,11 +268,13 @@ TEST_P(AccountKeyTest, PasswordChangeDropsTheOtherDevices) {
 TEST_P(AccountKeyTest, MigrationNeedsTheKeyAndGivesANewOne) {
     MARBLE_SKIP_WITHOUT_DB();
     auto [temp, key] = temporary(true);
-    const Params migrate = {{"from", temp}, {"to", "Settled"}, {"pwd", "settled1"}, {"email", "s@x.org"}, {"cash", "20000"}};
+    const Params migrate = {
+        {"from", temp}, {"to", "Settled"}, {"pwd", "settled1"}, {"email", "s@x.org"}, {"cash", "20000"}};
     auto stolen = client_->get("mscores_migrateaccount.php", migrate);
     EXPECT_EQ(stolen.status, 403);
     EXPECT_EQ(stolen.body, "ERROR");
-    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Settled"}, {"pass", "settled1"}}).body, "ERROR");
+    EXPECT_EQ(client_->get("mscores_checkplayer.php", {{"nick", "Settled"}, {"pass", "settled1"}}).body,
+              "ERROR");
 
     Params headers = withKey(key);
     headers.push_back(kWantsKey[0]);
@@ -283,7 +309,8 @@ TEST_P(AccountKeyTest, RevokedDevicesAreRefused) {
 
 TEST_P(AccountKeyTest, NamesOutsideTheRulesReadAsUnknownAccounts) {
     MARBLE_SKIP_WITHOUT_DB();
-    for (const char* name : {"jean-luc", "ab", "comma,name", "bullet\xE2\x80\xA2x", "this-name-is-far-too-long"}) {
+    for (const char* name :
+         {"jean-luc", "ab", "comma,name", "bullet\xE2\x80\xA2x", "this-name-is-far-too-long"}) {
         struct Case {
             std::string endpoint;
             Params params;
@@ -292,7 +319,9 @@ TEST_P(AccountKeyTest, NamesOutsideTheRulesReadAsUnknownAccounts) {
             {"mscores_checkplayer.php", {{"nick", name}, {"pass", "password1"}}, "ERROR"},
             {"mscores_getaccountdata.php", {{"nick", name}}, "not found"},
             {"mscores_getaccountdataextended.php", {{"nick", name}}, "ERROR"},
-            {"mscores_getbestplayerscore.php", {{"level", "001"}, {"player", name}, {"mode", "0"}}, "not found"},
+            {"mscores_getbestplayerscore.php",
+             {{"level", "001"}, {"player", name}, {"mode", "0"}},
+             "not found"},
             {"mscores_getplayeremblem.php", {{"nick", name}}, "not found"},
             {"mscores_getach3539.php", {{"nick", name}}, "00000"},
             {"mscores_getplayerrichiestpos.php", {{"player", name}}, "not found"},
@@ -304,13 +333,19 @@ TEST_P(AccountKeyTest, NamesOutsideTheRulesReadAsUnknownAccounts) {
             EXPECT_EQ(r.body, c.reply) << c.endpoint << " " << name;
         }
         // Where an account would be created, the name is still refused.
-        EXPECT_EQ(client_->get("mscores_addplayer.php", {{"nick", name}, {"pass", "password1"}, {"email", "a@b.cd"}}).status,
-                  400)
+        EXPECT_EQ(
+            client_
+                ->get("mscores_addplayer.php", {{"nick", name}, {"pass", "password1"}, {"email", "a@b.cd"}})
+                .status,
+            400)
             << name;
     }
     // Other bad values of a reading endpoint are still bad requests.
-    EXPECT_EQ(client_->get("mscores_getbestplayerscore.php", {{"level", "101"}, {"player", "jean-luc"}, {"mode", "0"}}).status,
-              400);
+    EXPECT_EQ(
+        client_
+            ->get("mscores_getbestplayerscore.php", {{"level", "101"}, {"player", "jean-luc"}, {"mode", "0"}})
+            .status,
+        400);
 }
 
 // The refusal of a close key takes as long as that of a far one: only a hash
@@ -331,7 +366,8 @@ TEST_P(AccountKeyTest, KeyCheckTimingDoesNotTellHowCloseAKeyIs) {
             const std::string& k = (i + pass) % 2 ? close : far;
             auto t0 = std::chrono::steady_clock::now();
             Reply reply = server_->store().updateAccountRecord(nick, r, KeyRequest{k, false});
-            double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             ASSERT_EQ(reply.status, 403);
             ((i + pass) % 2 ? closeTimes : farTimes).push_back(us);
         }
@@ -345,7 +381,8 @@ TEST_P(AccountKeyTest, KeyCheckTimingDoesNotTellHowCloseAKeyIs) {
     EXPECT_LT(ratio, 2.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, AccountKeyTest, testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, AccountKeyTest, testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 TEST(AccountKeyAdmin, ListsAndRevokesDevices) {
     TestDatabase db(Backend::sqlite);
@@ -354,8 +391,8 @@ TEST(AccountKeyAdmin, ListsAndRevokesDevices) {
         HttpServer server(testOptions(db));
         ASSERT_GT(server.start(), 0);
         Client c(server.port());
-        auto r = c.get("mscores_addplayer.php", {{"nick", "Admined"}, {"pass", "password1"}, {"email", "a@b.cd"}},
-                       kWantsKey);
+        auto r = c.get("mscores_addplayer.php",
+                       {{"nick", "Admined"}, {"pass", "password1"}, {"email", "a@b.cd"}}, kWantsKey);
         key = r.header("X-Marble-Key");
         ASSERT_EQ(key.size(), 64u);
         server.stop();
