@@ -10,7 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Templates.h"
+#include "platform/core/ObjectTemplates.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::string_view kBullet = "\xE2\x80\xA2";  // U+2022, between the cha
 bool begins(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
 
 GameObject* buildPiece(Scene& scene, const PieceLine& line) {
-    if (!Templates::has(line.kind)) {
+    if (!ObjectTemplates::has(line.kind)) {
         Log::warning("Error Instantiating " + line.kind);
         return nullptr;
     }

@@ -27,7 +27,7 @@ PieceExtras extrasOf(const GameObject& piece, PieceKinds::Extras family) {
         if (auto live = b->read(piece)) return *live;
     const auto* held = piece.getComponent<PieceFields>();
     if (family == PieceKinds::Extras::Teleport && held && held->teleportExit)
-        return TeleportFields{held->teleportExit->name()};
+        return TeleportFields{held->teleportExit.get()->name()};
     if (held && held->extras.index() != 0) return held->extras;
     switch (family) {
         case PieceKinds::Extras::Platform: return PlatformFields{};

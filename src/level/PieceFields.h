@@ -14,16 +14,14 @@
 
 #include "level/LevelDescription.h"
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
 
 class GameObject;
 
 class PieceFields : public Component {
 public:
     PieceExtras extras;
-    GameObject* teleportExit = nullptr;  // set by the teleport linking (entrances only)
-
-protected:
-    unsigned uses() const override { return 0; }
+    ObjectRef<GameObject> teleportExit;  // set by the teleport linking (entrances only)
 };
 
 namespace PieceFieldBindings {

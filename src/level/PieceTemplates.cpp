@@ -22,8 +22,8 @@ namespace {
 
 bool gLookOnly = false;
 
-std::map<std::string, std::vector<Templates::Builder>, std::less<>>& extensions() {
-    static std::map<std::string, std::vector<Templates::Builder>, std::less<>> e;
+std::map<std::string, std::vector<ObjectTemplates::Builder>, std::less<>>& extensions() {
+    static std::map<std::string, std::vector<ObjectTemplates::Builder>, std::less<>> e;
     return e;
 }
 
@@ -271,13 +271,13 @@ namespace PieceTemplates {
 
 void registerAll() {
     for (std::string_view k : PieceKinds::allKinds()) {
-        if (Templates::has(k)) continue;
+        if (ObjectTemplates::has(k)) continue;
         std::string kind(k);
-        Templates::add(kind, [kind](GameObject& root) { buildKind(root, kind); });
+        ObjectTemplates::add(kind, [kind](GameObject& root) { buildKind(root, kind); });
     }
 }
 
-void extend(std::string_view kind, Templates::Builder extra) { extensions()[std::string(kind)].push_back(std::move(extra)); }
+void extend(std::string_view kind, ObjectTemplates::Builder extra) { extensions()[std::string(kind)].push_back(std::move(extra)); }
 
 LookOnly::LookOnly() : previous_(gLookOnly) { gLookOnly = true; }
 LookOnly::~LookOnly() { gLookOnly = previous_; }

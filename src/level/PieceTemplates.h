@@ -15,16 +15,16 @@
 
 #include <string_view>
 
-#include "platform/core/Templates.h"
+#include "platform/core/ObjectTemplates.h"
 
 namespace PieceTemplates {
 
-// Registers every template (once; again after Templates::clear()).
+// Registers every template (once; again after ObjectTemplates::clear()).
 void registerAll();
 
 // Runs `extra` after the kind's own builder, in the order added: how a
 // behaviour joins its piece ("Start" gets the start trigger's script).
-void extend(std::string_view kind, Templates::Builder extra);
+void extend(std::string_view kind, ObjectTemplates::Builder extra);
 
 // While one lives, templates leave their colliders out (preview builds).
 class LookOnly {

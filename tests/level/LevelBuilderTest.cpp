@@ -4,7 +4,7 @@
 #include "level/PieceFields.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
-#include "platform/core/Templates.h"
+#include "platform/core/ObjectTemplates.h"
 #include "platform/render/MeshRenderer.h"
 
 #include <filesystem>
@@ -26,7 +26,7 @@ class LevelBuilderTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Templates::clear();
+        ObjectTemplates::clear();
         PieceTemplates::registerAll();
         PieceFieldBindings::clear();
     }
@@ -79,8 +79,8 @@ TEST_F(LevelBuilderTest, AMalformedTextBuildsNothing) {
 
 TEST_F(LevelBuilderTest, AMissingTemplateIsLoggedAndTheOtherPiecesAreBuilt) {
     Scene& s = empty();
-    Templates::clear();
-    Templates::add("Tile0W", [](GameObject&) {});
+    ObjectTemplates::clear();
+    ObjectTemplates::add("Tile0W", [](GameObject&) {});
     const BuiltLevel built =
         LevelBuilder::build(s, "Tile1W,0,0,0,0,0,0,1,1,1\nTile0W,0,0,4,0,0,0,1,1,1\n", BuildOptions{}, nullptr);
     EXPECT_EQ(built.pieces.size(), 1u);
@@ -103,9 +103,9 @@ TEST_F(LevelBuilderTest, TwoEntrancesToOneExitBothLeadToTheFirstActiveObjectOfTh
                              {nullptr, nullptr, [&](GameObject& in, GameObject* out) { links.push_back({&in, out}); }});
     const BuiltLevel built = LevelBuilder::build(s, text, BuildOptions{}, nullptr);
     ASSERT_EQ(built.pieces.size(), 3u);
-    EXPECT_EQ(built.pieces[0]->getComponent<PieceFields>()->teleportExit, first);
-    EXPECT_EQ(built.pieces[1]->getComponent<PieceFields>()->teleportExit, first);
-    EXPECT_EQ(built.pieces[2]->getComponent<PieceFields>()->teleportExit, nullptr);
+    EXPECT_EQ(built.pieces[0]->getComponent<PieceFields>()->teleportExit.get(), first);
+    EXPECT_EQ(built.pieces[1]->getComponent<PieceFields>()->teleportExit.get(), first);
+    EXPECT_EQ(built.pieces[2]->getComponent<PieceFields>()->teleportExit.get(), nullptr);
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[1].second, first);
     // The exporter writes the current exit.
