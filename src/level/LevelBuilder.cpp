@@ -9,15 +9,17 @@
 #include "level/TavoLevels.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/core/Scene.h"
 #include "platform/core/ObjectTemplates.h"
+#include "platform/core/Scene.h"
 
 namespace {
 
 constexpr std::string_view kCloneSuffix = "(Clone)";
 constexpr std::string_view kBullet = "\xE2\x80\xA2";  // U+2022, between the challenge fields
 
-bool begins(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
+bool begins(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(0, p.size()) == p;
+}
 
 GameObject* buildPiece(Scene& scene, const PieceLine& line) {
     if (!ObjectTemplates::has(line.kind)) {
@@ -75,7 +77,8 @@ BuiltLevel build(Scene& scene, const LevelDescription& level, const BuildOptions
     return out;
 }
 
-BuiltLevel build(Scene& scene, std::string_view text, const BuildOptions& options, std::vector<LevelFault>* faults) {
+BuiltLevel build(Scene& scene, std::string_view text, const BuildOptions& options,
+                 std::vector<LevelFault>* faults) {
     const LevelDescription level = LevelText::parse(text, options.artifact);
     if (faults) *faults = level.faults;
     return build(scene, level, options);
@@ -109,7 +112,9 @@ std::optional<ChallengeData> parseChallengeData(std::string_view data, std::vect
         f.push_back(data.substr(start, at - start));
         start = at + kBullet.size();
     }
-    if (f.size() != 5) return fail("expected 5 fields separated by U+2022, found " + std::string(f.size() > 5 ? "more" : std::to_string(f.size())));
+    if (f.size() != 5)
+        return fail("expected 5 fields separated by U+2022, found " +
+                    std::string(f.size() > 5 ? "more" : std::to_string(f.size())));
     ChallengeData c;
     c.levelText = std::string(f[0]);
     const auto type = LevelText::parseInt(f[1]);
@@ -118,7 +123,8 @@ std::optional<ChallengeData> parseChallengeData(std::string_view data, std::vect
     const auto id = LevelText::parseInt(f[4]);
     if (!type) return fail("the type is not an integer");
     if (!value || *value < 0 || *value > 1e6f) return fail("the goal is not a number from 0 to 1000000");
-    if (!prize || *prize < 0 || *prize > 1000000) return fail("the prize is not a whole number from 0 to 1000000");
+    if (!prize || *prize < 0 || *prize > 1000000)
+        return fail("the prize is not a whole number from 0 to 1000000");
     if (!id) return fail("the id is not an integer");
     c.challengeType = *type;
     c.challengeValue = *value;
@@ -148,7 +154,8 @@ ChallengeBuild buildChallengeLevel(Scene& scene, std::string_view challengeData)
 
 PreviewFrame buildPreview(Scene& scene, const std::vector<std::string>& lines, PreviewKind kind) {
     for (GameObject* root : std::vector<GameObject*>(scene.rootObjects()))
-        if (root->activeSelf() && !root->isDestroyed() && root->tag() != "Static" && root->name() != "Main Camera")
+        if (root->activeSelf() && !root->isDestroyed() && root->tag() != "Static" &&
+            root->name() != "Main Camera")
             scene.destroy(root);
     const LevelDescription level = LevelText::parseLines(lines, PieceKinds::Artifact::Piece);
     BuildOptions options;

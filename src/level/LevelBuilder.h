@@ -39,8 +39,8 @@ struct BuiltLevel {
     std::optional<Vec3> artifactPosition;  // from the "Artefatto" line when it is not a piece
     // Smallest and largest piece positions (from +-100000, as the previews start).
     Vec3 boxMin{100000}, boxMax{-100000};
-    int missingTemplates = 0;              // lines skipped with "Error Instantiating"
-    bool hasStart = false;                 // a "Start" piece was built
+    int missingTemplates = 0;  // lines skipped with "Error Instantiating"
+    bool hasStart = false;     // a "Start" piece was built
 };
 
 struct ChallengeData {
@@ -52,7 +52,7 @@ struct ChallengeData {
 };
 
 struct ChallengeBuild {
-    bool built = false;        // pieces were built from a sound text
+    bool built = false;  // pieces were built from a sound text
     ChallengeData data;
     std::vector<LevelFault> faults;  // why nothing was built (empty for "Err1")
     BuiltLevel level;
@@ -71,7 +71,8 @@ namespace LevelBuilder {
 
 BuiltLevel build(Scene& scene, const LevelDescription& level, const BuildOptions& options = {});
 // Reads and builds a text; a malformed one builds nothing and gives its faults.
-BuiltLevel build(Scene& scene, std::string_view text, const BuildOptions& options, std::vector<LevelFault>* faults);
+BuiltLevel build(Scene& scene, std::string_view text, const BuildOptions& options,
+                 std::vector<LevelFault>* faults);
 
 // Points the exit of every active teleport entrance (a root whose name begins
 // with "TileTeleportIn") at the first active object named as its teleportTo.

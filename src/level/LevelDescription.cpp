@@ -74,8 +74,14 @@ std::string formatFloat(float v) {
 
 std::string formatLine(std::string_view name, Vec3 p, Vec3 e, Vec3 s, const PieceExtras& extras) {
     std::string out(name);
-    auto f = [&](float v) { out += ','; out += formatFloat(v); };
-    auto b = [&](bool v) { out += ','; out += formatBool(v); };
+    auto f = [&](float v) {
+        out += ',';
+        out += formatFloat(v);
+    };
+    auto b = [&](bool v) {
+        out += ',';
+        out += formatBool(v);
+    };
     for (float v : {p.x, p.y, p.z, e.x, e.y, e.z, s.x, s.y, s.z}) f(v);
     if (const auto* pl = std::get_if<PlatformFields>(&extras)) {
         for (float v : {pl->startPosition.x, pl->startPosition.y, pl->startPosition.z, pl->endPosition.x,
@@ -87,7 +93,9 @@ std::string formatLine(std::string_view name, Vec3 p, Vec3 e, Vec3 s, const Piec
         out += ',' + std::to_string(pl->platformState);
     } else if (const auto* t = std::get_if<TileOnOffFields>(&extras)) {
         b(t->active);
-        for (float v : {t->timeOn, t->timeOff, t->startDelay, t->lightIntensity, t->timeFlash, t->timeFlashing}) f(v);
+        for (float v :
+             {t->timeOn, t->timeOff, t->startDelay, t->lightIntensity, t->timeFlash, t->timeFlashing})
+            f(v);
     } else if (const auto* i = std::get_if<ImpulseFields>(&extras)) {
         b(i->variableMode);
         f(i->intensity);
@@ -126,7 +134,8 @@ public:
         return *v;
     }
     Vec3 vec(const std::vector<std::string_view>& f, size_t i, float limit, const char* what) {
-        const float x = number(f, i, limit, what), y = number(f, i + 1, limit, what), z = number(f, i + 2, limit, what);
+        const float x = number(f, i, limit, what), y = number(f, i + 1, limit, what),
+                    z = number(f, i + 2, limit, what);
         return {x, y, z};
     }
 
@@ -192,8 +201,8 @@ void readLine(std::string_view text, int lineNo, PieceKinds::Artifact artifact, 
     const PieceKinds::Extras ex = artifactLine ? PieceKinds::Extras::None : PieceKinds::extrasOf(kind);
     const size_t need = 10 + size_t(PieceKinds::extraFieldCount(ex));
     if (f.size() < need) {
-        r.fault(std::string(artifactLine ? "Artefatto" : std::string(kind)) + " needs " + std::to_string(need) +
-                " fields, the line has " + std::to_string(f.size()));
+        r.fault(std::string(artifactLine ? "Artefatto" : std::string(kind)) + " needs " +
+                std::to_string(need) + " fields, the line has " + std::to_string(f.size()));
         return;
     }
     PieceLine p;
@@ -204,7 +213,8 @@ void readLine(std::string_view text, int lineNo, PieceKinds::Artifact artifact, 
     if (!r.failed())
         for (int a = 0; a < 3; ++a)
             if (std::abs(p.scale[a]) < lim.minScale) {
-                r.fault("field " + std::to_string(7 + a) + " (scale) is too small: " + LineReader::shown(f[7 + a]));
+                r.fault("field " + std::to_string(7 + a) +
+                        " (scale) is too small: " + LineReader::shown(f[7 + a]));
                 break;
             }
     if (r.failed()) return;
@@ -226,7 +236,8 @@ void readLine(std::string_view text, int lineNo, PieceKinds::Artifact artifact, 
             if (!r.failed()) {
                 const auto st = parseInt(f[22]);
                 if (!st || *st < 0 || *st > 1000)
-                    r.fault("field 22 (platformState) is not a small integer: \"" + LineReader::shown(f[22]) + "\"");
+                    r.fault("field 22 (platformState) is not a small integer: \"" + LineReader::shown(f[22]) +
+                            "\"");
                 else
                     pl.platformState = *st;
             }
@@ -236,8 +247,10 @@ void readLine(std::string_view text, int lineNo, PieceKinds::Artifact artifact, 
         case PieceKinds::Extras::TileOnOff: {
             TileOnOffFields t;
             t.active = parseBool(f[10]);
-            const char* names[] = {"timeOn", "timeOff", "startDelay", "lightIntensity", "timeFlash", "timeFlashing"};
-            float* dst[] = {&t.timeOn, &t.timeOff, &t.startDelay, &t.lightIntensity, &t.timeFlash, &t.timeFlashing};
+            const char* names[] = {"timeOn",         "timeOff",   "startDelay",
+                                   "lightIntensity", "timeFlash", "timeFlashing"};
+            float* dst[] = {&t.timeOn,         &t.timeOff,   &t.startDelay,
+                            &t.lightIntensity, &t.timeFlash, &t.timeFlashing};
             for (int k = 0; k < 6; ++k) *dst[k] = r.number(f, 11 + k, lim.maxValue, names[k]);
             p.extras = t;
             break;
@@ -260,13 +273,14 @@ void readLine(std::string_view text, int lineNo, PieceKinds::Artifact artifact, 
         case PieceKinds::Extras::Shard: {
             const auto v = parseInt(f[10]);
             if (!v || *v < 0 || *v > lim.maxShardValue)
-                r.fault("field 10 (shardValue) is not a whole number from 0 to " + std::to_string(lim.maxShardValue) +
-                        ": \"" + LineReader::shown(f[10]) + "\"");
+                r.fault("field 10 (shardValue) is not a whole number from 0 to " +
+                        std::to_string(lim.maxShardValue) + ": \"" + LineReader::shown(f[10]) + "\"");
             else
                 p.extras = ShardFields{*v};
             break;
         }
-        case PieceKinds::Extras::None: break;
+        case PieceKinds::Extras::None:
+            break;
     }
     if (r.failed()) return;
     if (out.pieces.size() >= lim.maxPieces) {
@@ -279,7 +293,8 @@ void readLine(std::string_view text, int lineNo, PieceKinds::Artifact artifact, 
 }
 
 template <class Lines>
-LevelDescription parseAll(const Lines& lines, size_t bytes, PieceKinds::Artifact artifact, const LevelLimits& lim) {
+LevelDescription parseAll(const Lines& lines, size_t bytes, PieceKinds::Artifact artifact,
+                          const LevelLimits& lim) {
     LevelDescription out;
     if (bytes > lim.maxBytes) {
         out.faults.push_back({0, "the text is larger than " + std::to_string(lim.maxBytes) + " bytes"});
@@ -292,7 +307,8 @@ LevelDescription parseAll(const Lines& lines, size_t bytes, PieceKinds::Artifact
     int n = 0;
     for (const auto& line : lines) {
         readLine(std::string_view(line), ++n, artifact, lim, out);
-        if (out.faults.size() >= lim.maxFaults || (out.pieces.size() >= lim.maxPieces && !out.faults.empty())) break;
+        if (out.faults.size() >= lim.maxFaults || (out.pieces.size() >= lim.maxPieces && !out.faults.empty()))
+            break;
     }
     if (!out.faults.empty()) {
         out.pieces.clear();
@@ -304,12 +320,14 @@ LevelDescription parseAll(const Lines& lines, size_t bytes, PieceKinds::Artifact
 }  // namespace
 
 LevelDescription parse(std::string_view text, PieceKinds::Artifact artifact, const LevelLimits& limits) {
-    if (text.size() > limits.maxBytes) return parseAll(std::vector<std::string_view>{}, text.size(), artifact, limits);
+    if (text.size() > limits.maxBytes)
+        return parseAll(std::vector<std::string_view>{}, text.size(), artifact, limits);
     std::vector<std::string_view> lines;
     size_t start = 0;
     while (true) {
         const size_t lf = text.find('\n', start);
-        lines.push_back(text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
+        lines.push_back(
+            text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
         if (lf == std::string_view::npos) break;
         start = lf + 1;
         if (lines.size() > limits.maxLines) break;

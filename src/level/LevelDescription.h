@@ -43,15 +43,15 @@ struct TeleportFields {
 struct ShardFields {
     int shardValue = 0;
 };
-using PieceExtras = std::variant<std::monostate, PlatformFields, TileOnOffFields, ImpulseFields, TeleportFields,
-                                 ShardFields>;
+using PieceExtras =
+    std::variant<std::monostate, PlatformFields, TileOnOffFields, ImpulseFields, TeleportFields, ShardFields>;
 
 struct PieceLine {
-    int line = 0;          // 1-based line of the text
-    std::string name;      // as written (with the author's copy number)
-    std::string kind;      // the template to build
+    int line = 0;      // 1-based line of the text
+    std::string name;  // as written (with the author's copy number)
+    std::string kind;  // the template to build
     Vec3 position{0};
-    Vec3 eulerAngles{0};   // degrees
+    Vec3 eulerAngles{0};  // degrees
     Vec3 scale{1};
     PieceExtras extras;
 };
@@ -64,17 +64,17 @@ struct LevelFault {
 
 // Sane bounds for texts from outside; the shipped tracks are far inside them.
 struct LevelLimits {
-    size_t maxBytes = 1 << 20;       // the whole text
+    size_t maxBytes = 1 << 20;  // the whole text
     size_t maxLines = 20000;
-    size_t maxLineLength = 2048;     // characters of one line
-    size_t maxFields = 40;           // fields of one line
-    size_t maxNameLength = 128;      // a name or a teleport target
+    size_t maxLineLength = 2048;  // characters of one line
+    size_t maxFields = 40;        // fields of one line
+    size_t maxNameLength = 128;   // a name or a teleport target
     size_t maxPieces = 4000;
-    size_t maxFaults = 50;           // reported before giving up
-    float maxCoordinate = 100000;    // |position|, platform end points
-    float maxAngle = 36000;          // |Euler angle| in degrees
+    size_t maxFaults = 50;                    // reported before giving up
+    float maxCoordinate = 100000;             // |position|, platform end points
+    float maxAngle = 36000;                   // |Euler angle| in degrees
     float minScale = 1e-3f, maxScale = 1000;  // |scale| of each axis
-    float maxValue = 1e6f;           // |any other float|
+    float maxValue = 1e6f;                    // |any other float|
     int maxShardValue = 100000;
 };
 
@@ -112,6 +112,7 @@ inline bool parseBool(std::string_view s) { return s == "True"; }
 inline const char* formatBool(bool b) { return b ? "True" : "False"; }
 
 // One line as the exporter writes it (without the line feed).
-std::string formatLine(std::string_view name, Vec3 position, Vec3 euler, Vec3 scale, const PieceExtras& extras);
+std::string formatLine(std::string_view name, Vec3 position, Vec3 euler, Vec3 scale,
+                       const PieceExtras& extras);
 
 }  // namespace LevelText

@@ -30,12 +30,18 @@ PieceExtras extrasOf(const GameObject& piece, PieceKinds::Extras family) {
         return TeleportFields{held->teleportExit.get()->name()};
     if (held && held->extras.index() != 0) return held->extras;
     switch (family) {
-        case PieceKinds::Extras::Platform: return PlatformFields{};
-        case PieceKinds::Extras::TileOnOff: return TileOnOffFields{};
-        case PieceKinds::Extras::Impulse: return ImpulseFields{};
-        case PieceKinds::Extras::Teleport: return TeleportFields{};
-        case PieceKinds::Extras::Shard: return ShardFields{};
-        case PieceKinds::Extras::None: break;
+        case PieceKinds::Extras::Platform:
+            return PlatformFields{};
+        case PieceKinds::Extras::TileOnOff:
+            return TileOnOffFields{};
+        case PieceKinds::Extras::Impulse:
+            return ImpulseFields{};
+        case PieceKinds::Extras::Teleport:
+            return TeleportFields{};
+        case PieceKinds::Extras::Shard:
+            return ShardFields{};
+        case PieceKinds::Extras::None:
+            break;
     }
     return {};
 }

@@ -109,7 +109,8 @@ const std::vector<std::string_view>& allKinds() {
 Extras extrasOf(std::string_view t) {
     if (begins(t, "Platform")) return Extras::Platform;
     if (begins(t, "TileOnOff")) return Extras::TileOnOff;
-    if (begins(t, "Pipe_Accelerated") || begins(t, "JumpingTile") || begins(t, "HoveringTile")) return Extras::Impulse;
+    if (begins(t, "Pipe_Accelerated") || begins(t, "JumpingTile") || begins(t, "HoveringTile"))
+        return Extras::Impulse;
     if (begins(t, "TileTeleportIn")) return Extras::Teleport;
     if (begins(t, "Shard")) return Extras::Shard;
     return Extras::None;
@@ -117,12 +118,18 @@ Extras extrasOf(std::string_view t) {
 
 int extraFieldCount(Extras e) {
     switch (e) {
-        case Extras::Platform: return 13;
-        case Extras::TileOnOff: return 7;
-        case Extras::Impulse: return 2;
-        case Extras::Teleport: return 1;
-        case Extras::Shard: return 1;
-        case Extras::None: return 0;
+        case Extras::Platform:
+            return 13;
+        case Extras::TileOnOff:
+            return 7;
+        case Extras::Impulse:
+            return 2;
+        case Extras::Teleport:
+            return 1;
+        case Extras::Shard:
+            return 1;
+        case Extras::None:
+            return 0;
     }
     return 0;
 }

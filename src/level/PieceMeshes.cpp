@@ -16,7 +16,9 @@ constexpr float kPi = 3.14159265f;
 using Height = std::function<float(float z)>;
 using Frames = std::vector<MeshBuilder::Frame>;
 
-bool begins(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
+bool begins(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(0, p.size()) == p;
+}
 
 // ---- surfaces along z ----------------------------------------------------------
 
@@ -114,8 +116,12 @@ void wallAlongZ(Builders& b, const Height& h, int steps, float inner, float oute
     const float a = std::min(inner, outer), c = std::max(inner, outer);
     const float bev = 0.06f;
     // Counter-clockwise around the wall's section, bottom left out: faces outwards.
-    std::vector<Vec2> p{{c, 0}, {c, kWallHeight - bev}, {c - bev, kWallHeight}, {a + bev, kWallHeight},
-                        {a, kWallHeight - bev}, {a, 0}};
+    std::vector<Vec2> p{{c, 0},
+                        {c, kWallHeight - bev},
+                        {c - bev, kWallHeight},
+                        {a + bev, kWallHeight},
+                        {a, kWallHeight - bev},
+                        {a, 0}};
     b.wall.sweep(p, frames);
     b.collider.sweep(p, frames);
     cap(b.wall, p, frames.front(), false);
@@ -138,7 +144,8 @@ void wallLine(Builders& b, Vec3 p, Vec3 q, bool capsCollide) {
         cap(b.collider, s, frames.front(), false);
         cap(b.collider, s, frames.back(), true);
     }
-    b.trim.sweep({{-kWallThickness / 2 + 0.05f, kWallHeight + 0.003f}, {-kWallThickness / 2 - 0.05f, kWallHeight + 0.003f}},
+    b.trim.sweep({{-kWallThickness / 2 + 0.05f, kWallHeight + 0.003f},
+                  {-kWallThickness / 2 - 0.05f, kWallHeight + 0.003f}},
                  frames);
 }
 
@@ -149,10 +156,14 @@ void plateWithHole(Builders& b, float radius, MeshBuilder& look) {
     for (int k = 0; k < n; ++k) {
         const float s = float(k) / n * 4 * kTile;  // along the perimeter, from (-2, -2) towards +x
         Vec3 p;
-        if (s < kTile) p = Vec3(-kHalf + s, 0, -kHalf);
-        else if (s < 2 * kTile) p = Vec3(kHalf, 0, -kHalf + (s - kTile));
-        else if (s < 3 * kTile) p = Vec3(kHalf - (s - 2 * kTile), 0, kHalf);
-        else p = Vec3(-kHalf, 0, kHalf - (s - 3 * kTile));
+        if (s < kTile)
+            p = Vec3(-kHalf + s, 0, -kHalf);
+        else if (s < 2 * kTile)
+            p = Vec3(kHalf, 0, -kHalf + (s - kTile));
+        else if (s < 3 * kTile)
+            p = Vec3(kHalf - (s - 2 * kTile), 0, kHalf);
+        else
+            p = Vec3(-kHalf, 0, kHalf - (s - 3 * kTile));
         outer[k] = p;
         const float a = std::atan2(p.z, p.x);
         inner[k] = Vec3(std::cos(a) * radius, 0, std::sin(a) * radius);
@@ -207,11 +218,13 @@ std::vector<Vec2> pipeOutside() {
     return roundedRect(kPipeWidth + 2 * kPipeWall, kPipeHeight + 2 * kPipeWall, 0.5f + kPipeWall, -kPipeWall);
 }
 std::vector<Vec2> mouthInside() { return roundedRect(3.6f, 2.6f, 0.5f, 0); }
-std::vector<Vec2> mouthOutside() { return roundedRect(3.6f + 2 * kPipeWall, 2.6f + 2 * kPipeWall, 0.5f + kPipeWall, -kPipeWall); }
+std::vector<Vec2> mouthOutside() {
+    return roundedRect(3.6f + 2 * kPipeWall, 2.6f + 2 * kPipeWall, 0.5f + kPipeWall, -kPipeWall);
+}
 
 // A tube of the given sections along the frames: inside faces in, outside out, rims at both ends.
-void tube(Builders& b, const std::vector<std::vector<Vec2>>& inside, const std::vector<std::vector<Vec2>>& outside,
-          const Frames& frames) {
+void tube(Builders& b, const std::vector<std::vector<Vec2>>& inside,
+          const std::vector<std::vector<Vec2>>& outside, const Frames& frames) {
     std::vector<std::vector<Vec2>> in;
     for (const auto& p : inside) in.push_back(reversed(p));
     b.floor.sweepMorph(in, frames, true);
@@ -226,8 +239,10 @@ void tube(Builders& b, const std::vector<std::vector<Vec2>>& inside, const std::
         for (size_t i = 0; i < pi.size(); ++i) {
             const size_t j = (i + 1) % pi.size();
             auto at = [&](Vec2 q) { return f.origin + f.right * q.x + f.up * q.y; };
-            if (end == 1) b.extra.quad(at(pi[i]), at(po[i]), at(po[j]), at(pi[j]));
-            else b.extra.quad(at(pi[i]), at(pi[j]), at(po[j]), at(po[i]));
+            if (end == 1)
+                b.extra.quad(at(pi[i]), at(po[i]), at(po[j]), at(pi[j]));
+            else
+                b.extra.quad(at(pi[i]), at(pi[j]), at(po[j]), at(po[i]));
         }
     }
 }
@@ -244,7 +259,8 @@ Straight straightOf(std::string_view k) {
     std::string_view base = begins(k, "Frosted") ? k.substr(7) : k;
     Straight s;
     if (base == "Tile0W" || base == "TileOnOff" || base == "JumpingTile" || base == "HoveringTile" ||
-        base == "Platform0W" || base == "TileTeleportIn" || base == "TileTeleportOut" || base == "TileObstacle1") {
+        base == "Platform0W" || base == "TileTeleportIn" || base == "TileTeleportOut" ||
+        base == "TileObstacle1") {
     } else if (base == "Tile1W") {
         s.leftWall = true;
     } else if (base == "Tile2W" || base == "Platform2W") {
@@ -275,10 +291,14 @@ Straight straightOf(std::string_view k) {
     return s;
 }
 
-PieceMeshes::Shape finish(Builders& b, PieceMeshes::Look floorLook, PieceMeshes::Look extraLook = PieceMeshes::Look::PipeRim) {
+PieceMeshes::Shape finish(Builders& b, PieceMeshes::Look floorLook,
+                          PieceMeshes::Look extraLook = PieceMeshes::Look::PipeRim) {
     PieceMeshes::Shape s;
     if (!b.floor.empty()) s.parts.push_back({b.floor.build(35, "Floor"), floorLook});
-    if (!b.wall.empty()) s.parts.push_back({b.wall.build(35, "Wall"), floorLook == PieceMeshes::Look::Pipe ? PieceMeshes::Look::Pipe : PieceMeshes::Look::Wall});
+    if (!b.wall.empty())
+        s.parts.push_back({b.wall.build(35, "Wall"), floorLook == PieceMeshes::Look::Pipe
+                                                         ? PieceMeshes::Look::Pipe
+                                                         : PieceMeshes::Look::Wall});
     if (!b.trim.empty()) s.parts.push_back({b.trim.build(35, "Trim"), PieceMeshes::Look::Trim});
     if (!b.extra.empty()) s.parts.push_back({b.extra.build(35, "Extra"), extraLook});
     if (!b.collider.empty()) s.collider = b.collider.buildCollider();
@@ -312,11 +332,15 @@ PieceMeshes::Shape make(std::string_view kind) {
         if (base == "TileObstacle1") post(b);
         Look look = floorLook;
         if (base == "Platform0W" || base == "Platform2W" || base == "HoveringTile") look = Look::Placeholder;
-        if (base == "TileOnOff" || base == "JumpingTile" || base == "TileTeleportIn" || base == "TileTeleportOut") {
+        if (base == "TileOnOff" || base == "JumpingTile" || base == "TileTeleportIn" ||
+            base == "TileTeleportOut") {
             look = Look::Placeholder;
-            if (base == "JumpingTile") b.extra.lathe({{1.2f, 0.02f}, {0, 0.02f}}, 32);
-            else if (base != "TileOnOff") ring(b.extra, 1.3f, 0.08f, 0.05f);
-            else b.extra.box(Vec3(-1.6f, 0.0f, -1.6f), Vec3(1.6f, 0.015f, 1.6f));
+            if (base == "JumpingTile")
+                b.extra.lathe({{1.2f, 0.02f}, {0, 0.02f}}, 32);
+            else if (base != "TileOnOff")
+                ring(b.extra, 1.3f, 0.08f, 0.05f);
+            else
+                b.extra.box(Vec3(-1.6f, 0.0f, -1.6f), Vec3(1.6f, 0.015f, 1.6f));
             return finish(b, look, Look::Pad);
         }
         return finish(b, look);
@@ -349,7 +373,8 @@ PieceMeshes::Shape make(std::string_view kind) {
         std::vector<Vec2> w{{kWallThickness, 0}, {kWallThickness, kWallHeight}, {0, kWallHeight}, {0, 0}};
         b.wall.sweep(w, wallPath);
         b.collider.sweep(w, wallPath);
-        b.trim.sweep({{kWallThickness / 2 + 0.05f, kWallHeight + 0.003f}, {kWallThickness / 2 - 0.05f, kWallHeight + 0.003f}},
+        b.trim.sweep({{kWallThickness / 2 + 0.05f, kWallHeight + 0.003f},
+                      {kWallThickness / 2 - 0.05f, kWallHeight + 0.003f}},
                      wallPath);
         return finish(b, floorLook);
     }
@@ -388,7 +413,8 @@ PieceMeshes::Shape make(std::string_view kind) {
         if (base == "Pipe_Accelerated")
             for (int i = 0; i < 3; ++i) {  // arrows along the floor
                 const float z = -1.2f + 1.2f * i;
-                b.trim.triangle(Vec3(-0.35f, 0.01f, z - 0.3f), Vec3(0, 0.01f, z + 0.3f), Vec3(0.35f, 0.01f, z - 0.3f));
+                b.trim.triangle(Vec3(-0.35f, 0.01f, z - 0.3f), Vec3(0, 0.01f, z + 0.3f),
+                                Vec3(0.35f, 0.01f, z - 0.3f));
             }
         return finish(b, Look::Pipe);
     }
@@ -415,7 +441,8 @@ PieceMeshes::Shape make(std::string_view kind) {
         return finish(b, Look::Pipe);
     }
     if (base == "FlagHolder") {
-        std::vector<Vec2> foot{{0.45f, 0}, {0.45f, 0.12f}, {0.3f, 0.2f}, {0.06f, 0.22f}, {0.06f, 3.2f}, {0, 3.25f}};
+        std::vector<Vec2> foot{{0.45f, 0},     {0.45f, 0.12f}, {0.3f, 0.2f},
+                               {0.06f, 0.22f}, {0.06f, 3.2f},  {0, 3.25f}};
         b.wall.lathe(foot, 16);
         b.collider.lathe({{0.45f, 0}, {0.45f, 0.2f}, {0.08f, 0.22f}, {0.08f, 3.2f}, {0, 3.25f}}, 12);
         return finish(b, Look::Pole);

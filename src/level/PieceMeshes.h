@@ -15,7 +15,25 @@
 
 namespace PieceMeshes {
 
-enum class Look { Floor, Frost, Wall, Trim, Pipe, PipeRim, Start, End, Gold, Shard, Cage, Gem, Pole, Flag, Pad, Field, Placeholder };
+enum class Look {
+    Floor,
+    Frost,
+    Wall,
+    Trim,
+    Pipe,
+    PipeRim,
+    Start,
+    End,
+    Gold,
+    Shard,
+    Cage,
+    Gem,
+    Pole,
+    Flag,
+    Pad,
+    Field,
+    Placeholder
+};
 
 struct Part {
     std::shared_ptr<Mesh> mesh;

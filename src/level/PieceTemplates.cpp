@@ -27,7 +27,9 @@ std::map<std::string, std::vector<ObjectTemplates::Builder>, std::less<>>& exten
     return e;
 }
 
-bool begins(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
+bool begins(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(0, p.size()) == p;
+}
 
 // The tile's face: a soft plate with a groove and a bevelled light rim at its border.
 std::shared_ptr<Texture> tileTexture(const char* name, Color base, Color rim) {
@@ -40,9 +42,12 @@ std::shared_ptr<Texture> tileTexture(const char* name, Color base, Color rim) {
             const float grain = 0.03f * std::sin(fx * 37 + std::sin(fy * 11) * 2) * std::sin(fy * 29);
             float shade = 0.92f + grain + 0.06f * (((x / 32) + (y / 32)) % 2 ? 1.0f : 0.0f);
             Color c(base.r * shade, base.g * shade, base.b * shade, 1);
-            if (e < 3) c = rim;
-            else if (e < 6) c = Color(base.r * 0.45f, base.g * 0.45f, base.b * 0.5f, 1);
-            else if (e < 9) c = Color(base.r * 1.08f, base.g * 1.08f, base.b * 1.1f, 1);
+            if (e < 3)
+                c = rim;
+            else if (e < 6)
+                c = Color(base.r * 0.45f, base.g * 0.45f, base.b * 0.5f, 1);
+            else if (e < 9)
+                c = Color(base.r * 1.08f, base.g * 1.08f, base.b * 1.1f, 1);
             t->setPixel(x, y, c);
         }
     return t;
@@ -53,33 +58,38 @@ std::shared_ptr<Material> makeLook(Look look) {
     switch (look) {
         case Look::Floor: {
             auto mat = m("PieceFloor", Color::white());
-            mat->setMainTexture(tileTexture("PieceFloorTexture", Color(0.62f, 0.7f, 0.86f), Color(0.5f, 0.9f, 1.0f)));
+            mat->setMainTexture(
+                tileTexture("PieceFloorTexture", Color(0.62f, 0.7f, 0.86f), Color(0.5f, 0.9f, 1.0f)));
             mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
             mat->setGlossiness(0.35f);
             return mat;
         }
         case Look::Frost: {
             auto mat = m("PieceFrost", Color(0.9f, 0.97f, 1.0f));
-            mat->setMainTexture(tileTexture("PieceFrostTexture", Color(0.85f, 0.94f, 1.0f), Color(0.75f, 0.95f, 1.0f)));
+            mat->setMainTexture(
+                tileTexture("PieceFrostTexture", Color(0.85f, 0.94f, 1.0f), Color(0.75f, 0.95f, 1.0f)));
             mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
             mat->setGlossiness(0.95f);
             return mat;
         }
         case Look::Start: {
             auto mat = m("PieceStart", Color::white());
-            mat->setMainTexture(tileTexture("PieceStartTexture", Color(0.45f, 0.78f, 0.55f), Color(0.5f, 1.0f, 0.6f)));
+            mat->setMainTexture(
+                tileTexture("PieceStartTexture", Color(0.45f, 0.78f, 0.55f), Color(0.5f, 1.0f, 0.6f)));
             mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
             return mat;
         }
         case Look::End: {
             auto mat = m("PieceEnd", Color::white());
-            mat->setMainTexture(tileTexture("PieceEndTexture", Color(0.9f, 0.75f, 0.4f), Color(1.0f, 0.9f, 0.45f)));
+            mat->setMainTexture(
+                tileTexture("PieceEndTexture", Color(0.9f, 0.75f, 0.4f), Color(1.0f, 0.9f, 0.45f)));
             mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
             return mat;
         }
         case Look::Placeholder: {
             auto mat = m("PiecePlaceholder", Color::white());
-            mat->setMainTexture(tileTexture("PiecePlaceholderTexture", Color(0.85f, 0.6f, 0.4f), Color(1.0f, 0.7f, 0.35f)));
+            mat->setMainTexture(
+                tileTexture("PiecePlaceholderTexture", Color(0.85f, 0.6f, 0.4f), Color(1.0f, 0.7f, 0.35f)));
             mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
             return mat;
         }
@@ -96,7 +106,8 @@ std::shared_ptr<Material> makeLook(Look look) {
             return mat;
         }
         case Look::Pipe: {
-            auto mat = Material::create("PiecePipe", Color(0.55f, 0.8f, 1.0f, 0.32f), Material::Blend::Transparent);
+            auto mat =
+                Material::create("PiecePipe", Color(0.55f, 0.8f, 1.0f, 0.32f), Material::Blend::Transparent);
             mat->setGlossiness(0.9f);
             return mat;
         }
@@ -122,8 +133,10 @@ std::shared_ptr<Material> makeLook(Look look) {
             mat->setGlossiness(0.95f);
             return mat;
         }
-        case Look::Pole: return m("FlagPole", Color(0.75f, 0.77f, 0.82f));
-        case Look::Flag: return m("FlagMaterial", Color::white());
+        case Look::Pole:
+            return m("FlagPole", Color(0.75f, 0.77f, 0.82f));
+        case Look::Flag:
+            return m("FlagMaterial", Color::white());
         case Look::Pad: {
             auto mat = m("PiecePad", Color(0.75f, 0.45f, 1.0f));
             mat->setEmission(Color(0.5f, 0.25f, 0.9f));
@@ -131,7 +144,8 @@ std::shared_ptr<Material> makeLook(Look look) {
             return mat;
         }
         case Look::Field: {
-            auto mat = Material::create("PieceField", Color(0.4f, 0.7f, 1.0f, 0.18f), Material::Blend::Additive);
+            auto mat =
+                Material::create("PieceField", Color(0.4f, 0.7f, 1.0f, 0.18f), Material::Blend::Additive);
             mat->setUnlit(true);
             return mat;
         }
@@ -152,7 +166,8 @@ const std::shared_ptr<PhysicMaterial>& frost() {
     return m;
 }
 
-// Pieces that move or switch: bodies of their own from the start, so the merged mesh is never rebuilt for them.
+// Pieces that move or switch: bodies of their own from the start, so the merged mesh is never rebuilt for
+// them.
 bool moves(std::string_view kind) {
     return begins(kind, "Platform") || kind == "TileOnOff" || kind == "HoveringTile" || kind == "JumpingTile";
 }
@@ -251,10 +266,14 @@ void buildKind(GameObject& root, const std::string& kind) {
         auto* c = addMeshCollider(root, shape.collider, !moves(kind));
         if (begins(kind, "Frosted")) c->setMaterial(frost());
     }
-    if (kind == "Start") buildStartOrEnd(root, true);
-    else if (kind == "End") buildStartOrEnd(root, false);
-    else if (kind == "Shard") buildShard(root);
-    else if (kind == PieceKinds::kArtifact) buildArtifact(root);
+    if (kind == "Start")
+        buildStartOrEnd(root, true);
+    else if (kind == "End")
+        buildStartOrEnd(root, false);
+    else if (kind == "Shard")
+        buildShard(root);
+    else if (kind == PieceKinds::kArtifact)
+        buildArtifact(root);
     else if (kind == "FlagHolder") {
         GameObject* flag = root.addChild("Flag");
         flag->addComponent<MeshRenderer>(PieceMeshes::flagMesh(), look(Look::Flag));
@@ -277,7 +296,9 @@ void registerAll() {
     }
 }
 
-void extend(std::string_view kind, ObjectTemplates::Builder extra) { extensions()[std::string(kind)].push_back(std::move(extra)); }
+void extend(std::string_view kind, ObjectTemplates::Builder extra) {
+    extensions()[std::string(kind)].push_back(std::move(extra));
+}
 
 LookOnly::LookOnly() : previous_(gLookOnly) { gLookOnly = true; }
 LookOnly::~LookOnly() { gLookOnly = previous_; }

@@ -18,7 +18,7 @@ public:
     static constexpr int maxLevels = 100;
     static inline std::vector<SDFData> SDF;
 
-    static void initialize();                       // 100 entries without lines
+    static void initialize();                           // 100 entries without lines
     static void setLevel(int k, std::string_view txt);  // k = level number - 1; others are ignored (logged)
     // The resource of level k's text, "levels/SDF Track 001" for k = 0.
     static std::string resourcePath(int k);

@@ -1,14 +1,13 @@
-#include "platform/EngineFixture.h"
+#include <filesystem>
+#include <fstream>
 
 #include "level/LevelBuilder.h"
 #include "level/PieceFields.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
+#include "platform/EngineFixture.h"
 #include "platform/core/ObjectTemplates.h"
 #include "platform/render/MeshRenderer.h"
-
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -81,8 +80,8 @@ TEST_F(LevelBuilderTest, AMissingTemplateIsLoggedAndTheOtherPiecesAreBuilt) {
     Scene& s = empty();
     ObjectTemplates::clear();
     ObjectTemplates::add("Tile0W", [](GameObject&) {});
-    const BuiltLevel built =
-        LevelBuilder::build(s, "Tile1W,0,0,0,0,0,0,1,1,1\nTile0W,0,0,4,0,0,0,1,1,1\n", BuildOptions{}, nullptr);
+    const BuiltLevel built = LevelBuilder::build(s, "Tile1W,0,0,0,0,0,0,1,1,1\nTile0W,0,0,4,0,0,0,1,1,1\n",
+                                                 BuildOptions{}, nullptr);
     EXPECT_EQ(built.pieces.size(), 1u);
     EXPECT_EQ(built.missingTemplates, 1);
     EXPECT_TRUE(Log::contains("Error Instantiating Tile1W"));
@@ -100,7 +99,9 @@ TEST_F(LevelBuilderTest, TwoEntrancesToOneExitBothLeadToTheFirstActiveObjectOfTh
     s.createObject("Gate");
     std::vector<std::pair<GameObject*, GameObject*>> links;
     PieceFieldBindings::bind(PieceKinds::Extras::Teleport,
-                             {nullptr, nullptr, [&](GameObject& in, GameObject* out) { links.push_back({&in, out}); }});
+                             {nullptr, nullptr, [&](GameObject& in, GameObject* out) {
+                                  links.push_back({&in, out});
+                              }});
     const BuiltLevel built = LevelBuilder::build(s, text, BuildOptions{}, nullptr);
     ASSERT_EQ(built.pieces.size(), 3u);
     EXPECT_EQ(built.pieces[0]->getComponent<PieceFields>()->teleportExit.get(), first);
@@ -115,9 +116,10 @@ TEST_F(LevelBuilderTest, TwoEntrancesToOneExitBothLeadToTheFirstActiveObjectOfTh
 TEST_F(LevelBuilderTest, BindingsReceiveTheFieldsAndGiveTheExporterTheLiveValues) {
     Scene& s = empty();
     int applied = 0;
-    PieceFieldBindings::bind(PieceKinds::Extras::Shard,
-                             {[&](GameObject&, const PieceExtras& e) { applied = std::get<ShardFields>(e).shardValue; },
-                              [](const GameObject&) -> std::optional<PieceExtras> { return ShardFields{75}; }, nullptr});
+    PieceFieldBindings::bind(
+        PieceKinds::Extras::Shard,
+        {[&](GameObject&, const PieceExtras& e) { applied = std::get<ShardFields>(e).shardValue; },
+         [](const GameObject&) -> std::optional<PieceExtras> { return ShardFields{75}; }, nullptr});
     LevelBuilder::build(s, "Shard (9),0,1,0,0,0,0,1,1,1,40\n", BuildOptions{}, nullptr);
     EXPECT_EQ(applied, 40);
     EXPECT_NE(LevelBuilder::writeSDF(s).find("Shard,0,1,0,0,0,0,1,1,1,75\n"), std::string::npos);
@@ -149,7 +151,9 @@ TEST_F(LevelBuilderTest, ABuiltLevelExportsUnderTemplateNamesAndReadsBackTheSame
         EXPECT_EQ(b.name, a.kind);  // no copy numbers
         EXPECT_EQ(b.kind, a.kind);
         EXPECT_LT(glm::length(b.position - a.position), 1e-5f);
-        EXPECT_LT(glm::length(quatFromEuler(b.eulerAngles) * Vec3(1, 2, 3) - quatFromEuler(a.eulerAngles) * Vec3(1, 2, 3)), 1e-4f);
+        EXPECT_LT(glm::length(quatFromEuler(b.eulerAngles) * Vec3(1, 2, 3) -
+                              quatFromEuler(a.eulerAngles) * Vec3(1, 2, 3)),
+                  1e-4f);
         EXPECT_EQ(b.scale, a.scale);
         EXPECT_EQ(b.extras.index(), a.extras.index()) << a.name;
     }
@@ -230,8 +234,10 @@ TEST_F(LevelBuilderTest, NoChallengeAndBadChallengeDataBuildNothing) {
         {challenge(kSmall, "0", "nan"), true},
         {challenge(kSmall, "0", "-1"), true},
         {challenge(kSmall, "0", "5", "99999999"), true},
-        {challenge(kSmall, "0", "5", "500", "") , true},
-        {challenge(kSmall) + "\xE2\x80\xA2" "extra", true},
+        {challenge(kSmall, "0", "5", "500", ""), true},
+        {challenge(kSmall) + "\xE2\x80\xA2"
+                             "extra",
+         true},
         {challenge("Tile0W,0,0\n"), true},
     };
     for (const Case& c : cases) {

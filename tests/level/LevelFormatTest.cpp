@@ -1,10 +1,10 @@
-#include "level/LevelDescription.h"
-#include "level/PieceKinds.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "level/LevelDescription.h"
+#include "level/PieceKinds.h"
 
 namespace {
 
@@ -12,7 +12,9 @@ using PieceKinds::Artifact;
 
 const char* kTail = ",1,2,3,0,90,0,1,1,1";
 
-std::string line(const std::string& name, const std::string& extra = "") { return name + kTail + extra + "\n"; }
+std::string line(const std::string& name, const std::string& extra = "") {
+    return name + kTail + extra + "\n";
+}
 
 TEST(PieceKinds, LastMatchingRowWinsAndTheNameMustBeLongEnough) {
     struct Case {
@@ -75,7 +77,8 @@ TEST(PieceKinds, EveryKindIsItsOwnKindAndTheListHasNoDuplicates) {
 TEST(LevelText, ReadsPiecesAndTheirFieldsAndSkipsWhatIsNoPiece) {
     const std::string text = "Main Camera,0,5,-10,20,0,0,1,1,1\n\n" + line("Tile0W (3)") +
                              line("Shard (2)", ",50") + line("TileTeleportIn (1)", ",TeleportOut (4)") +
-                             line("JumpingTile", ",True,12.5") + line("TileOnOff (1)", ",True,1,2,0.5,3,0.25,1.5") +
+                             line("JumpingTile", ",True,12.5") +
+                             line("TileOnOff (1)", ",True,1,2,0.5,3,0.25,1.5") +
                              line("Platform0W (2)", ",1,2,3,4,5,6,False,True,2.5,1,0.5,3,1") +
                              "Directional Light,0,0,0,50,30,0,1,1,1\n";
     const LevelDescription d = LevelText::parse(text);
@@ -112,8 +115,8 @@ TEST(LevelText, OnlyTheExactWordTrueIsTrue) {
 }
 
 TEST(LevelText, TheArtifactLineIsAPositionOrAPieceAsTheReaderAsks) {
-    const std::string text = line("Tile0W") + "Artefatto,5,6,7,0,0,0,1,1,1\n" + "Artefatto,8,9,10,0,0,0,1,1,1\n" +
-                             "Artefatto (1),1,1,1,0,0,0,1,1,1\n";
+    const std::string text = line("Tile0W") + "Artefatto,5,6,7,0,0,0,1,1,1\n" +
+                             "Artefatto,8,9,10,0,0,0,1,1,1\n" + "Artefatto (1),1,1,1,0,0,0,1,1,1\n";
     const auto level = LevelText::parse(text, Artifact::NotAPiece);
     ASSERT_TRUE(level.ok());
     EXPECT_EQ(level.pieces.size(), 1u);
@@ -130,7 +133,8 @@ TEST(LevelText, TheArtifactLineIsAPositionOrAPieceAsTheReaderAsks) {
 }
 
 TEST(LevelText, CarriageReturnsBeforeLineFeedsAndAMissingLastLineFeedAreFine) {
-    const auto d = LevelText::parse("Tile0W,0,0,0,0,0,0,1,1,1\r\nShard,0,1,0,0,0,0,1,1,1,25\r\nTile1W,4,0,0,0,0,0,1,1,1");
+    const auto d = LevelText::parse(
+        "Tile0W,0,0,0,0,0,0,1,1,1\r\nShard,0,1,0,0,0,0,1,1,1,25\r\nTile1W,4,0,0,0,0,0,1,1,1");
     ASSERT_TRUE(d.ok()) << d.faultText();
     ASSERT_EQ(d.pieces.size(), 3u);
     EXPECT_EQ(std::get<ShardFields>(d.pieces[1].extras).shardValue, 25);
@@ -260,8 +264,10 @@ TEST(LevelText, FormattedLinesReadBackToTheSameFields) {
     pl.platformActive = true;
     pl.linearSpeed = 2.25f;
     pl.platformState = 2;
-    const std::string text = LevelText::formatLine("Platform0W", Vec3(4, 0, 8), Vec3(0, 270, 0), Vec3(1), pl) + "\n" +
-                             LevelText::formatLine("TileTeleportIn", Vec3(0), Vec3(0), Vec3(1), TeleportFields{"TeleportOut"}) + "\n";
+    const std::string text =
+        LevelText::formatLine("Platform0W", Vec3(4, 0, 8), Vec3(0, 270, 0), Vec3(1), pl) + "\n" +
+        LevelText::formatLine("TileTeleportIn", Vec3(0), Vec3(0), Vec3(1), TeleportFields{"TeleportOut"}) +
+        "\n";
     const auto d = LevelText::parse(text);
     ASSERT_TRUE(d.ok()) << d.faultText();
     ASSERT_EQ(d.pieces.size(), 2u);

@@ -1,8 +1,8 @@
-#include "platform/assets/MeshBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "platform/assets/MeshBuilder.h"
 
 namespace {
 
@@ -11,7 +11,8 @@ float volume(const Mesh& m) {
     const auto& v = m.vertices();
     const auto& t = m.triangles();
     double vol = 0;
-    for (size_t i = 0; i + 2 < t.size(); i += 3) vol += glm::dot(v[t[i]], glm::cross(v[t[i + 1]], v[t[i + 2]]));
+    for (size_t i = 0; i + 2 < t.size(); i += 3)
+        vol += glm::dot(v[t[i]], glm::cross(v[t[i + 1]], v[t[i + 2]]));
     return float(vol / 6);
 }
 
@@ -106,7 +107,8 @@ TEST(MeshBuilder, ArcPathsKeepTheirRightHandPointingAwayFromTheCentreWhenTurning
 
 TEST(MeshTools, WeldMergesNearbyVerticesAndKeepsTheRest) {
     Mesh m;
-    m.setVertices({Vec3(0), Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(1.00001f, 0, 0), Vec3(1, 0, 1), Vec3(0, 0, 1.00001f)});
+    m.setVertices(
+        {Vec3(0), Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(1.00001f, 0, 0), Vec3(1, 0, 1), Vec3(0, 0, 1.00001f)});
     m.setTriangles({0, 2, 1, 3, 5, 4});
     MeshTools::weld(m, 1e-4f);
     EXPECT_EQ(m.vertices().size(), 4u);

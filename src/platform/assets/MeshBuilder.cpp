@@ -56,7 +56,8 @@ std::vector<MeshBuilder::Frame> MeshBuilder::arcPath(Vec3 center, float radius, 
         const float t = float(i) / steps;
         const float a = (a0 + (a1 - a0) * t) * kDegToRad;
         const Vec3 radial(std::cos(a), 0, std::sin(a));
-        out.push_back({center + radial * radius + Vec3(0, y0 + (y1 - y0) * t, 0), radial * sign, Vec3(0, 1, 0)});
+        out.push_back(
+            {center + radial * radius + Vec3(0, y0 + (y1 - y0) * t, 0), radial * sign, Vec3(0, 1, 0)});
     }
     return out;
 }
@@ -323,6 +324,7 @@ void MeshTools::boxUV(Mesh& mesh, float scale) {
     const auto& v = mesh.vertices();
     const auto& n = mesh.normals();
     std::vector<Vec2> uv(v.size());
-    for (size_t i = 0; i < v.size(); ++i) uv[i] = projectUV(v[i], i < n.size() ? n[i] : Vec3(0, 1, 0)) * scale;
+    for (size_t i = 0; i < v.size(); ++i)
+        uv[i] = projectUV(v[i], i < n.size() ? n[i] : Vec3(0, 1, 0)) * scale;
     mesh.setUV(std::move(uv));
 }
