@@ -35,14 +35,15 @@ TEST(AnimationClip, KeysInterpolateByTheirEase) {
     };
     // From 0 to 10 over 2 s; the ease is on the first key.
     const Case cases[] = {
-        {Ease::Linear, 0.5, 2.5f}, {Ease::Linear, 1.0, 5.0f},  {Ease::In, 1.0, 2.5f},
+        {Ease::Linear, 0.5, 2.5f}, {Ease::Linear, 1.0, 5.0f},   {Ease::In, 1.0, 2.5f},
         {Ease::Out, 1.0, 7.5f},    {Ease::InOut, 0.5, 1.5625f}, {Ease::InOut, 1.0, 5.0f},
-        {Ease::Step, 1.9, 0.0f},   {Ease::Linear, -1, 0.0f},   {Ease::Step, 2.0, 10.0f},
+        {Ease::Step, 1.9, 0.0f},   {Ease::Linear, -1, 0.0f},    {Ease::Step, 2.0, 10.0f},
         {Ease::Linear, 5, 10.0f},
     };
     for (const Case& c : cases) {
         const auto tr = track({{0, Vec4(0), c.ease}, {2, Vec4(10, 0, 0, 0)}});
-        EXPECT_NEAR(AnimationClip::sample(tr, c.t).x, c.want, 1e-5) << static_cast<int>(c.ease) << " at " << c.t;
+        EXPECT_NEAR(AnimationClip::sample(tr, c.t).x, c.want, 1e-5)
+            << static_cast<int>(c.ease) << " at " << c.t;
     }
     // Three keys: each segment has its own ease; keys given out of order are sorted.
     AnimationClip clip;

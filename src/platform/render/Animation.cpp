@@ -14,11 +14,16 @@
 float applyEase(Ease e, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::In: return t * t;
-        case Ease::Out: return 1 - (1 - t) * (1 - t);
-        case Ease::InOut: return t * t * (3 - 2 * t);
-        case Ease::Step: return 0;
+        case Ease::Linear:
+            return t;
+        case Ease::In:
+            return t * t;
+        case Ease::Out:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOut:
+            return t * t * (3 - 2 * t);
+        case Ease::Step:
+            return 0;
     }
     return t;
 }
@@ -59,7 +64,8 @@ AnimationClip& AnimationClip::rotation(std::vector<Keyframe<Vec3>> keys, std::st
 AnimationClip& AnimationClip::scale(std::vector<Keyframe<Vec3>> keys, std::string path) {
     return add({Channel::Scale, std::move(path), "", widen(std::move(keys), fromVec3)});
 }
-AnimationClip& AnimationClip::color(std::vector<Keyframe<Color>> keys, std::string path, std::string property) {
+AnimationClip& AnimationClip::color(std::vector<Keyframe<Color>> keys, std::string path,
+                                    std::string property) {
     return add({Channel::Color, std::move(path), std::move(property), widen(std::move(keys), fromColor)});
 }
 AnimationClip& AnimationClip::alpha(std::vector<Keyframe<float>> keys, std::string path) {
@@ -76,7 +82,8 @@ AnimationClip& AnimationClip::materialFloat(std::string property, std::vector<Ke
 double AnimationClip::wrapTime(double t) const {
     if (length_ <= 0) return 0;
     switch (wrap) {
-        case Wrap::Once: return std::clamp(t, 0.0, length_);
+        case Wrap::Once:
+            return std::clamp(t, 0.0, length_);
         case Wrap::Loop: {
             const double m = std::fmod(t, length_);
             return m < 0 ? m + length_ : m;
@@ -96,7 +103,8 @@ Vec4 AnimationClip::sample(const Track& track, double t) {
     if (t <= k.front().time) return k.front().value;
     if (t >= k.back().time) return k.back().value;
     // The segment holding t: the last key at or before it.
-    auto next = std::upper_bound(k.begin(), k.end(), t, [](double v, const auto& key) { return v < key.time; });
+    auto next =
+        std::upper_bound(k.begin(), k.end(), t, [](double v, const auto& key) { return v < key.time; });
     const auto& b = *next;
     const auto& a = *(next - 1);
     const double span = b.time - a.time;
@@ -162,7 +170,8 @@ GameObject* Animator::resolve(const std::string& path) const {
     size_t from = 0;
     while (o && from < path.size()) {
         const size_t slash = path.find('/', from);
-        const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        const std::string part =
+            path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
         o = o->findChild(part);
         from = slash == std::string::npos ? path.size() : slash + 1;
     }
@@ -175,8 +184,9 @@ void Animator::bind() {
     for (size_t i = 0; i < bindings_.size(); ++i) {
         const auto& track = clip_->tracks()[i];
         GameObject* o = resolve(track.path);
-        if (!o) Log::warning("Animator on " + name() + ": clip " + clip_->name + " animates \"" + track.path +
-                             "\", which is not there");
+        if (!o)
+            Log::warning("Animator on " + name() + ": clip " + clip_->name + " animates \"" + track.path +
+                         "\", which is not there");
         Binding& b = bindings_[i];
         b.target = o;
         if (o) {
@@ -201,8 +211,10 @@ void applyLook(GameObject& o, const AnimationClip::Track& track, Vec4 v) {
         Material& m = *r->ownMaterial();
         switch (track.channel) {
             case Channel::Color:
-                if (track.property.empty()) m.setColor(toColor(v));
-                else m.setColor(track.property, toColor(v));
+                if (track.property.empty())
+                    m.setColor(toColor(v));
+                else
+                    m.setColor(track.property, toColor(v));
                 break;
             case Channel::Alpha: {
                 Color c = m.color();
@@ -210,9 +222,14 @@ void applyLook(GameObject& o, const AnimationClip::Track& track, Vec4 v) {
                 m.setColor(c);
                 break;
             }
-            case Channel::Emission: m.setEmission(toColor(v)); break;
-            case Channel::Float: m.setFloat(track.property, v.x); break;
-            default: break;
+            case Channel::Emission:
+                m.setEmission(toColor(v));
+                break;
+            case Channel::Float:
+                m.setFloat(track.property, v.x);
+                break;
+            default:
+                break;
         }
         return;
     }
@@ -238,8 +255,12 @@ void Animator::apply() {
             case AnimationClip::Channel::Rotation:
                 o->setLocalRotation(clip_->additive ? b.baseRotation * quatFromEuler(v3) : quatFromEuler(v3));
                 break;
-            case AnimationClip::Channel::Scale: o->setLocalScale(clip_->additive ? b.baseScale * v3 : v3); break;
-            default: applyLook(*o, tracks[i], v); break;
+            case AnimationClip::Channel::Scale:
+                o->setLocalScale(clip_->additive ? b.baseScale * v3 : v3);
+                break;
+            default:
+                applyLook(*o, tracks[i], v);
+                break;
         }
     }
 }

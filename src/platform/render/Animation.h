@@ -56,8 +56,8 @@ public:
     enum class Channel { Position, Rotation, Scale, Color, Alpha, Emission, Float };
     struct Track {
         Channel channel;
-        std::string path;      // child names from the animated object; "" the object
-        std::string property;  // a material property for Color and Float; "" the main colour
+        std::string path;                  // child names from the animated object; "" the object
+        std::string property;              // a material property for Color and Float; "" the main colour
         std::vector<Keyframe<Vec4>> keys;  // sorted by time; vectors in xyz, floats in x
     };
 
@@ -73,7 +73,8 @@ public:
     AnimationClip& color(std::vector<Keyframe<Color>> keys, std::string path = "", std::string property = "");
     AnimationClip& alpha(std::vector<Keyframe<float>> keys, std::string path = "");
     AnimationClip& emission(std::vector<Keyframe<Color>> keys, std::string path = "");
-    AnimationClip& materialFloat(std::string property, std::vector<Keyframe<float>> keys, std::string path = "");
+    AnimationClip& materialFloat(std::string property, std::vector<Keyframe<float>> keys,
+                                 std::string path = "");
 
     const std::vector<Track>& tracks() const { return tracks_; }
     double length() const { return length_; }  // the last key's time
