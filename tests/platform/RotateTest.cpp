@@ -20,12 +20,12 @@ TEST_F(EngineTest, RotateTurnsAboutOwnOrWorldAxesAsNamed) {
     };
     // Every object starts turned 90 degrees about y: forward is +x, right is -z.
     const Case cases[] = {
-        {"own right axis, 90", [](GameObject& o) { o.rotateAboutOwnAxis(Vec3(1, 0, 0), 90); },
-         Vec3(0, -1, 0), Vec3(1, 0, 0)},
+        {"own right axis, 90", [](GameObject& o) { o.rotateAboutOwnAxis(Vec3(1, 0, 0), 90); }, Vec3(0, -1, 0),
+         Vec3(1, 0, 0)},
         {"own axes as Euler angles", [](GameObject& o) { o.rotateAboutOwnAxes(Vec3(90, 0, 0)); },
          Vec3(0, -1, 0), Vec3(1, 0, 0)},
-        {"world x axis, 90", [](GameObject& o) { o.rotateAboutWorldAxis(Vec3(1, 0, 0), 90); },
-         Vec3(1, 0, 0), Vec3(0, 0, 1)},
+        {"world x axis, 90", [](GameObject& o) { o.rotateAboutWorldAxis(Vec3(1, 0, 0), 90); }, Vec3(1, 0, 0),
+         Vec3(0, 0, 1)},
         {"world axes as Euler angles", [](GameObject& o) { o.rotateAboutWorldAxes(Vec3(90, 0, 0)); },
          Vec3(1, 0, 0), Vec3(0, 0, 1)},
         {"own forward axis (a roll)", [](GameObject& o) { o.rotateAboutOwnAxis(Vec3(0, 0, 1), 90); },

@@ -203,13 +203,17 @@ void GameObject::rotateAboutOwnAxis(Vec3 ownAxis, float degrees) {
     setLocalRotation(localRotation_ * axisAngle(ownAxis, degrees));
 }
 
-void GameObject::rotateAboutOwnAxes(Vec3 eulerDegrees) { setLocalRotation(localRotation_ * quatFromEuler(eulerDegrees)); }
+void GameObject::rotateAboutOwnAxes(Vec3 eulerDegrees) {
+    setLocalRotation(localRotation_ * quatFromEuler(eulerDegrees));
+}
 
 void GameObject::rotateAboutWorldAxis(Vec3 worldAxis, float degrees) {
     setRotation(axisAngle(worldAxis, degrees) * rotation());
 }
 
-void GameObject::rotateAboutWorldAxes(Vec3 eulerDegrees) { setRotation(quatFromEuler(eulerDegrees) * rotation()); }
+void GameObject::rotateAboutWorldAxes(Vec3 eulerDegrees) {
+    setRotation(quatFromEuler(eulerDegrees) * rotation());
+}
 
 void GameObject::rotateAround(Vec3 worldPoint, Vec3 worldAxis, float degrees) {
     const Quat q = axisAngle(worldAxis, degrees);
