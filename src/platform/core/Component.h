@@ -56,6 +56,13 @@ public:
     virtual void onTriggerStay(Collider& other) {}
     virtual void onTriggerExit(Collider& other) {}
     virtual void onCollisionEnter(const Collision& collision) {}
+    virtual void onCollisionStay(const Collision& collision) {}  // every step while touching
+    virtual void onCollisionExit(const Collision& collision) {}
+
+    // True for a component that moves its object or switches the colliders on
+    // it or below it (platforms, switching tiles, doors): the physics keeps
+    // such pieces out of the merged static mesh from the start.
+    virtual bool movesObject() const { return false; }
 
 protected:
     // Engine-side counterparts of onEnable/onDisable for components that keep
@@ -72,7 +79,6 @@ protected:
 private:
     friend class GameObject;
     friend class Scene;
-    friend class PhysicsWorld;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool live_ = false;       // last reported active-and-enabled state
