@@ -2,20 +2,20 @@
 // pieces, 50 moving platforms, 30 triggers, the marble rolling across them.
 // Reports the median, 99th percentile and worst step, since a hitch matters
 // more to a player than the mean.
-#include "platform/runtime/Engine.h"
-#include "platform/core/Component.h"
-#include "platform/core/GameObject.h"
-#include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneManager.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/runtime/Engine.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void levelStep(benchmark::State& state, float speed) {
     Engine::init(EngineConfig{});
     SceneManager::registerScene("Bench", buildLevel);
     SceneManager::loadScene("Bench");
-    Engine::runFixedSteps(5);
+    Engine::runStepFrames(5);
     Scene& scene = SceneManager::activeScene();
     GameObject* marble = scene.find("Marble");
     auto* rb = marble->getComponent<RigidBody>();
@@ -81,8 +81,9 @@ void levelStep(benchmark::State& state, float speed) {
             rb->setAngularVelocity(Vec3(speed * 1.6f, 0, -speed * 1.2f));
         }
         const auto t0 = std::chrono::steady_clock::now();
-        Engine::runFixedSteps(1);
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        Engine::runStepFrames(1);
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(times.begin(), times.end());
     if (!times.empty()) {

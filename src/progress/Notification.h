@@ -8,26 +8,26 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 #include "progress/NotificationSlide.h"
-
-class GameObject;
-class Image;
-class Text;
 
 class Notification : public Component {
 public:
-    Image* me = nullptr;          // the panel; the image on this object when unset
-    Text* title = nullptr;        // found at start as "Title" under the panel
-    Text* description = nullptr;  // found at start as "Description"
-    Image* icon = nullptr;        // the emblem picture, or none
+    ObjectRef<Image> me;          // the panel; the image on this object when unset
+    ObjectRef<Text> title;        // found at start as "Title" under the panel
+    ObjectRef<Text> description;  // found at start as "Description"
+    ObjectRef<Image> icon;        // the emblem picture, or none
     int achievementCode = -1;
     int state = NotificationSlide::Idle;
-    float startTime = 0;     // s of game time
+    double startTime = 0;    // s of game time
     float offPositionX = 0;  // hidden and shown x, relative to the safe area's right edge (editor)
     float onPositionX = 0;
     float offRealPositionX = 0;  // the same in the panel's local space
     float onRealPositionX = 0;
-    GameObject* safeArea = nullptr;  // the screen's safe-area element (editor)
+    ObjectRef<GameObject> safeArea;  // the screen's safe-area element (editor)
 
     void start() override;
     void fixedUpdate() override;
@@ -38,10 +38,24 @@ public:
     void restart();
 
 private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
     GameObject& panel() const;
     float safeAreaRightEdge() const;
     void syncFields();
 
     NotificationSlide slide_;
 };
+
+// The panel as a level screen builds it: a panel "NotificationPanel" with the
+// texts "Title" and "Description" and the emblem "Icon". Its anchor is the
+// middle of the safe area in x, the frame the slide positions are in.
+struct NotificationPanelDef {
+    ui::PanelDef panel;
+    ui::TextDef title;
+    ui::TextDef description;
+    ui::ImageDef icon;
+    float offPositionX = 230;  // hidden, relative to the safe area's right edge
+    float onPositionX = -200;  // shown
+};
+NotificationPanelDef defaultNotificationPanelDef();
+// Builds the panel and its Notification under the screen's safe area.
+Notification* createNotificationPanel(GameObject* safeArea, const NotificationPanelDef& def);

@@ -42,20 +42,11 @@ protected:
     }
     void openLevel() {
         SceneManager::registerScene("Track 002", [this](Scene& s) {
-            GameObject* canvas = s.createObject("Canvas");
-            canvas->addComponent<Canvas>();
-            GameObject* safe = s.createObject("SafeArea", canvas);
-            safe->addComponent<SafeArea>();
-            GameObject* obj = s.createObject("NotificationPanel", safe);
-            obj->addComponent<Image>();
-            s.createObject("Title", obj)->addComponent<Text>();
-            s.createObject("Description", obj)->addComponent<Text>();
-            Image* icon = s.createObject("Icon", obj)->addComponent<Image>();
-            panel = obj->addComponent<Notification>();
-            panel->icon = icon;
-            panel->safeArea = safe;
-            panel->offPositionX = 300;
-            panel->onPositionX = -200;
+            RectTransform* safe = ui::createSafeArea(ui::createCanvas(s, ui::defaultCanvasDef()));
+            NotificationPanelDef def = defaultNotificationPanelDef();
+            def.offPositionX = 300;
+            def.onPositionX = -200;
+            panel = createNotificationPanel(&safe->gameObject(), def);
             Notifications::postNotifications();  // the level start
             s.createObject("Controller")->addComponent<Feeder>()->panel = panel;
         });
@@ -66,7 +57,7 @@ protected:
     float runUntil(const std::function<bool()>& done, float seconds) {
         const float t0 = Time::time();
         for (int i = 0; i < static_cast<int>(seconds / Time::kFixedDeltaTime) && !done(); ++i)
-            Engine::runFixedSteps(1);
+            Engine::runStepFrames(1);
         return Time::time() - t0;
     }
     std::string titleText() const { return panel->title ? panel->title->text() : "<no title>"; }
@@ -84,7 +75,7 @@ TEST_F(NotificationPanelTest, AchievementSlidesInAndIsGrantedWhenOut) {
     EXPECT_EQ(panel->onRealPositionX, 440);
     EXPECT_EQ(panel->gameObject().localPosition().x, 940);
 
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     ASSERT_EQ(panel->state, NotificationSlide::Waiting);
     EXPECT_EQ(panel->achievementCode, 0);
     EXPECT_EQ(titleText(), expectedText(0, 338));
@@ -113,7 +104,7 @@ TEST_F(NotificationPanelTest, LeavingEarlyGrantsNothingAndTheNextLevelQueuesAgai
     openLevel();  // the player went on before the panel slid out
     EXPECT_FALSE(GameGlobals::achievementDone(0));
     EXPECT_EQ(Notifications::notCount(), 1);
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     EXPECT_EQ(panel->achievementCode, 0);
 }
 
@@ -121,12 +112,12 @@ TEST_F(NotificationPanelTest, RecordsFollowOneAnotherAndMessagesGrantNothing) {
     openLevel();
     Notifications::pushNot("Achievement Complete!", "Die for the first time!", 44);
     Notifications::pushNot("Note", "Just a message", -1);
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     EXPECT_EQ(panel->achievementCode, 44);
     panel->hideNotification();  // straight to the slide out
     runUntil([&] { return panel->isComplete(); }, 60);
     EXPECT_TRUE(GameGlobals::achievementDone(44));
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     EXPECT_EQ(panel->achievementCode, -1);
     EXPECT_EQ(descriptionText(), "Just a message");
     const std::string before = GameGlobals::achievementStatus;

@@ -1,9 +1,9 @@
 #include "platform/core/GameObject.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-
-#include <algorithm>
 
 GameObject::GameObject(Scene& scene, std::string name, uint64_t id)
     : scene_(&scene), id_(id), name_(std::move(name)) {}

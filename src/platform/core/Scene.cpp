@@ -1,19 +1,18 @@
 #include "platform/core/Scene.h"
 
-#include "platform/core/Log.h"
-#include "platform/core/Scheduler.h"
-#include "platform/core/Templates.h"
-
 #include <algorithm>
 #include <atomic>
 #include <unordered_set>
+
+#include "platform/core/Log.h"
+#include "platform/core/ObjectTemplates.h"
+#include "platform/core/Scheduler.h"
 
 namespace {
 std::atomic<uint64_t> nextObjectId{1};
 }
 
-Scene::Scene(std::string name)
-    : name_(std::move(name)), scheduler_(std::make_unique<Scheduler>()) {}
+Scene::Scene(std::string name) : name_(std::move(name)), scheduler_(std::make_unique<Scheduler>()) {}
 
 Scene::~Scene() {
     unloadAll();
@@ -47,7 +46,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
 }
 
 GameObject* Scene::instantiate(std::string_view templateName, GameObject* parent) {
-    const Templates::Builder* builder = Templates::find(templateName);
+    const ObjectTemplates::Builder* builder = ObjectTemplates::find(templateName);
     if (!builder) {
         Log::error("Template not found: " + std::string(templateName));
         return nullptr;

@@ -6,14 +6,14 @@
 // as isDestroyed() and is skipped by the finders.
 #pragma once
 
-#include "platform/core/GameObject.h"
-#include "platform/core/SceneSystem.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/SceneSystem.h"
 
 class Scheduler;
 
@@ -28,7 +28,7 @@ public:
 
     // A new active object at the origin, a root unless a parent is given.
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
-    // A new object from a registered template (Templates.h), named after the
+    // A new object from a registered template (ObjectTemplates.h), named after the
     // template followed by "(Clone)". Logs and returns nullptr when the template
     // does not exist.
     GameObject* instantiate(std::string_view templateName, GameObject* parent = nullptr);
@@ -53,9 +53,11 @@ public:
     Scheduler& scheduler() { return *scheduler_; }
 
     // The scene's system of type T, if one was added.
-    template <class T> T* findSystem() const;
+    template <class T>
+    T* findSystem() const;
     // Adds a system; it lives until the scene is left, after its objects.
-    template <class T> T& addSystem(std::unique_ptr<T> system);
+    template <class T>
+    T& addSystem(std::unique_ptr<T> system);
     void notifyHierarchyChanged(GameObject& o);
 
     // Frame phases, driven by the Engine.
@@ -93,13 +95,15 @@ private:
     std::vector<Component*> fixedList_, updateList_, lateList_, guiList_;
 };
 
-template <class T> T* Scene::findSystem() const {
+template <class T>
+T* Scene::findSystem() const {
     for (const auto& s : systems_)
         if (auto* t = dynamic_cast<T*>(s.get())) return t;
     return nullptr;
 }
 
-template <class T> T& Scene::addSystem(std::unique_ptr<T> system) {
+template <class T>
+T& Scene::addSystem(std::unique_ptr<T> system) {
     T& out = *system;
     systems_.push_back(std::move(system));
     return out;

@@ -1,9 +1,9 @@
 // Bullet's contact callbacks: smooth seams for spheres on static and kinematic
 // pieces, and the material rules (combine modes, static or sliding friction).
-#include "platform/physics/PhysicsInternal.h"
-
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -16,8 +16,8 @@ namespace {
 
 // The surface right under the sphere (along gravity), if there is one within
 // its reach: the plane it rests on.
-bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObject* sphere, btVector3& normal,
-                  btVector3& point) {
+bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObject* sphere,
+                  btVector3& normal, btVector3& point) {
     if (!gStepping) return false;
     struct Below : btCollisionWorld::ClosestRayResultCallback {
         const btCollisionObject* self;
@@ -25,7 +25,8 @@ bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObj
             : ClosestRayResultCallback(a, b), self(s) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+            if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+                return false;
             if (!Physics::layersCollide(std::max(0, o->getUserIndex3()), std::max(0, self->getUserIndex3())))
                 return false;
             return ClosestRayResultCallback::needsCollision(proxy);
@@ -62,7 +63,8 @@ btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVect
     const btScalar vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
     const btScalar va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     interior = true;
     const btScalar denom = 1 / (va + vb + vc);
     return a + ab * (vb * denom) + ac * (vc * denom);
@@ -83,34 +85,40 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
     const btTransform& st = staticW->getWorldTransform();
     const btVector3 c = sphereW->getWorldTransform().getOrigin();
     const btScalar r = static_cast<const btSphereShape*>(sphereW->getCollisionShape())->getRadius();
-    btVector3 q;            // nearest point of the piece
-    btVector3 face;         // the face normal when the sphere is over a face
+    btVector3 q;     // nearest point of the piece
+    btVector3 face;  // the face normal when the sphere is over a face
     bool overFace = false;
     const int type = staticW->getCollisionShape()->getShapeType();
     if (type == TRIANGLE_SHAPE_PROXYTYPE) {
         const auto* tri = static_cast<const btTriangleShape*>(staticW->getCollisionShape());
-        const btVector3 v0 = st * tri->m_vertices1[0], v1 = st * tri->m_vertices1[1], v2 = st * tri->m_vertices1[2];
+        const btVector3 v0 = st * tri->m_vertices1[0], v1 = st * tri->m_vertices1[1],
+                        v2 = st * tri->m_vertices1[2];
         face = (v1 - v0).cross(v2 - v0);
         if (face.length2() < 1e-20f) return;
         face.normalize();
         if ((c - v0).dot(face) < 0) face = -face;
         q = closestOnTriangle(c, v0, v1, v2, overFace);
     } else if (type == BOX_SHAPE_PROXYTYPE) {
-        const btVector3 half = static_cast<const btBoxShape*>(staticW->getCollisionShape())->getHalfExtentsWithMargin();
+        const btVector3 half =
+            static_cast<const btBoxShape*>(staticW->getCollisionShape())->getHalfExtentsWithMargin();
         const btVector3 local = st.invXform(c);
         btVector3 ql = local;
         int outside = 0, axisOut = 0;
         for (int axis = 0; axis < 3; ++axis) {
-            if (local[axis] > half[axis]) ql[axis] = half[axis];
-            else if (local[axis] < -half[axis]) ql[axis] = -half[axis];
-            else continue;
+            if (local[axis] > half[axis])
+                ql[axis] = half[axis];
+            else if (local[axis] < -half[axis])
+                ql[axis] = -half[axis];
+            else
+                continue;
             ++outside;
             axisOut = axis;
         }
         if (outside == 0) return;  // centre inside the box: leave Bullet's contact
         q = st * ql;
         overFace = outside == 1;
-        if (overFace) face = st.getBasis().getColumn(axisOut) * (local[axisOut] > 0 ? btScalar(1) : btScalar(-1));
+        if (overFace)
+            face = st.getBasis().getColumn(axisOut) * (local[axisOut] > 0 ? btScalar(1) : btScalar(-1));
     } else {
         return;
     }
@@ -158,7 +166,8 @@ btScalar slipSpeed(const btManifoldPoint& cp, const btCollisionObject* o0, const
         if (!rb) return btVector3(0, 0, 0);
         return rb->getVelocityInLocalPoint(p - rb->getCenterOfMassPosition());
     };
-    const btVector3 v = pointVelocity(o0, cp.getPositionWorldOnA()) - pointVelocity(o1, cp.getPositionWorldOnB());
+    const btVector3 v =
+        pointVelocity(o0, cp.getPositionWorldOnA()) - pointVelocity(o1, cp.getPositionWorldOnB());
     const btVector3 n = cp.m_normalWorldOnB;
     return (v - n * v.dot(n)).length();
 }
@@ -174,7 +183,8 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
     const btCollisionObjectWrapper* otherW = static0 ? w1 : w0;
     if (!sensor && pieceW->getCollisionObject()->isStaticOrKinematicObject()) {
         const int tri = static0 ? index0 : index1;
-        if (const auto* mesh = dynamic_cast<const btBvhTriangleMeshShape*>(pieceW->getCollisionObject()->getCollisionShape());
+        if (const auto* mesh = dynamic_cast<const btBvhTriangleMeshShape*>(
+                pieceW->getCollisionObject()->getCollisionShape());
             mesh && mesh->getTriangleInfoMap())
             btAdjustInternalEdgeContacts(cp, pieceW, otherW, static0 ? partId0 : partId1, tri);
         smoothSphereContact(cp, static0, pieceW, otherW);
@@ -184,9 +194,11 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
     const PhysicMaterial& m0 = gStepping->materialOf(o0, index0);
     const PhysicMaterial& m1 = gStepping->materialOf(o1, index1);
     const bool holding = slipSpeed(cp, o0, o1) < kStaticSlip;
-    cp.m_combinedFriction = PhysicMaterial::combine(holding ? m0.staticFriction : m0.dynamicFriction, m0.frictionCombine,
-                                                    holding ? m1.staticFriction : m1.dynamicFriction, m1.frictionCombine);
-    cp.m_combinedRestitution = PhysicMaterial::combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
+    cp.m_combinedFriction =
+        PhysicMaterial::combine(holding ? m0.staticFriction : m0.dynamicFriction, m0.frictionCombine,
+                                holding ? m1.staticFriction : m1.dynamicFriction, m1.frictionCombine);
+    cp.m_combinedRestitution =
+        PhysicMaterial::combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
     cp.m_combinedRollingFriction = 0;
     cp.m_combinedSpinningFriction = 0;
     return true;

@@ -1,16 +1,15 @@
 // The merged static mesh: every mergeable static box and mesh of the scene in
 // one triangle mesh with shared vertices and internal-edge data, so a marble
 // rolls across the seams of flush pieces as across one surface.
-#include "platform/physics/PhysicsInternal.h"
-
-#include "platform/core/GameObject.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
+
+#include "platform/core/GameObject.h"
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -30,7 +29,8 @@ void PhysicsWorld::Impl::rebuildMerged() {
     std::map<VKey, int> weld;
     std::vector<btScalar>& verts = merged.mesh.vertices;
     auto vertex = [&](Vec3 p) {
-        const VKey k{std::llround(double(p.x) * 1e4), std::llround(double(p.y) * 1e4), std::llround(double(p.z) * 1e4)};
+        const VKey k{std::llround(double(p.x) * 1e4), std::llround(double(p.y) * 1e4),
+                     std::llround(double(p.z) * 1e4)};
         auto [it, added] = weld.try_emplace(k, int(verts.size() / 3));
         if (added) verts.insert(verts.end(), {p.x, p.y, p.z});
         return it->second;

@@ -27,15 +27,15 @@
 // Units: world units, seconds, kilograms; angular velocity in radians per second.
 #pragma once
 
-#include "platform/core/Component.h"
-#include "platform/core/MathTypes.h"
-#include "platform/assets/Mesh.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "platform/assets/Mesh.h"
+#include "platform/core/Component.h"
+#include "platform/core/MathTypes.h"
 
 class GameObject;
 class RigidBody;
@@ -89,7 +89,6 @@ protected:
     Collider();
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return kUsesTriggers | kUsesCollisions; }
     void shapeChanged();
 
 private:
@@ -187,7 +186,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return kUsesTriggers | kUsesCollisions; }
 
 private:
     friend class PhysicsWorld;

@@ -1,10 +1,9 @@
 // Which Bullet object holds each collider (the merged mesh, a solo body of its
 // own, or a rigid body's compound), and building those objects.
-#include "platform/physics/PhysicsInternal.h"
+#include <algorithm>
 
 #include "platform/core/GameObject.h"
-
-#include <algorithm>
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -50,7 +49,8 @@ Collider* PhysicsWorld::Impl::colliderOfObject(const btCollisionObject* o, int t
                 return colliders[size_t(b.colliders[size_t(triangleOrChild)])].c;
             return colliders[size_t(b.colliders.front())].c;
         }
-        case kRoleSolo: return colliders[size_t(solos[size_t(o->getUserIndex2())].collider)].c;
+        case kRoleSolo:
+            return colliders[size_t(solos[size_t(o->getUserIndex2())].collider)].c;
         case kRoleMerged:
             if (triangleOrChild >= 0 && triangleOrChild < int(merged.triangleOwner.size()))
                 return colliders[size_t(merged.triangleOwner[size_t(triangleOrChild)])].c;
@@ -257,15 +257,20 @@ void PhysicsWorld::Impl::wakeAll() {
 void PhysicsWorld::Impl::unassign(int slot) {
     ColliderState& cs = colliders[size_t(slot)];
     switch (cs.mode) {
-        case Mode::Merged: merged.dirty = true; break;
-        case Mode::Solo: freeSolo(cs.owner); break;
+        case Mode::Merged:
+            merged.dirty = true;
+            break;
+        case Mode::Solo:
+            freeSolo(cs.owner);
+            break;
         case Mode::InBody: {
             BodyState& b = bodies[size_t(cs.owner)];
             b.colliders.erase(std::remove(b.colliders.begin(), b.colliders.end(), slot), b.colliders.end());
             b.shapeDirty = true;
             break;
         }
-        case Mode::None: break;
+        case Mode::None:
+            break;
     }
     cs.mode = Mode::None;
     cs.owner = -1;
@@ -286,8 +291,8 @@ void PhysicsWorld::Impl::assign(int slot) {
     } else if (rb && rb->slot_ >= 0) {
         mode = Mode::InBody;
         owner = rb->slot_;
-    } else if (c.mergeable() && !c.evicted_ && !dynamic_cast<SphereCollider*>(&c) && c.gameObject().layer() == 0 &&
-               !movedByComponent(c.gameObject())) {
+    } else if (c.mergeable() && !c.evicted_ && !dynamic_cast<SphereCollider*>(&c) &&
+               c.gameObject().layer() == 0 && !movedByComponent(c.gameObject())) {
         mode = Mode::Merged;
     } else {
         mode = Mode::Solo;
@@ -296,7 +301,9 @@ void PhysicsWorld::Impl::assign(int slot) {
     unassign(slot);
     cs.mode = mode;
     switch (mode) {
-        case Mode::Merged: merged.dirty = true; break;
+        case Mode::Merged:
+            merged.dirty = true;
+            break;
         case Mode::InBody: {
             cs.owner = owner;
             auto& list = bodies[size_t(owner)].colliders;
@@ -312,7 +319,8 @@ void PhysicsWorld::Impl::assign(int slot) {
             buildSolo(s);
             break;
         }
-        case Mode::None: break;
+        case Mode::None:
+            break;
     }
 }
 
@@ -331,7 +339,8 @@ void PhysicsWorld::Impl::syncStructure(Vec3 gravity) {
     // A merged collider that moved is taken out of the mesh for good.
     for (int slot = 0; slot < int(colliders.size()); ++slot) {
         ColliderState& cs = colliders[size_t(slot)];
-        if (cs.c && cs.mode == Mode::Merged && !merged.dirty && cs.c->gameObject().transformVersion() != cs.version) {
+        if (cs.c && cs.mode == Mode::Merged && !merged.dirty &&
+            cs.c->gameObject().transformVersion() != cs.version) {
             cs.c->evicted_ = true;
             cs.dirty = true;
             structureDirty = true;
@@ -345,8 +354,10 @@ void PhysicsWorld::Impl::syncStructure(Vec3 gravity) {
     for (int slot = 0; slot < int(bodies.size()); ++slot) {
         BodyState& b = bodies[size_t(slot)];
         if (!b.rb) continue;
-        if (b.shapeDirty) buildBody(slot, gravity);
-        else if (b.flagsDirty) applyFlags(b, gravity);
+        if (b.shapeDirty)
+            buildBody(slot, gravity);
+        else if (b.flagsDirty)
+            applyFlags(b, gravity);
     }
     if (merged.dirty) rebuildMerged();
 }

@@ -1,9 +1,8 @@
 // Colliders and rigid bodies: their settings, passed on to the scene's world.
-#include "platform/physics/PhysicsInternal.h"
+#include <atomic>
 
 #include "platform/core/GameObject.h"
-
-#include <atomic>
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -51,8 +50,9 @@ Bounds Collider::bounds() const {
         return out;
     }
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner = lb.center + Vec3(i & 1 ? lb.extents.x : -lb.extents.x, i & 2 ? lb.extents.y : -lb.extents.y,
-                                             i & 4 ? lb.extents.z : -lb.extents.z);
+        const Vec3 corner =
+            lb.center + Vec3(i & 1 ? lb.extents.x : -lb.extents.x, i & 2 ? lb.extents.y : -lb.extents.y,
+                             i & 4 ? lb.extents.z : -lb.extents.z);
         out.encapsulate(Vec3(m * Vec4(corner, 1)));
     }
     return out;
@@ -114,15 +114,19 @@ void RigidBody::setContinuousCollision(bool on) {
 
 Vec3 RigidBody::velocity() const { return slot_ >= 0 ? worldOf(*this).velocity(*this) : velocity_; }
 void RigidBody::setVelocity(Vec3 v) {
-    if (slot_ >= 0) worldOf(*this).setVelocity(*this, v);
-    else velocity_ = v;
+    if (slot_ >= 0)
+        worldOf(*this).setVelocity(*this, v);
+    else
+        velocity_ = v;
 }
 Vec3 RigidBody::angularVelocity() const {
     return slot_ >= 0 ? worldOf(*this).angularVelocity(*this) : angularVelocity_;
 }
 void RigidBody::setAngularVelocity(Vec3 w) {
-    if (slot_ >= 0) worldOf(*this).setAngularVelocity(*this, w);
-    else angularVelocity_ = w;
+    if (slot_ >= 0)
+        worldOf(*this).setAngularVelocity(*this, w);
+    else
+        angularVelocity_ = w;
 }
 void RigidBody::addForce(Vec3 f, ForceMode mode) {
     if (slot_ >= 0) {

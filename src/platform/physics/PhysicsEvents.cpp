@@ -1,8 +1,7 @@
 // Trigger and collision hooks: every event goes to both colliders' objects
 // (and to the object of the body a child's collider belongs to).
-#include "platform/physics/PhysicsInternal.h"
-
 #include "platform/core/GameObject.h"
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -15,7 +14,8 @@ std::vector<GameObject*> receivers(const Collider& self) {
     return out;
 }
 
-template <class F> void forLiveComponents(GameObject& g, F&& f) {
+template <class F>
+void forLiveComponents(GameObject& g, F&& f) {
     // Index loop: a hook may add components.
     const auto& comps = g.components();
     for (size_t i = 0; i < comps.size(); ++i)
@@ -28,9 +28,12 @@ void PhysicsWorld::Impl::sendTrigger(Event::Kind kind, Collider& trigger, Collid
     for (auto [self, them] : {std::pair{&trigger, &other}, std::pair{&other, &trigger}})
         for (GameObject* g : receivers(*self))
             forLiveComponents(*g, [&, them = them](Component& c) {
-                if (kind == Event::TriggerEnter) c.onTriggerEnter(*them);
-                else if (kind == Event::TriggerStay) c.onTriggerStay(*them);
-                else c.onTriggerExit(*them);
+                if (kind == Event::TriggerEnter)
+                    c.onTriggerEnter(*them);
+                else if (kind == Event::TriggerStay)
+                    c.onTriggerStay(*them);
+                else
+                    c.onTriggerExit(*them);
             });
 }
 
@@ -52,9 +55,12 @@ void PhysicsWorld::Impl::sendCollision(Event::Kind kind, const CollisionPair& p)
         }
         for (GameObject* g : receivers(self))
             forLiveComponents(*g, [&](Component& c) {
-                if (kind == Event::CollisionEnter) c.onCollisionEnter(col);
-                else if (kind == Event::CollisionStay) c.onCollisionStay(col);
-                else c.onCollisionExit(col);
+                if (kind == Event::CollisionEnter)
+                    c.onCollisionEnter(col);
+                else if (kind == Event::CollisionStay)
+                    c.onCollisionStay(col);
+                else
+                    c.onCollisionExit(col);
             });
     }
 }
@@ -108,7 +114,8 @@ void PhysicsWorld::dispatchEvents() {
                 break;
             }
             default: {
-                const auto& source = e.kind == Impl::Event::CollisionExit ? im.exitedCollisions : im.collisionsPrev;
+                const auto& source =
+                    e.kind == Impl::Event::CollisionExit ? im.exitedCollisions : im.collisionsPrev;
                 auto it = source.find(e.key);
                 if (it == source.end()) continue;
                 const Impl::CollisionPair p = it->second;

@@ -3,9 +3,6 @@
 // queries). Nothing outside src/platform/physics includes this.
 #pragma once
 
-#include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsWorld.h"
-
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -13,6 +10,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace physics_detail {
 
@@ -112,7 +112,7 @@ struct PhysicsWorld::Impl {
         btScalar reach = 0;        // bounding radius, for the rest test
         int calmSteps = 0;         // steps in a row under the sleep threshold
         bool asleep = false;
-        btTransform restPose;      // held while asleep
+        btTransform restPose;  // held while asleep
     };
     struct SoloState {
         int collider = -1;
@@ -137,8 +137,8 @@ struct PhysicsWorld::Impl {
     struct CollisionPair {
         Collider* a;
         Collider* b;
-        Vec3 relativeVelocity{0};    // a's minus b's as the step began (before the solve)
-        Vec3 velocityAfter{0};       // the same after the step
+        Vec3 relativeVelocity{0};               // a's minus b's as the step began (before the solve)
+        Vec3 velocityAfter{0};                  // the same after the step
         std::vector<ContactPoint> contactsOnA;  // normals pointing toward a
     };
     using PairKey = std::pair<uint64_t, uint64_t>;
@@ -158,17 +158,24 @@ struct PhysicsWorld::Impl {
         btTransform from, to;
         bool trigger;
     };
-    std::vector<Mover> movers;  // kinematic bodies moving during this step
+    std::vector<Mover> movers;        // kinematic bodies moving during this step
     std::vector<btRigidBody*> moved;  // the last step's movers, whose speed goes back to zero
 
     std::map<PairKey, TriggerPair> triggersPrev, triggersNow;
     std::map<PairKey, CollisionPair> collisionsPrev, collisionsNow;
     struct Event {
-        enum Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit } kind;
+        enum Kind {
+            TriggerEnter,
+            TriggerStay,
+            TriggerExit,
+            CollisionEnter,
+            CollisionStay,
+            CollisionExit
+        } kind;
         PairKey key;
     };
     std::vector<Event> events;
-    std::map<PairKey, TriggerPair> exitedTriggers;        // pairs of the events' exits
+    std::map<PairKey, TriggerPair> exitedTriggers;  // pairs of the events' exits
     std::map<PairKey, CollisionPair> exitedCollisions;
 
     Impl();
@@ -180,7 +187,8 @@ struct PhysicsWorld::Impl {
     static RigidBody* liveBodyFor(const GameObject& o);
     static bool movedByComponent(const GameObject& o);
 
-    template <class T> static int allocSlot(std::vector<T>& v, std::vector<int>& freeList) {
+    template <class T>
+    static int allocSlot(std::vector<T>& v, std::vector<int>& freeList) {
         if (!freeList.empty()) {
             const int s = freeList.back();
             freeList.pop_back();

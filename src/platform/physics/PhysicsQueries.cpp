@@ -1,13 +1,12 @@
 // Ray casts: every collider a ray crosses, nearest first, one hit each,
 // filtered by layer and (unless asked) skipping triggers.
-#include "platform/physics/PhysicsInternal.h"
-
-#include "platform/core/GameObject.h"
-#include "platform/core/SceneManager.h"
-
 #include <algorithm>
 #include <cmath>
 #include <set>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/SceneManager.h"
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -27,13 +26,15 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (!hitTriggers && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+        if (!hitTriggers && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+            return false;
         if (!layers.contains(std::max(0, o->getUserIndex3()) & 31)) return false;
         return RayResultCallback::needsCollision(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         int part = -1, index = -1;
         if (r.m_localShapeInfo) {
             part = r.m_localShapeInfo->m_shapePart;
@@ -64,8 +65,8 @@ Vec3 exactBoxNormal(const BoxCollider& box, Vec3 point, Vec3 fallback) {
 
 }  // namespace
 
-std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers,
-                                                 LayerMask layers) {
+std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                                 bool hitTriggers, LayerMask layers) {
     std::vector<RaycastHit> out;
     if (!simulated_) return out;
     const float len = glm::length(direction);
@@ -78,7 +79,8 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
     RayCollector cb(hitTriggers, layers);
     const btVector3 from = bt(origin), to = bt(origin + dir * dist);
     im.world.rayTest(from, to, cb);
-    std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
+    std::stable_sort(cb.hits.begin(), cb.hits.end(),
+                     [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
     std::set<const Collider*> seen;
     for (const auto& h : cb.hits) {
         // Compound children report their index in the triangle slot.
@@ -115,16 +117,20 @@ bool raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, bo
     return raycast(origin, direction, hit, maxDistance, LayerMask::all(), hitTriggers);
 }
 
-bool raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, LayerMask layers, bool hitTriggers) {
-    return PhysicsWorld::of(SceneManager::activeScene()).raycast(origin, direction, hit, maxDistance, hitTriggers, layers);
+bool raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, LayerMask layers,
+             bool hitTriggers) {
+    return PhysicsWorld::of(SceneManager::activeScene())
+        .raycast(origin, direction, hit, maxDistance, hitTriggers, layers);
 }
 
 std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers) {
     return raycastAll(origin, direction, maxDistance, LayerMask::all(), hitTriggers);
 }
 
-std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask layers, bool hitTriggers) {
-    return PhysicsWorld::of(SceneManager::activeScene()).raycastAll(origin, direction, maxDistance, hitTriggers, layers);
+std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask layers,
+                                   bool hitTriggers) {
+    return PhysicsWorld::of(SceneManager::activeScene())
+        .raycastAll(origin, direction, maxDistance, hitTriggers, layers);
 }
 
 Vec3 gravity() { return PhysicsWorld::of(SceneManager::activeScene()).gravity(); }

@@ -1,12 +1,11 @@
 // Bullet shapes for our colliders, materials and the layer matrix.
-#include "platform/physics/PhysicsInternal.h"
-
-#include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
-
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <array>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/physics/PhysicsInternal.h"
 
 namespace physics_detail {
 
@@ -28,9 +27,9 @@ uint64_t layerMatrixVersion() { return layerMatrix().version; }
 
 bool MeshHolder::build(bool withEdgeInfo) {
     if (indices.size() < 3) return false;
-    array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(), int(3 * sizeof(int)),
-                                                         int(vertices.size() / 3), vertices.data(),
-                                                         int(3 * sizeof(btScalar)));
+    array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(),
+                                                         int(3 * sizeof(int)), int(vertices.size() / 3),
+                                                         vertices.data(), int(3 * sizeof(btScalar)));
     shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
     if (withEdgeInfo) {
         info = std::make_unique<btTriangleInfoMap>();
@@ -49,7 +48,8 @@ btCollisionShape* makeShape(Collider& c, Vec3 scale, ShapeSet& set, bool allowMe
         return set.shapes.back().get();
     }
     if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
-        set.shapes.push_back(std::make_unique<btSphereShape>(std::max(1e-4f, sphere->radius() * maxAbs(scale))));
+        set.shapes.push_back(
+            std::make_unique<btSphereShape>(std::max(1e-4f, sphere->radius() * maxAbs(scale))));
         return set.shapes.back().get();
     }
     if (auto* mc = dynamic_cast<MeshCollider*>(&c)) {
@@ -92,10 +92,14 @@ btTransform colliderPose(const Collider& c) {
 
 float PhysicMaterial::combine(float a, Combine ma, float b, Combine mb) {
     switch (std::max(ma, mb)) {
-        case Combine::Average: return (a + b) * 0.5f;
-        case Combine::Minimum: return std::min(a, b);
-        case Combine::Multiply: return a * b;
-        case Combine::Maximum: return std::max(a, b);
+        case Combine::Average:
+            return (a + b) * 0.5f;
+        case Combine::Minimum:
+            return std::min(a, b);
+        case Combine::Multiply:
+            return a * b;
+        case Combine::Maximum:
+            return std::max(a, b);
     }
     return (a + b) * 0.5f;
 }

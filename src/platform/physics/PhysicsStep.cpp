@@ -1,12 +1,11 @@
 // One fixed step, as named phases: write the scene in, integrate one substep
 // at a time, put calm bodies to rest, read the bodies out, collect the pairs
 // touching, sweep triggers, diff against the last step for the events.
-#include "platform/physics/PhysicsInternal.h"
-
-#include "platform/core/GameObject.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -40,7 +39,8 @@ void PhysicsWorld::Impl::prepareBodies(double dt) {
             rb.pendingForce_ = Vec3(0);
         }
         if (rb.drag() > 0)
-            b.body->setLinearVelocity(b.body->getLinearVelocity() * btScalar(std::max(0.0, 1.0 - rb.drag() * dt)));
+            b.body->setLinearVelocity(b.body->getLinearVelocity() *
+                                      btScalar(std::max(0.0, 1.0 - rb.drag() * dt)));
         if (rb.angularDrag() > 0)
             b.body->setAngularVelocity(b.body->getAngularVelocity() *
                                        btScalar(std::max(0.0, 1.0 - rb.angularDrag() * dt)));
@@ -160,7 +160,8 @@ void PhysicsWorld::Impl::collectContacts() {
         if (n == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
-        const bool trig = (o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        const bool trig =
+            (o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
         int deepest = -1;
         float depth = trig ? 0.0f : 0.01f;
         for (int k = 0; k < n; ++k) {
@@ -189,18 +190,21 @@ void PhysicsWorld::Impl::collectContacts() {
         p.relativeVelocity = swap ? v1 - v0 : v0 - v1;
         const btRigidBody* r0 = btRigidBody::upcast(o0);
         const btRigidBody* r1 = btRigidBody::upcast(o1);
-        const Vec3 now0 = r0 ? vec(r0->getLinearVelocity()) : Vec3(0), now1 = r1 ? vec(r1->getLinearVelocity()) : Vec3(0);
+        const Vec3 now0 = r0 ? vec(r0->getLinearVelocity()) : Vec3(0),
+                   now1 = r1 ? vec(r1->getLinearVelocity()) : Vec3(0);
         p.velocityAfter = swap ? now1 - now0 : now0 - now1;
         for (int k = 0; k < n; ++k) {
             const btManifoldPoint& q = m->getContactPoint(k);
             if (q.getDistance() > 0.01f) continue;
             // Bullet's normal points from body1 toward body0.
             const Vec3 nrm = swap ? -vec(q.m_normalWorldOnB) : vec(q.m_normalWorldOnB);
-            p.contactsOnA.push_back({vec(swap ? q.getPositionWorldOnB() : q.getPositionWorldOnA()), nrm, q.getDistance()});
+            p.contactsOnA.push_back(
+                {vec(swap ? q.getPositionWorldOnB() : q.getPositionWorldOnA()), nrm, q.getDistance()});
         }
         auto [it, added] = collisionsNow.emplace(PairKey{a->colliderId(), b->colliderId()}, p);
         if (!added)  // several manifolds (children of one body): one pair with every point
-            it->second.contactsOnA.insert(it->second.contactsOnA.end(), p.contactsOnA.begin(), p.contactsOnA.end());
+            it->second.contactsOnA.insert(it->second.contactsOnA.end(), p.contactsOnA.begin(),
+                                          p.contactsOnA.end());
     }
 }
 
@@ -215,7 +219,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self) return false;
-        if (!Physics::layersCollide(std::max(0, o->getUserIndex3()), std::max(0, self->getUserIndex3()))) return false;
+        if (!Physics::layersCollide(std::max(0, o->getUserIndex3()), std::max(0, self->getUserIndex3())))
+            return false;
         const bool sensor = o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE;
         if (wantTriggers) return sensor;
         return !sensor && o->getUserIndex() == kRoleBody && !o->isStaticOrKinematicObject();
@@ -233,7 +238,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
 // may pass a body; both paths are swept.
 void PhysicsWorld::Impl::sweepTriggers() {
     for (auto& b : bodies) {
-        if (!b.rb || !b.body || b.body->isKinematicObject() || b.sweepRadius <= 0 || b.colliders.empty()) continue;
+        if (!b.rb || !b.body || b.body->isKinematicObject() || b.sweepRadius <= 0 || b.colliders.empty())
+            continue;
         const Vec3 now = vec(b.body->getWorldTransform().getOrigin());
         if (glm::length(now - b.prevPosition) < b.sweepRadius) continue;
         btSphereShape probe(b.sweepRadius);
@@ -244,7 +250,8 @@ void PhysicsWorld::Impl::sweepTriggers() {
         Collider* self = colliders[size_t(b.colliders.front())].c;
         for (const btCollisionObject* hit : cb.hits) {
             Collider* t = colliderOfObject(hit, -1);
-            if (t && t->isTrigger()) triggersNow.try_emplace({t->colliderId(), self->colliderId()}, TriggerPair{t, self});
+            if (t && t->isTrigger())
+                triggersNow.try_emplace({t->colliderId(), self->colliderId()}, TriggerPair{t, self});
         }
     }
     for (const Mover& m : movers) {
@@ -253,12 +260,14 @@ void PhysicsWorld::Impl::sweepTriggers() {
             m.to.getRotation().dot(m.from.getRotation()) > 1 - 1e-9f)
             continue;
         SweepCollector cb(m.body, false);
-        world.convexSweepTest(static_cast<const btConvexShape*>(m.body->getCollisionShape()), m.from, m.to, cb);
+        world.convexSweepTest(static_cast<const btConvexShape*>(m.body->getCollisionShape()), m.from, m.to,
+                              cb);
         Collider* t = colliderOfObject(m.body, -1);
         if (!t) continue;
         for (const btCollisionObject* hit : cb.hits) {
             Collider* other = colliderOfObject(hit, -1);
-            if (other && other != t) triggersNow.try_emplace({t->colliderId(), other->colliderId()}, TriggerPair{t, other});
+            if (other && other != t)
+                triggersNow.try_emplace({t->colliderId(), other->colliderId()}, TriggerPair{t, other});
         }
     }
 }
@@ -275,13 +284,14 @@ void PhysicsWorld::Impl::findInsideMeshTriggers() {
         const btScalar reach = (tMax - tMin).length() * 2 + 1;
         for (const BodyState& b : bodies) {
             if (!b.rb || !b.body || b.body->isKinematicObject() || b.colliders.empty()) continue;
-            if (!Physics::layersCollide(std::max(0, s.body->getUserIndex3()), std::max(0, b.body->getUserIndex3())))
+            if (!Physics::layersCollide(std::max(0, s.body->getUserIndex3()),
+                                        std::max(0, b.body->getUserIndex3())))
                 continue;
             Collider* other = colliders[size_t(b.colliders.front())].c;
             if (triggersNow.count({t->colliderId(), other->colliderId()})) continue;
             const btVector3 c = b.body->getWorldTransform().getOrigin();
-            if (c.x() < tMin.x() || c.y() < tMin.y() || c.z() < tMin.z() || c.x() > tMax.x() || c.y() > tMax.y() ||
-                c.z() > tMax.z())
+            if (c.x() < tMin.x() || c.y() < tMin.y() || c.z() < tMin.z() || c.x() > tMax.x() ||
+                c.y() > tMax.y() || c.z() > tMax.z())
                 continue;
             // An odd direction, so the ray seldom runs along an edge.
             const btVector3 to = c + btVector3(0.5773f, 0.5774f, 0.5775f).normalized() * reach;
@@ -295,7 +305,8 @@ void PhysicsWorld::Impl::findInsideMeshTriggers() {
             int crossings = 0;
             for (size_t i = 0; i < f.size(); ++i)
                 if (i == 0 || f[i] - f[i - 1] > 1e-6f) ++crossings;
-            if (crossings % 2 == 1) triggersNow.try_emplace({t->colliderId(), other->colliderId()}, TriggerPair{t, other});
+            if (crossings % 2 == 1)
+                triggersNow.try_emplace({t->colliderId(), other->colliderId()}, TriggerPair{t, other});
         }
     }
 }

@@ -1,9 +1,8 @@
 // Poses between the scene's objects and Bullet: moved objects in before a
 // step (kinematic movers with their speed, teleports without), simulated
 // bodies out after it.
-#include "platform/physics/PhysicsInternal.h"
-
 #include "platform/core/GameObject.h"
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -49,7 +48,8 @@ void PhysicsWorld::Impl::syncTransformsIn(double dt, Vec3 gravity) {
             if (dt > 0) b.version = o.transformVersion();
             const btTransform before = b.body->getInterpolationWorldTransform();
             b.body->setWorldTransform(pose);
-            if (dt > 0 && !markTeleport(*b.body, dt)) movers.push_back({b.body.get(), nullptr, before, pose, false});
+            if (dt > 0 && !markTeleport(*b.body, dt))
+                movers.push_back({b.body.get(), nullptr, before, pose, false});
             world.updateSingleAabb(b.body.get());
             continue;
         }
@@ -77,8 +77,8 @@ void PhysicsWorld::Impl::syncTransformsIn(double dt, Vec3 gravity) {
     }
 }
 
-void PhysicsWorld::Impl::moveKinematic(btRigidBody& body, btDefaultMotionState& motion, const btTransform& pose,
-                                       double dt, bool trigger) {
+void PhysicsWorld::Impl::moveKinematic(btRigidBody& body, btDefaultMotionState& motion,
+                                       const btTransform& pose, double dt, bool trigger) {
     // Bullet leaves the pose of the last step in the interpolation transform.
     const btTransform before = body.getInterpolationWorldTransform();
     motion.setWorldTransform(pose);

@@ -1,9 +1,8 @@
 // The world's face to the scene and to the components: colliders and bodies
 // coming and going, body state, rest, the preview mode.
-#include "platform/physics/PhysicsInternal.h"
-
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
 
@@ -14,7 +13,9 @@ PhysicsWorld& PhysicsWorld::of(Scene& scene) {
 
 void PhysicsWorld::setSimulated(Scene& scene, bool on) { of(scene).setSimulatedNow(on); }
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) { installCallbacks(); }
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
+    installCallbacks();
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -201,7 +202,8 @@ void PhysicsWorld::setAngularVelocity(RigidBody& rb, Vec3 w) {
     if (!b.body || rb.isKinematic() || b.body->isStaticOrKinematicObject()) return;
     b.body->setAngularVelocity(bt(w));
     b.body->activate(true);
-    if (glm::length(w) * float(std::max(b.reach, btScalar(1e-3))) >= rb.sleepThreshold()) b.asleep = false, b.calmSteps = 0;
+    if (glm::length(w) * float(std::max(b.reach, btScalar(1e-3))) >= rb.sleepThreshold())
+        b.asleep = false, b.calmSteps = 0;
 }
 
 void PhysicsWorld::applyForce(RigidBody& rb, Vec3 f, ForceMode mode) {
@@ -217,10 +219,18 @@ void PhysicsWorld::applyForce(RigidBody& rb, Vec3 f, ForceMode mode) {
     btRigidBody* body = b->body.get();
     // A sleeping body is not woken here: if the force moves it, the step does.
     switch (mode) {
-        case ForceMode::Force: body->applyCentralForce(bt(f)); break;
-        case ForceMode::Acceleration: body->applyCentralForce(bt(f * rb.mass())); break;
-        case ForceMode::Impulse: body->applyCentralImpulse(bt(f)); break;
-        case ForceMode::VelocityChange: body->setLinearVelocity(body->getLinearVelocity() + bt(f)); break;
+        case ForceMode::Force:
+            body->applyCentralForce(bt(f));
+            break;
+        case ForceMode::Acceleration:
+            body->applyCentralForce(bt(f * rb.mass()));
+            break;
+        case ForceMode::Impulse:
+            body->applyCentralImpulse(bt(f));
+            break;
+        case ForceMode::VelocityChange:
+            body->setLinearVelocity(body->getLinearVelocity() + bt(f));
+            break;
     }
     body->activate(true);
 }
@@ -230,10 +240,18 @@ void PhysicsWorld::applyTorque(RigidBody& rb, Vec3 t, ForceMode mode) {
     btRigidBody* body = impl_->bodies[size_t(rb.slot_)].body.get();
     if (body->isStaticOrKinematicObject()) return;
     switch (mode) {
-        case ForceMode::Force: body->applyTorque(bt(t)); break;
-        case ForceMode::Acceleration: body->applyTorque(bt(t * rb.mass())); break;
-        case ForceMode::Impulse: body->applyTorqueImpulse(bt(t)); break;
-        case ForceMode::VelocityChange: body->setAngularVelocity(body->getAngularVelocity() + bt(t)); break;
+        case ForceMode::Force:
+            body->applyTorque(bt(t));
+            break;
+        case ForceMode::Acceleration:
+            body->applyTorque(bt(t * rb.mass()));
+            break;
+        case ForceMode::Impulse:
+            body->applyTorqueImpulse(bt(t));
+            break;
+        case ForceMode::VelocityChange:
+            body->setAngularVelocity(body->getAngularVelocity() + bt(t));
+            break;
     }
     body->activate(true);
 }

@@ -4,10 +4,10 @@
 // Components talk to it through Physics.h; tests and benchmarks may read its stats.
 #pragma once
 
+#include <memory>
+
 #include "platform/core/SceneSystem.h"
 #include "platform/physics/Physics.h"
-
-#include <memory>
 
 class GameObject;
 class Scene;
@@ -66,7 +66,7 @@ public:
     void colliderChanged(Collider& c);  // shape, trigger, mergeable, material
     void addBody(RigidBody& rb);
     void removeBody(RigidBody& rb);
-    void bodyChanged(RigidBody& rb);    // kinematic, mass, continuous collision
+    void bodyChanged(RigidBody& rb);       // kinematic, mass, continuous collision
     void bodyFlagsChanged(RigidBody& rb);  // gravity: no new Bullet body needed
 
     // Body state (valid while the body is in the world).
