@@ -38,7 +38,6 @@ public:
     void doAlertCancel();
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     void setShown(bool on);
@@ -63,7 +62,6 @@ public:
     static std::string message(const std::string& userName);
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     void setShown(bool on);

@@ -21,7 +21,6 @@ public:
     void update() override;
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesUpdate; }
 };
 
 void buildCreditsScene(Scene& scene);

@@ -39,7 +39,6 @@ public:
     void onGUI() override;
 
 protected:
-    unsigned uses() const override { return kUsesGUI; }
 };
 
 // FadeoutImage: after initialWait seconds the image fades by 0.01 a step, then
@@ -58,7 +57,6 @@ public:
     void doFadeout(bool s);
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 class FadeoutText : public Component {
@@ -73,7 +71,6 @@ public:
     void startFadeout();
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 // ZoomInOutImage: scale 1 + amplitude * sin(phase), the phase stepping each physics step.
@@ -87,12 +84,10 @@ public:
     void fixedUpdate() override;
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 class ZoomInOutText : public Component {
 protected:
-    unsigned uses() const override { return 0; }
 };
 
 // ZoomingIcon: pops up from nothing (1 - cos of the phase), stays `delay`
@@ -114,7 +109,6 @@ public:
     void startZoom();
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 
 private:
     void reset();
@@ -134,7 +128,6 @@ public:
     void startZoom();
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 // VibratingTitle: shakes about its rest position each physics step.
@@ -144,7 +137,6 @@ public:
     void fixedUpdate() override;
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 // TextScroller: rises by stepY a step from startY to endY, then opens "Title".
@@ -155,7 +147,6 @@ public:
     void fixedUpdate() override;
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 // ColorPicker_Material: a picture of colours on the overlay; holding the
@@ -170,5 +161,4 @@ public:
     Color pick(float x, float y) const;
 
 protected:
-    unsigned uses() const override { return kUsesGUI; }
 };

@@ -121,7 +121,6 @@ public:
     }
 
 protected:
-    unsigned uses() const override { return kUsesLateUpdate; }
 };
 
 // A glowing marble in a ring: the studio's mark.

@@ -35,7 +35,6 @@ public:
     void update() override;
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesUpdate; }
 };
 
 void buildIntroScene(Scene& scene);

@@ -54,5 +54,4 @@ protected:
     // Escape, taken once (a dialog over the screen takes it first).
     static bool backPressed();
     static bool enterPressed();
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesUpdate; }
 };

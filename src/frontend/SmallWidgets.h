@@ -21,7 +21,6 @@ public:
     void update() override;
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 };
 
 // ExitButton: enables or disables its button's image.
@@ -32,7 +31,6 @@ public:
     void Hide();
 
 protected:
-    unsigned uses() const override { return 0; }
 };
 
 // Panel: a background picture for desktops and another for phones.
@@ -43,7 +41,6 @@ public:
     void start() override;
 
 protected:
-    unsigned uses() const override { return 0; }
 };
 
 // ZoomingGUIButton: swings its scale about defaultZoom by maxZoom, one phase
@@ -59,5 +56,4 @@ public:
     void fixedUpdate() override;
 
 protected:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };

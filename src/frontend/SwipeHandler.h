@@ -34,7 +34,6 @@ public:
     void update() override;
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     SwipeTracker tracker_;

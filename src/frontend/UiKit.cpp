@@ -23,7 +23,6 @@ namespace UiKit {
 namespace {
 constexpr float kPi = 3.14159265f;
 
-Color scaled(Color c, float k) { return Color(c.r * k, c.g * k, c.b * k, c.a); }
 
 struct ButtonColours {
     Color normal, hilight, select, text;

@@ -87,7 +87,6 @@ public:
     void lateUpdate() override;
 
 protected:
-    unsigned uses() const override { return kUsesLateUpdate; }
 };
 
 // FitText: keeps its label inside its rectangle: the font shrinks (down to
@@ -102,7 +101,6 @@ public:
     static int fittingSize(const Text& text, Vec2 box, int maxSize, int minSize);
 
 protected:
-    unsigned uses() const override { return kUsesLateUpdate; }
 
 private:
     std::string last_;

@@ -111,10 +111,10 @@ int uploadsInFlight() {
 namespace {
 Task fetchAfterUploads(std::string nick, ServerRequests::Done<Protocol::AccountRecord> done) {
     const double until = Time::realtimeSinceStartup() + kUploadWait;
-    const double untilGame = Time::timeAsDouble() + kUploadWait;
+    const double untilGame = Time::time() + kUploadWait;
     // Real time bounds the wait in a window; game time bounds it headless.
     co_await WaitUntil{[until, untilGame] {
-        return uploadsInFlight() == 0 || Time::realtimeSinceStartup() >= until || Time::timeAsDouble() >= untilGame;
+        return uploadsInFlight() == 0 || Time::realtimeSinceStartup() >= until || Time::time() >= untilGame;
     }};
     if (uploadsInFlight() > 0) Log::warning("Fetching the account record with an upload still on its way");
     std::optional<Reply<Protocol::AccountRecord>> got;

@@ -311,7 +311,6 @@ public:
     void update() override { gameObject().setLocalEulerAngles(Vec3(20, Time::time() * speed, 45)); }
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 };
 
 }  // namespace
