@@ -108,14 +108,25 @@ std::u16string skeletonOf(const std::u16string& s) {
     return U_FAILURE(status) ? s : out;
 }
 
+std::u16string normalizedBy(const icu::Normalizer2* form, UErrorCode status, const std::u16string& s) {
+    if (U_FAILURE(status) || !form) throw std::runtime_error("ICU has no normalisation data");
+    icu::UnicodeString out = form->normalize(icu::UnicodeString(s.data(), static_cast<int32_t>(s.size())), status);
+    if (U_FAILURE(status)) return s;
+    return std::u16string(out.getBuffer(), static_cast<size_t>(out.length()));
+}
+
+// Compatibility forms (fullwidth letters, ligatures) folded, case kept.
+std::u16string foldCompatibility(const std::u16string& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* form = icu::Normalizer2::getNFKCInstance(status);
+    return normalizedBy(form, status, s);
+}
+
+// Case and compatibility forms folded.
 std::u16string foldCase(const std::u16string& s) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = u_strFoldCase(nullptr, 0, s.data(), static_cast<int32_t>(s.size()), U_FOLD_CASE_DEFAULT, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return s;
-    std::u16string out(static_cast<size_t>(length), u'\0');
-    status = U_ZERO_ERROR;
-    u_strFoldCase(out.data(), length, s.data(), static_cast<int32_t>(s.size()), U_FOLD_CASE_DEFAULT, &status);
-    return U_FAILURE(status) ? s : out;
+    const icu::Normalizer2* form = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    return normalizedBy(form, status, s);
 }
 
 }  // namespace
@@ -176,7 +187,8 @@ std::string nicknameSkeleton(std::string_view nick) {
         plain.append(units, static_cast<size_t>(n));
     });
     while (!plain.empty() && plain.back() == u' ') plain.pop_back();
-    return toUtf8(skeletonOf(foldCase(skeletonOf(plain))));
+    // Look-alikes before case, so that "I" still reads as "l".
+    return toUtf8(skeletonOf(foldCase(skeletonOf(foldCompatibility(plain)))));
 }
 
 }  // namespace marble::server
