@@ -1,8 +1,14 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 
+# Warnings are errors in our own code (MARBLE_WERROR=OFF to look past them while
+# trying a new compiler).
+option(MARBLE_WERROR "Treat warnings in our own code as errors" ON)
 function(marble_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
     -Wno-unused-parameter -Wno-missing-field-initializers)
+  if(MARBLE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # marble_library(NAME [DEPS libs...] [PRIVATE_DEPS libs...])
@@ -14,6 +20,19 @@ function(marble_library name)
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  marble_warnings(${name})
+endfunction()
+
+# marble_module(NAME [DEPS libs...] [PRIVATE_DEPS libs...]): one engine module, a
+# static library of the .cpp files directly in the calling folder (a subfolder
+# such as render/gl is a module of its own). scripts/check-layers.py holds which
+# modules each may include.
+function(marble_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

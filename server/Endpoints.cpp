@@ -5,12 +5,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/common/WireRecord.h"
 #include "server/Validation.h"
 
 namespace marble::server {
 namespace {
 
-constexpr int64_t kMaxCounter = std::numeric_limits<int32_t>::max();
+constexpr int64_t kMaxCounter = wire::kMaxCounter;
 constexpr size_t kMaxValue = 512;  // bytes of any one query value
 
 // Thrown by the checks below; becomes an HTTP 400.
@@ -96,24 +97,11 @@ const std::unordered_map<std::string, Handler>& handlers() {
          [](GameStore& s, const Query& q) { return s.accountRecord(q.nick("nick")); }},
         {"mscores_updateaccountdataextended.php",
          [](GameStore& s, const Query& q) {
-             AccountRecord r;
              std::string nick = q.nick("nick");
-             r.cash = q.integer("cash", 0, kMaxCounter);
-             r.emblemSelected = q.integer("se", -1, int64_t(kEmblems) - 1);
-             r.abilityA = q.integer("seaa", -1, int64_t(kAbilities) - 1);
-             r.abilityB = q.integer("seab", -1, int64_t(kAbilities) - 1);
-             r.emblemStatus = q.status("ems", kEmblems);
-             r.levelStatus = q.status("les", kLevels);
-             r.goldLevelStatus = q.status("gls", kLevels);
-             r.artifacts = q.integer("noa", 0, kMaxCounter);
-             r.marbleStatus = q.status("mas", kMarbles);
-             r.abilityStatus = q.status("abs", kAbilities);
-             r.throws = q.integer("thr", 0, kMaxCounter);
-             r.deaths = q.integer("dth", 0, kMaxCounter);
-             r.asteroidHits = q.integer("ahi", 0, kMaxCounter);
-             r.achievementStatus = q.status("ast", kAchievements);
-             r.marbleSelected = q.integer("semr", 0, int64_t(kMarbles) - 1);
-             return s.updateAccountRecord(nick, r);
+             std::string bad;
+             auto r = wire::readRecordQuery([&](std::string_view key) { return q.text(std::string(key)); }, &bad);
+             if (!r) throw BadRequest{"invalid " + bad};
+             return s.updateAccountRecord(nick, *r);
          }},
         {"mscores_addscore.php",
          [](GameStore& s, const Query& q) {

@@ -1,28 +1,27 @@
 // The game's server-side state: accounts and their records, runs and the level
 // boards, the richest board, the daily challenge and the server message. It
-// owns the database connections and the in-memory board indices, and answers
-// each endpoint with the reply text the game reads. Inputs arrive checked by
-// the endpoint layer; every write is serialised, so concurrent requests see
-// the results of some serial order.
+// owns the database connections, the password hashing and the boards, runs
+// each endpoint's steps in order (SQL in Accounts, Boards and Challenges, reply
+// text in Replies) and answers with the reply the game reads. Inputs arrive
+// checked by the endpoint layer; every write is serialised, so concurrent
+// requests see the results of some serial order.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 
+#include "platform/common/WireRecord.h"
+#include "server/Accounts.h"
+#include "server/Boards.h"
+#include "server/Challenges.h"
 #include "server/PasswordHasher.h"
-#include "server/RankIndex.h"
 #include "server/Schema.h"
 #include "server/ServerSecret.h"
 #include "server/SqlDatabase.h"
 
 namespace marble::server {
-
-constexpr int kLevelCount = 100;
 
 struct StoreOptions {
     std::string database = "sqlite:marble-server.db";
@@ -36,23 +35,7 @@ struct StoreOptions {
 };
 
 // The 15 uploaded values of an account record, in wire order.
-struct AccountRecord {
-    int64_t cash = 0;
-    int64_t emblemSelected = -1;
-    int64_t abilityA = -1;
-    int64_t abilityB = -1;
-    std::string emblemStatus;
-    std::string levelStatus;
-    std::string goldLevelStatus;
-    int64_t artifacts = 0;
-    std::string marbleStatus;
-    std::string abilityStatus;
-    int64_t throws = 0;
-    int64_t deaths = 0;
-    int64_t asteroidHits = 0;
-    std::string achievementStatus;
-    int64_t marbleSelected = 0;
-};
+using AccountRecord = wire::AccountRecord;
 
 struct RunUpload {
     int level = 1;
@@ -60,14 +43,6 @@ struct RunUpload {
     int64_t moves = 0;
     bool artifact = false;
     int abilityA = -1, abilityB = -1, marble = 0;
-};
-
-struct ChallengeEntry {
-    std::string day;  // YYYY-MM-DD (UTC)
-    std::string levelText;
-    int kind = 0;  // 0 = moves, 1 = seconds
-    double goal = 0;
-    int64_t prize = 0;
 };
 
 // A reply: HTTP status and body.
@@ -116,25 +91,7 @@ public:
     static std::string today();
 
 private:
-    struct Account {
-        int64_t id = 0;
-        std::string nick;
-        std::optional<std::string> passHash;
-        bool temporary = false;
-    };
-
-    std::optional<Account> findAccount(SqlConnection& c, const std::string& nick);
-    std::optional<int64_t> accountId(SqlConnection& c, const std::string& nick);
-    PasswordHasher::Result passwordMatches(const std::optional<Account>& account, const std::string& pass);
-    void loadIndex();
-    RankKey keyOf(Board board, double time, int64_t moves, int64_t run, int64_t account) const;
-    std::optional<int64_t> boardPosition(SqlConnection& c, Board board, int level, int64_t account);
-    std::optional<std::pair<int64_t, int64_t>> currentChallenge(SqlConnection& c);  // id, prize
-    void setCash(int64_t account, int64_t cash);
-    // Puts an account's name and balance into the index, in place of its
-    // previous name if it had one (takes the index lock).
-    void indexAccount(int64_t account, const std::string& nick, int64_t cash, const std::string& previousNick = "");
-    std::string nickOf(int64_t account) const;  // index lock held
+    PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account, const std::string& pass);
 
     StoreOptions options_;
     std::unique_ptr<SqlDatabase> db_;
@@ -143,11 +100,8 @@ private:
     PasswordHasher hasher_;
 
     std::mutex writeMutex_;  // one writer at a time
-    mutable std::shared_mutex indexMutex_;
-    std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
-    RankIndex richest_;
-    std::unordered_map<int64_t, std::string> nickById_;
-    std::unordered_map<std::string, int64_t> idByKey_;  // by nicknameKey
+    std::unique_ptr<Boards> boards_;     // indexed or counted, as configured
+    std::unique_ptr<Boards> sqlBoards_;  // always counted: checks and repair
 };
 
 }  // namespace marble::server

@@ -105,6 +105,8 @@ public:
 private:
     friend class Scene;
     friend class Component;
+    template <class>
+    friend class ObjectRef;
     GameObject(Scene& scene, std::string name, uint64_t id);
 
     Component* attach(std::unique_ptr<Component> c);
@@ -113,6 +115,7 @@ private:
     void refreshLive();  // fire enable/disable hooks after an activation change
     void refreshLiveComponent(Component& c, bool objectLive);
 
+    detail::LifeSlot lifeSlot_;
     Scene* scene_;
     uint64_t id_;
     std::string name_;
@@ -140,8 +143,10 @@ private:
 
 template <class T, class... Args> T* GameObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "addComponent needs a Component type");
+    constexpr unsigned uses = Component::usesOf<T>();
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    static_cast<Component*>(raw)->uses_ = uses;
     attach(std::move(c));
     return raw;
 }

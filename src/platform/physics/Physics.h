@@ -54,7 +54,6 @@ protected:
     Collider();
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return kUsesTriggers | kUsesCollisions; }
     void shapeChanged();
 
 private:
@@ -147,7 +146,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return kUsesTriggers | kUsesCollisions; }
 
 private:
     friend class PhysicsWorld;
