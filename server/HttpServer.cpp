@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <utility>  // before Asio, which uses std::exchange without it
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -24,6 +23,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>  // before Asio, which uses std::exchange without it
 #include <vector>
 
 namespace marble::server {
@@ -44,17 +44,28 @@ constexpr auto kDrainTime = std::chrono::seconds(1);
 
 const char* reasonPhrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 413: return "Payload Too Large";
-        case 414: return "URI Too Long";
-        case 429: return "Too Many Requests";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Unknown";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 413:
+            return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Unknown";
     }
 }
 
@@ -133,12 +144,10 @@ void logRequest(const std::string& address, std::string method, std::string path
 // request threads, so it never holds up other connections.
 bool answeredInline(const std::string& name) {
     static const std::unordered_set<std::string> reads = {
-        "mscores_getaccountdata.php",       "mscores_getaccountdataextended.php",
-        "mscores_getbestplayerscore.php",   "mscores_getscores.php",
-        "mscores_getplayeremblem.php",      "mscores_getach3539.php",
-        "mscores_getrichiest.php",          "mscores_getplayerrichiestpos.php",
-        "mscores_getHQinfo.php",            "mscores_get_challenge.php",
-        "mscores_challenge_open.php",
+        "mscores_getaccountdata.php", "mscores_getaccountdataextended.php", "mscores_getbestplayerscore.php",
+        "mscores_getscores.php",      "mscores_getplayeremblem.php",        "mscores_getach3539.php",
+        "mscores_getrichiest.php",    "mscores_getplayerrichiestpos.php",   "mscores_getHQinfo.php",
+        "mscores_get_challenge.php",  "mscores_challenge_open.php",
     };
     return reads.count(name) > 0;
 }
@@ -190,7 +199,8 @@ struct HttpServer::Impl {
         std::lock_guard lock(countMutex);
         if (connections >= maxConnections) return false;
         auto [it, fresh] = perAddress.try_emplace(address, 0);
-        if (options.maxConnectionsPerAddress > 0 && it->second >= options.maxConnectionsPerAddress) return false;
+        if (options.maxConnectionsPerAddress > 0 && it->second >= options.maxConnectionsPerAddress)
+            return false;
         ++it->second;
         ++connections;
         return true;
@@ -237,7 +247,8 @@ namespace {
 // A connection counted in by admit(), counted out when it ends.
 class Admission {
 public:
-    Admission(HttpServer::Impl& server, std::string address) : server_(&server), address_(std::move(address)) {}
+    Admission(HttpServer::Impl& server, std::string address)
+        : server_(&server), address_(std::move(address)) {}
     Admission(const Admission&) = delete;
     Admission& operator=(const Admission&) = delete;
     ~Admission() { server_->release(address_); }
@@ -293,8 +304,9 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
         parser_->body_limit(kMaxBody);
         if (!first_) tcp().expires_after(std::chrono::seconds(server_.options.requestSeconds));
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = this->shared_from_this()](const error_code& ec, size_t) { self->onRead(ec); });
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](const error_code& ec, size_t) { self->onRead(ec); });
     }
 
     // True when the buffer does not even hold a whole request line of allowed length.
@@ -335,8 +347,8 @@ private:
         if (target.size() > kMaxTarget) return respond(414, "request too long", kPlain, !keepAlive);
         std::string name;
         if (!endpointName(path_, name)) return respond(404, "unknown endpoint", kPlain, !keepAlive);
-        auto params = parseQuery(question == std::string_view::npos ? std::string_view()
-                                                                    : target.substr(question + 1));
+        auto params =
+            parseQuery(question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
         if (answeredInline(name)) {
             const char* type = kPlainUtf8;
             Reply reply = answer(name, params, type);
@@ -400,10 +412,11 @@ private:
         drain();
     }
     void drain() {
-        tcp().async_read_some(asio::buffer(scratch_), [self = this->shared_from_this()](const error_code& ec, size_t) {
-            if (ec) return self->tcp().close();
-            self->drain();
-        });
+        tcp().async_read_some(asio::buffer(scratch_),
+                              [self = this->shared_from_this()](const error_code& ec, size_t) {
+                                  if (ec) return self->tcp().close();
+                                  self->drain();
+                              });
     }
 
     HttpServer::Impl& server_;
@@ -422,8 +435,9 @@ private:
 }  // namespace
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io),
-                          [this](const error_code& ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+    acceptor.async_accept(asio::make_strand(io), [this](const error_code& ec, tcp::socket socket) {
+        onAccept(ec, std::move(socket));
+    });
 }
 
 void HttpServer::Impl::onAccept(const error_code& ec, tcp::socket socket) {
@@ -441,7 +455,8 @@ void HttpServer::Impl::onAccept(const error_code& ec, tcp::socket socket) {
     std::string address;
     if (!e) {
         auto a = remote.address();
-        if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+        if (a.is_v6() && a.to_v6().is_v4_mapped())
+            a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
         address = a.to_string();
     }
     if (e || !admit(address)) {

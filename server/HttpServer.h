@@ -23,18 +23,18 @@ struct ServerOptions {
     int eventThreads = 0;         // threads that move bytes and answer reads; 0 = one per core, at most 8
     int maxConnections = 0;       // 0 = as many as the descriptor limit allows
     int maxConnectionsPerAddress = 64;
-    int keepAliveSeconds = 2;     // an idle kept-alive connection is closed after this
-    int requestSeconds = 10;      // the whole of one request (and the TLS handshake) must arrive in this
+    int keepAliveSeconds = 2;  // an idle kept-alive connection is closed after this
+    int requestSeconds = 10;   // the whole of one request (and the TLS handshake) must arrive in this
     bool accessLog = true;
     StoreOptions store;
     EndpointLimits limits;
 };
 
 // Bounds of one request.
-constexpr size_t kMaxTarget = 4096;         // bytes of path and query (414 beyond)
-constexpr size_t kMaxHeaderBytes = 16384;   // request line and header lines (431 beyond)
-constexpr size_t kMaxHeaderFields = 100;    // header lines (431 beyond)
-constexpr size_t kMaxBody = 1024;           // the game sends none (413 beyond)
+constexpr size_t kMaxTarget = 4096;        // bytes of path and query (414 beyond)
+constexpr size_t kMaxHeaderBytes = 16384;  // request line and header lines (431 beyond)
+constexpr size_t kMaxHeaderFields = 100;   // header lines (431 beyond)
+constexpr size_t kMaxBody = 1024;          // the game sends none (413 beyond)
 constexpr int kMaxRequestsPerConnection = 1000;
 
 // Raises the soft limit of open descriptors to the hard one; returns the limit.

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common/Nickname.h"
+
 namespace marble::server {
 
-constexpr size_t kMinNickname = 3, kMaxNickname = 19;  // characters
+constexpr size_t kMinNickname = nickname::kMinLength, kMaxNickname = nickname::kMaxLength;  // characters
 constexpr size_t kMinPassword = 8;                     // characters
 constexpr size_t kMaxPassword = 128;                   // bytes
 constexpr size_t kMaxEmail = 254;                      // bytes
@@ -35,31 +37,6 @@ std::optional<int64_t> parseInteger(std::string_view s, int64_t min, int64_t max
 std::optional<double> parseDecimal(std::string_view s, double min, double max);
 // Seconds with at most seven significant digits and a point ("12.5", "65.25").
 std::string formatDecimal(double v);
-
-// The rule for new nicknames, the same on the server and in the game's own
-// checks (which call checkNewNickname on the text they are about to send):
-// NFC, 3 to 19 characters, no control, format, unassigned or private-use
-// characters, no space but U+0020 and none leading, trailing or doubled, none
-// of the reply separators, one script (or Latin with the Chinese, Japanese or
-// Korean ones), and digits of one system. Names made before the rule keep
-// working: lookups still use validNickname and nicknameKey.
-enum class NameVerdict {
-    ok,
-    tooShort,
-    tooLong,
-    notText,         // not UTF-8
-    notNormalized,   // not in NFC: send normalizeNickname() of what was typed
-    badCharacter,    // control, format, unassigned, private use, separator
-    badSpacing,      // leading, trailing or doubled space
-    mixedScripts,    // letters of scripts that are not used together, or mixed digits
-};
-NameVerdict checkNewNickname(std::string_view nick);
-// The NFC form of typed text (invalid UTF-8 comes back unchanged).
-std::string normalizeNickname(std::string_view typed);
-// The confusable skeleton under which nicknames must be unique: two names
-// with the same skeleton look alike (case, script look-alikes, invisible
-// characters and spacing aside).
-std::string nicknameSkeleton(std::string_view nick);
 
 // Status string lengths.
 constexpr size_t kMarbles = 20, kAbilities = 9, kEmblems = 120, kLevels = 100, kAchievements = 60;

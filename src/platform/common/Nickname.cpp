@@ -1,4 +1,5 @@
-// The rule for new nicknames and their look-alike skeleton, on ICU.
+#include "platform/common/Nickname.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uspoof.h>
@@ -6,16 +7,17 @@
 #include <unicode/utf16.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
-#include "server/Validation.h"
+#include "platform/common/Utf8.h"
 
-namespace marble::server {
+namespace nickname {
 namespace {
 
 // UTF-16 of strict UTF-8; nothing when the text is not UTF-8.
 std::optional<std::u16string> toUtf16(std::string_view s) {
-    if (!utf8Length(s)) return std::nullopt;
+    if (!utf8::valid(s)) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
     u_strFromUTF8(nullptr, 0, &length, s.data(), static_cast<int32_t>(s.size()), &status);
@@ -46,7 +48,8 @@ const icu::Normalizer2& nfc() {
 
 std::u16string normalized(const std::u16string& s) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString out = nfc().normalize(icu::UnicodeString(s.data(), static_cast<int32_t>(s.size())), status);
+    icu::UnicodeString out =
+        nfc().normalize(icu::UnicodeString(s.data(), static_cast<int32_t>(s.size())), status);
     if (U_FAILURE(status)) return s;
     return std::u16string(out.getBuffer(), static_cast<size_t>(out.length()));
 }
@@ -93,7 +96,8 @@ bool forbiddenCharacter(UChar32 c) {
         default:
             break;
     }
-    return c == u',' || c == u'-' || c == 0x2022 || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+    return c == u',' || c == u'-' || c == 0x2022 ||
+           u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
            u_hasBinaryProperty(c, UCHAR_NONCHARACTER_CODE_POINT) || u_isUWhiteSpace(c) != (c == u' ');
 }
 
@@ -110,7 +114,8 @@ std::u16string skeletonOf(const std::u16string& s) {
 
 std::u16string normalizedBy(const icu::Normalizer2* form, UErrorCode status, const std::u16string& s) {
     if (U_FAILURE(status) || !form) throw std::runtime_error("ICU has no normalisation data");
-    icu::UnicodeString out = form->normalize(icu::UnicodeString(s.data(), static_cast<int32_t>(s.size())), status);
+    icu::UnicodeString out =
+        form->normalize(icu::UnicodeString(s.data(), static_cast<int32_t>(s.size())), status);
     if (U_FAILURE(status)) return s;
     return std::u16string(out.getBuffer(), static_cast<size_t>(out.length()));
 }
@@ -131,16 +136,16 @@ std::u16string foldCase(const std::u16string& s) {
 
 }  // namespace
 
-NameVerdict checkNewNickname(std::string_view nick) {
+Verdict check(std::string_view nick) {
     auto text = toUtf16(nick);
-    if (!text) return NameVerdict::notText;
+    if (!text) return Verdict::notText;
     UErrorCode status = U_ZERO_ERROR;
     if (!nfc().isNormalized(icu::UnicodeString(text->data(), static_cast<int32_t>(text->size())), status) ||
         U_FAILURE(status))
-        return NameVerdict::notNormalized;
+        return Verdict::notNormalized;
     size_t count = static_cast<size_t>(u_countChar32(text->data(), static_cast<int32_t>(text->size())));
-    if (count < kMinNickname) return NameVerdict::tooShort;
-    if (count > kMaxNickname) return NameVerdict::tooLong;
+    if (count < kMinLength) return Verdict::tooShort;
+    if (count > kMaxLength) return Verdict::tooLong;
     bool bad = false, badSpace = false;
     UChar32 previous = u' ';  // a leading space reads as a doubled one
     bool first = true;
@@ -152,21 +157,22 @@ NameVerdict checkNewNickname(std::string_view nick) {
         previous = c;
         first = false;
     });
-    if (bad) return NameVerdict::badCharacter;
-    if (badSpace || previous == u' ') return NameVerdict::badSpacing;
+    if (bad) return Verdict::badCharacter;
+    if (badSpace || previous == u' ') return Verdict::badSpacing;
     status = U_ZERO_ERROR;
-    int32_t result = uspoof_check2(&spoofChecker(), text->data(), static_cast<int32_t>(text->size()), nullptr, &status);
-    if (U_FAILURE(status) || result != 0) return NameVerdict::mixedScripts;
-    return NameVerdict::ok;
+    int32_t result =
+        uspoof_check2(&spoofChecker(), text->data(), static_cast<int32_t>(text->size()), nullptr, &status);
+    if (U_FAILURE(status) || result != 0) return Verdict::mixedScripts;
+    return Verdict::ok;
 }
 
-std::string normalizeNickname(std::string_view typed) {
+std::string normalize(std::string_view typed) {
     auto text = toUtf16(typed);
     if (!text) return std::string(typed);
     return toUtf8(normalized(*text));
 }
 
-std::string nicknameSkeleton(std::string_view nick) {
+std::string skeleton(std::string_view nick) {
     auto text = toUtf16(nick);
     if (!text) return std::string(nick);  // never a valid name: matches nothing but itself
     // Invisible characters go, every kind of space becomes one, and spaces
@@ -191,4 +197,4 @@ std::string nicknameSkeleton(std::string_view nick) {
     return toUtf8(skeletonOf(foldCase(skeletonOf(foldCompatibility(plain)))));
 }
 
-}  // namespace marble::server
+}  // namespace nickname
