@@ -309,20 +309,13 @@ private:
             [self = this->shared_from_this()](const error_code& ec, size_t) { self->onRead(ec); });
     }
 
-    // True when the buffer does not even hold a whole request line of allowed length.
-    bool requestLineTooLong() const {
-        auto data = buffer_.data();
-        std::string_view s(static_cast<const char*>(data.data()), data.size());
-        size_t end = s.find("\r\n");
-        return end == std::string_view::npos || end > kMaxTarget + 64;
-    }
-
     void onRead(const error_code& ec) {
         first_ = false;
         method_ = "-";
         path_ = "-";
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-            if (requestLineTooLong()) return respond(414, "request too long", kPlain, true);
+            // The parser keeps the request line once it is whole.
+            if (parser_->get().target().empty()) return respond(414, "request too long", kPlain, true);
             return respond(431, "request headers too large", kPlain, true);
         }
         if (ec == http::error::body_limit) return respond(413, "request too large", kPlain, true);
