@@ -13,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -342,42 +343,61 @@ private:
         if (!endpointName(path_, name)) return respond(404, "unknown endpoint", kPlain, !keepAlive);
         auto params =
             parseQuery(question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
-        if (answeredInline(name)) {
+        Request request{std::move(name), std::move(params), address(),
+                        [self = this->shared_from_this()](std::string_view field) {
+                            // The request stays put until its reply is written.
+                            auto& message = self->parser_->get();
+                            auto it = message.find(beast::string_view(field.data(), field.size()));
+                            return it == message.end() ? std::string() : std::string(it->value());
+                        }};
+        if (answeredInline(request.path)) {
             const char* type = kPlainUtf8;
-            Reply reply = answer(name, params, type);
-            return respond(reply.status, reply.body, type, !keepAlive);
+            auto answer = this->answer(request, type);
+            return respond(answer.reply.status, answer.reply.body, type, !keepAlive, false, answer.headers);
         }
-        asio::post(server_.workers, [self = this->shared_from_this(), name = std::move(name),
-                                     params = std::move(params), keepAlive]() mutable {
-            const char* type = kPlainUtf8;
-            Reply reply = self->answer(name, params, type);
-            asio::post(self->executor_, [self, reply = std::move(reply), type, keepAlive] {
-                self->respond(reply.status, reply.body, type, !keepAlive);
-            });
-        });
+        asio::post(server_.workers,
+                   [self = this->shared_from_this(), request = std::move(request), keepAlive] {
+                       const char* type = kPlainUtf8;
+                       auto answer = self->answer(request, type);
+                       asio::post(self->executor_, [self, answer = std::move(answer), type, keepAlive] {
+                           self->respond(answer.reply.status, answer.reply.body, type, !keepAlive, false,
+                                         answer.headers);
+                       });
+                   });
     }
 
-    Reply answer(const std::string& name, const std::multimap<std::string, std::string>& params,
-                 const char*& type) {
+    Endpoints::Answer answer(const Request& request, const char*& type) {
         try {
-            return server_.endpoints.handle(name, params, address());
+            return server_.endpoints.handle(request);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marble-server: %s failed: %s\n", path_.c_str(), e.what());
             type = kPlain;
-            return Reply{500, "ERROR"};
+            return {Reply{500, "ERROR"}, {}};
         }
     }
 
-    void respond(int status, const std::string& body, const char* type, bool close, bool allowGet = false) {
+    void respond(int status, const std::string& body, const char* type, bool close, bool allowGet = false,
+                 std::vector<std::pair<std::string, std::string>> headers = {}) {
         if (server_.options.accessLog) logRequest(address(), method_, path_, status);
-        out_ = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
-        if (allowGet) out_ += "Allow: GET\r\n";
-        if (close) out_ += "Connection: close\r\n";
-        out_ += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        out_ += std::string("Content-Type: ") + type + "\r\n";
+        if (allowGet) headers.emplace_back("Allow", "GET");
+        if (close) headers.emplace_back("Connection", "close");
+        headers.emplace_back("Content-Length", std::to_string(body.size()));
+        headers.emplace_back("Content-Type", type);
         if (!close)
-            out_ += "Keep-Alive: timeout=" + std::to_string(server_.options.keepAliveSeconds) +
-                    ", max=" + std::to_string(kMaxRequestsPerConnection) + "\r\n";
+            headers.emplace_back("Keep-Alive", "timeout=" + std::to_string(server_.options.keepAliveSeconds) +
+                                                   ", max=" + std::to_string(kMaxRequestsPerConnection));
+        // In the order of their names, as the game's replies have always come.
+        std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) {
+            return std::lexicographical_compare(
+                a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                [](char x, char y) { return std::tolower(x) < std::tolower(y); });
+        });
+        out_ = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
+        for (const auto& [field, value] : headers) {
+            // A value with a line break would start a header of its own.
+            if (value.find_first_of("\r\n") != std::string::npos) continue;
+            out_ += field + ": " + value + "\r\n";
+        }
         out_ += "\r\n";
         if (!head_) out_ += body;
         head_ = false;

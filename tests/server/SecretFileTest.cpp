@@ -71,26 +71,41 @@ TEST(SecretFileTest, ProcessesStartingTogetherShareOneSecret) {
     }
 }
 
-TEST(SecretFileTest, TwoServersStartedTogetherAnswerAlike) {
+TEST(SecretFileTest, TwoServersStartedTogetherKeepTheSecretTheyStartedWith) {
+    // Each server on a database of its own, both on one secret file that
+    // neither finds: both start, and each still tells its temporary accounts'
+    // passwords after a restart (which reads the file).
     for (int round = 0; round < 5; ++round) {
-        TestDatabase db(Backend::sqlite);
-        std::vector<std::string> args = {"--db", db.address, "--secret-file", db.secretFile,
-                                         "--no-access-log"};
-        std::unique_ptr<ServerProcess> a, b;
-        std::thread other([&] { b = std::make_unique<ServerProcess>(args); });
-        a = std::make_unique<ServerProcess>(args);
-        other.join();
-        ASSERT_GT(a->port(), 0) << a->errorOutput();
-        ASSERT_GT(b->port(), 0) << b->errorOutput();
-        // A temporary account's password is derived from the secret: both
-        // servers tell its owner the same one.
-        Client ca(a->port()), cb(b->port());
-        std::string nick = ca.get("mscores_addtempplayer.php").body;
-        nick = nick.substr(0, nick.find(','));
-        ASSERT_FALSE(nick.empty());
-        std::string fromA = ca.get("mscores_getaccountdata.php", {{"nick", nick}}).body;
-        EXPECT_EQ(cb.get("mscores_getaccountdata.php", {{"nick", nick}}).body, fromA);
-        EXPECT_GT(fromA.size(), nick.size() + 8);
+        TestDatabase dbA(Backend::sqlite), dbB(Backend::sqlite);
+        TempFolder shared;
+        const std::string secret = (shared.path() / "server.secret").string();
+        auto args = [&](const TestDatabase& db) {
+            return std::vector<std::string>{"--db", db.address, "--secret-file", secret, "--no-access-log"};
+        };
+        auto temporaryAccount = [](int port) {
+            Client c(port);
+            std::string nick = c.get("mscores_addtempplayer.php").body;
+            nick = nick.substr(0, nick.find(','));
+            return std::make_pair(nick, c.get("mscores_getaccountdata.php", {{"nick", nick}}).body);
+        };
+        std::pair<std::string, std::string> accountA, accountB;
+        {
+            std::unique_ptr<ServerProcess> a, b;
+            std::thread other([&] { b = std::make_unique<ServerProcess>(args(dbB)); });
+            a = std::make_unique<ServerProcess>(args(dbA));
+            other.join();
+            ASSERT_GT(a->port(), 0) << a->errorOutput();
+            ASSERT_GT(b->port(), 0) << b->errorOutput();
+            accountA = temporaryAccount(a->port());
+            accountB = temporaryAccount(b->port());
+        }
+        for (auto [db, account] : {std::make_pair(&dbA, accountA), std::make_pair(&dbB, accountB)}) {
+            ASSERT_FALSE(account.first.empty());
+            ServerProcess again(args(*db));
+            ASSERT_GT(again.port(), 0) << again.errorOutput();
+            Client c(again.port());
+            EXPECT_EQ(c.get("mscores_getaccountdata.php", {{"nick", account.first}}).body, account.second);
+        }
     }
 }
 
