@@ -13,6 +13,7 @@
 #include "platform/assets/Font.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Texture.h"
+#include "platform/common/Utf8.h"
 #include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -35,9 +36,9 @@
 #include "platform/system/Screen.h"
 #include "platform/system/Window.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Overlay.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -857,10 +858,10 @@ struct GLRenderer::Impl {
         const float s = std::max(glm::length(Vec2(f.toScreen[0])), 1e-3f);
         const int px = std::clamp(static_cast<int>(std::lround(t->fontSize() * s)), 4, 256);
         const float k = static_cast<float>(t->fontSize()) / px;
-        const std::u32string shown = decodeUtf8(field.displayText());
+        const std::u32string shown = utf8::decode(field.displayText());
         const int caret = std::clamp(field.caretPosition(), 0, static_cast<int>(shown.size()));
-        const float before = font->measureWidth(encodeUtf8(shown.substr(0, caret)), px) * k;
-        const float total = font->measureWidth(encodeUtf8(shown), px) * k;
+        const float before = font->measureWidth(utf8::encode(shown.substr(0, caret)), px) * k;
+        const float total = font->measureWidth(utf8::encode(shown), px) * k;
         const int a = static_cast<int>(t->alignment());
         const Rect& r = f.rect;
         const float x0 = a % 3 == 0 ? r.x : a % 3 == 1 ? r.center().x - total / 2 : r.x + r.width - total;
