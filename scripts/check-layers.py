@@ -23,9 +23,8 @@ GAME = ["progress", "level", "play", "elements", "online", "frontend"]
 RULES = {
     # Shared with the server: depends on nothing.
     "platform/common": [],
-    # Objects, scenes, time, tasks, templates, log, maths. The physics hooks of
-    # objects and scenes are still here until physics reports through core.
-    "platform/core": ["platform/physics"],
+    # Objects, scenes, time, tasks, templates, log, maths.
+    "platform/core": [],
     "platform/input": ["platform/core"],
     "platform/assets": ["platform/core"],
     "platform/physics": ["platform/core", "platform/assets"],
