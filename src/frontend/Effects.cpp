@@ -1,5 +1,6 @@
 #include "frontend/Effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -38,7 +39,7 @@ void FadeCameraScript::onGUI() {
     if (_done) return;
     if (!_texture) _texture = Texture::solid(Color(0, 0, 0, 1));
     // The veil drawn this frame carries the alpha reached by the last one.
-    _texture->setPixel(0, 0, Color(0, 0, 0, _alpha));
+    _texture->setPixel(0, 0, Color(0, 0, 0, std::clamp(_alpha, 0.0f, 1.0f)));
     _texture->markChanged();
     _time += Time::deltaTime();
     if (fadeIn) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/assets/Font.h"
+#include "platform/common/Utf8.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/ui/EventSystem.h"
@@ -70,11 +71,11 @@ void TextScrollBox::wrap() {
                 line = candidate;
                 // A single word wider than the box is broken between letters.
                 while (!fits(line)) {
-                    std::u32string cps = decodeUtf8(line);
+                    std::u32string cps = utf8::decode(line);
                     size_t n = cps.size();
-                    while (n > 1 && !fits(encodeUtf8(cps.substr(0, n)))) --n;
-                    lines_.push_back(encodeUtf8(cps.substr(0, n)));
-                    line = encodeUtf8(cps.substr(n));
+                    while (n > 1 && !fits(utf8::encode(cps.substr(0, n)))) --n;
+                    lines_.push_back(utf8::encode(cps.substr(0, n)));
+                    line = utf8::encode(cps.substr(n));
                 }
             } else {
                 lines_.push_back(line);

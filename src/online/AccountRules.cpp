@@ -1,12 +1,13 @@
 #include "online/AccountRules.h"
 
 #include "platform/assets/Font.h"
+#include "platform/common/Utf8.h"
 #include "progress/TavoLocalize.h"
 #include "progress/TextCodes.h"
 
 namespace AccountRules {
 
-size_t length(std::string_view utf8) { return decodeUtf8(utf8).size(); }
+size_t length(std::string_view utf8) { return utf8::decode(utf8).size(); }
 
 bool nicknameCharactersAllowed(std::string_view nick) {
     return nick.find(',') == std::string_view::npos && nick.find('-') == std::string_view::npos &&
