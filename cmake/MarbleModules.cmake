@@ -20,6 +20,19 @@ function(marble_library name)
   marble_warnings(${name})
 endfunction()
 
+# marble_module(NAME [DEPS libs...] [PRIVATE_DEPS libs...]): one engine module, a
+# static library of the .cpp files directly in the calling folder (a subfolder
+# such as render/gl is a module of its own). scripts/check-layers.py holds which
+# modules each may include.
+function(marble_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  marble_warnings(${name})
+endfunction()
+
 # marble_tests(NAME [DEPS libs...]): one GoogleTest executable of every .cpp in the
 # calling folder, each test registered with CTest.
 function(marble_tests name)

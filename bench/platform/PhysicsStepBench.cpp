@@ -29,7 +29,7 @@ void rollingStep(benchmark::State& state, float speed) {
     Engine::init(EngineConfig{});
     SceneManager::registerScene("Bench", buildLevel);
     SceneManager::loadScene("Bench");
-    Engine::runFixedSteps(5);
+    Engine::runStepFrames(5);
     Scene& scene = SceneManager::activeScene();
     GameObject* marble = scene.find("Marble");
     auto* rb = marble->getComponent<RigidBody>();
@@ -68,7 +68,7 @@ void BM_SwitchingPieceStep300Pieces(benchmark::State& state) {
     Engine::init(EngineConfig{});
     SceneManager::registerScene("Bench", buildLevel);
     SceneManager::loadScene("Bench");
-    Engine::runFixedSteps(2);
+    Engine::runStepFrames(2);
     Scene& scene = SceneManager::activeScene();
     auto* tile = scene.find("Tile0W (7)")->getComponent<BoxCollider>();
     PhysicsWorld& world = scene.physics();

@@ -14,6 +14,8 @@ std::string usageText() {
            "  --log FILE          the debug log (default: DIR/marble.log)\n"
            "  --touch             behave as on a phone or tablet\n"
            "  --screenshot FILE   save the last frame as PNG (with --frames)\n"
+           "  --script FILE       play the commands of FILE as a player would (see README)\n"
+           "  --size WxH          the window (or the headless picture) in pixels (default 1280x720)\n"
            "  --server URL[,URL2] game server base addresses (https://, or http:// on loopback)\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
@@ -81,6 +83,21 @@ std::optional<AppOptions> parseOptions(int argc, char** argv, int& exitCode) {
             const char* v = value(a);
             if (!v) return std::nullopt;
             o.screenshot = v;
+        } else if (a == "--script") {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            o.script = v;
+        } else if (a == "--size") {
+            const char* v = value(a);
+            if (!v) return std::nullopt;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 320 ||
+                h < 240 || w > 8192 || h > 8192) {
+                fail("--size needs WIDTHxHEIGHT from 320x240 to 8192x8192, not '" + std::string(v) + "'");
+                return std::nullopt;
+            }
+            o.width = w, o.height = h;
         } else if (a == "--server") {
             const char* v = value(a);
             if (!v) return std::nullopt;

@@ -14,6 +14,8 @@ struct AppOptions {
     std::string logFile;            // empty: <dataDir>/marble.log
     std::string screenshot;         // PNG written after the last frame (with --frames)
     std::vector<std::string> servers;  // base addresses given by --server
+    std::string script;             // commands played through the input feed (ScriptDriver.h)
+    int width = 1280, height = 720; // the window, or the headless picture, in pixels
 };
 
 // Parses argv. On a bad command line returns nullopt after printing a one-line

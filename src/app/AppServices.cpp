@@ -1,15 +1,15 @@
 #include "app/AppServices.h"
 
-#include "online/ServerConfig.h"
-#include "platform/system/Device.h"
-#include "platform/core/Log.h"
-#include "platform/services/PreferenceStore.h"
-#include "platform/services/ProfanityFilter.h"
-#include "server/EmbeddedServer.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+
+#include "online/ServerConfig.h"
+#include "platform/core/Log.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/PreferenceStore.h"
+#include "platform/services/ProfanityFilter.h"
+#include "server/EmbeddedServer.h"
 
 namespace {
 std::unique_ptr<marble::server::EmbeddedServer> gEmbedded;
@@ -45,7 +45,7 @@ bool startServices(const AppOptions& options) {
             ServerConfig::set({"http://127.0.0.1:1", "http://127.0.0.1:1"});
         }
     }
-    Device::setServerAddress(ServerConfig::current().primary);
+    Reachability::setServerAddress(ServerConfig::current().primary);
     return true;
 }
 

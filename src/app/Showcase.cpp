@@ -12,7 +12,7 @@
 #include "platform/render/Dissolve.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/render/FlareLayer.h"
-#include "platform/ui/GUI.h"
+#include "platform/ui/Overlay.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
@@ -298,9 +298,9 @@ public:
         const float a = 1 - Time::time() / 1.2f;
         if (a <= 0) return;
         if (!black_) black_ = Texture::solid(Color::black());
-        GUI::setColor(Color(1, 1, 1, a));
-        GUI::drawTexture(GUI::fullScreen(), black_);
-        GUI::setColor(Color::white());
+        Overlay::setColor(Color(1, 1, 1, a));
+        Overlay::drawTexture(Overlay::fullScreen(), black_);
+        Overlay::setColor(Color::white());
     }
 
 private:

@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "app/AppStartup.h"
+#include "app/ScriptDriver.h"
 #include "app/Runners.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/runtime/Engine.h"
@@ -29,8 +31,12 @@ double now() {
 int runWindowed(const AppOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    std::unique_ptr<ScriptDriver> script;
+    if (!options.script.empty() && !(script = ScriptDriver::load(options.script))) return 1;
     Window::Options wo;
     wo.title = "Marble";
+    wo.width = options.width;
+    wo.height = options.height;
     std::unique_ptr<Window> window = Window::open(wo);
     if (!window) {
         std::fprintf(stderr, "marble: no window could be opened (%s); run with --headless\n", SDL_GetError());
@@ -51,6 +57,7 @@ int runWindowed(const AppOptions& options) {
     Engine::addSubsystem(renderer);
     Engine::addSubsystem(audio);
     SdlInput input(options.touch);
+    if (script) script->setScreenshotter([&](const std::string& path) { return renderer->saveScreenshot(path); });
 
     long frames = 0;
     int exitCode = 0;
@@ -62,15 +69,21 @@ int runWindowed(const AppOptions& options) {
         while (SDL_PollEvent(&e))
             if (!input.handle(e, *window)) Engine::requestQuit();
         if (Engine::quitRequested()) break;
+        if (script) {
+            script->beforeFrame();
+            if (Engine::quitRequested()) break;
+        }
 
         const double t = now();
         TimeControl::setRealtime(t - start);
         Engine::runFrame(t - last);
         last = t;
         ++frames;
+        if (script) script->afterFrame();
 
         if (options.frames && frames >= *options.frames) {
             if (!options.screenshot.empty() && !renderer->saveScreenshot(options.screenshot)) exitCode = 1;
+            if (script) exitCode = std::max(exitCode, script->runOutOfFrames(frames));
             break;
         }
         // Vertical sync is off; hold the frame rate by waiting out the frame.
@@ -84,6 +97,8 @@ int runWindowed(const AppOptions& options) {
         }
     }
 
+    if (script && script->finished()) exitCode = std::max(exitCode, script->exitCode());
+    else if (script && !exitCode) exitCode = script->gameEnded();
     stopApp();  // leaves the scene while the renderer's context is still current
     renderer.reset();
     audio.reset();

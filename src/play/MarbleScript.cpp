@@ -1,5 +1,7 @@
 #include "play/MarbleScript.h"
 
+#include "play/MarbleLook.h"
+
 #include "platform/assets/Material.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -61,21 +63,7 @@ void MarbleScript::setFriction(float stFriction, float dyFriction) {
 
 void MarbleScript::setMarbleType(int t) {
     marbleType = t;
-    for (ParticleSystem* p : marbleParticles) {
-        if (!p) continue;
-        p->stop();
-        p->gameObject().setActive(false);
-    }
-    if (t >= 0 && t < int(marbleShaders.size()) && marbleShaders[size_t(t)] && me) {
-        if (auto* r = me->getComponent<MeshRenderer>()) {
-            r->setSharedMaterial(marbleShaders[size_t(t)]);
-            r->sharedMaterial()->setMainTextureScale(marbleShaders[size_t(t)]->mainTextureScale());
-        }
-    }
-    if (t >= 0 && t < int(marbleParticles.size()) && marbleParticles[size_t(t)]) {
-        marbleParticles[size_t(t)]->gameObject().setActive(true);
-        marbleParticles[size_t(t)]->play();
-    }
+    if (me) MarbleLook::apply(*me, marbleShaders, marbleParticles, t);
 }
 
 std::shared_ptr<Material> MarbleScript::getCurrentShader() const {

@@ -8,18 +8,17 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "progress/NotificationSlide.h"
-
-class GameObject;
-class Image;
-class Text;
 
 class Notification : public Component {
 public:
-    Image* me = nullptr;          // the panel; the image on this object when unset
-    Text* title = nullptr;        // found at start as "Title" under the panel
-    Text* description = nullptr;  // found at start as "Description"
-    Image* icon = nullptr;        // the emblem picture, or none
+    ObjectRef<Image> me;          // the panel; the image on this object when unset
+    ObjectRef<Text> title;        // found at start as "Title" under the panel
+    ObjectRef<Text> description;  // found at start as "Description"
+    ObjectRef<Image> icon;        // the emblem picture, or none
     int achievementCode = -1;
     int state = NotificationSlide::Idle;
     float startTime = 0;     // s of game time
@@ -27,7 +26,7 @@ public:
     float onPositionX = 0;
     float offRealPositionX = 0;  // the same in the panel's local space
     float onRealPositionX = 0;
-    GameObject* safeArea = nullptr;  // the screen's safe-area element (editor)
+    ObjectRef<GameObject> safeArea;  // the screen's safe-area element (editor)
 
     void start() override;
     void fixedUpdate() override;

@@ -30,7 +30,7 @@ TEST_F(EngineTest, TriggerReportsEnterStayExitOnlyForWhatEntered) {
         bystander->getComponent<RigidBody>()->setUseGravity(false);
     });
     ball->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, 5));
-    Engine::runFixedSteps(150);
+    Engine::runStepFrames(150);
     EXPECT_EQ(events, (std::vector<std::string>{"enter Marble", "stay Marble", "exit Marble"}));
 }
 
@@ -45,7 +45,7 @@ TEST_F(EngineTest, FastSphereStillCrossesAThinTrigger) {
         ball->getComponent<RigidBody>()->setUseGravity(false);
     });
     ball->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, 150));  // 3 units per step
-    Engine::runFixedSteps(20);
+    Engine::runStepFrames(20);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.front(), "enter Marble");
     EXPECT_EQ(events.back(), "exit Marble");
@@ -57,7 +57,7 @@ TEST_F(EngineTest, DroppedSphereComesToRestOnABox) {
         makeBox(s, "Floor", Vec3(0, -0.5f, 0), Vec3(10, 1, 10));
         ball = makeBall(s, "Marble", Vec3(0, 3, 0));
     });
-    Engine::runFixedSteps(250);
+    Engine::runStepFrames(250);
     EXPECT_NEAR(ball->position().y, 0.5f, 0.02f);
     EXPECT_LT(glm::length(ball->getComponent<RigidBody>()->velocity()), 0.01f);
 }
@@ -76,7 +76,7 @@ TEST_F(EngineTest, BouncinessCombinesByAverage) {
     float impact = 0, rebound = 0;
     float lastVy = 0;
     for (int i = 0; i < 200 && rebound == 0; ++i) {
-        Engine::runFixedSteps(1);
+        Engine::runStepFrames(1);
         const float vy = rb->velocity().y;
         if (lastVy < -1 && vy > 0) {
             impact = lastVy;
@@ -140,12 +140,12 @@ TEST_F(EngineTest, RollingAcrossFlushPiecesDoesNotHop) {
             }
             ball = makeBall(s, "Marble", Vec3(0, 0.5f, -1));
         });
-        Engine::runFixedSteps(10);  // settle
+        Engine::runStepFrames(10);  // settle
         ball->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, c.speed));
         ball->getComponent<RigidBody>()->setAngularVelocity(Vec3(c.speed / 0.5f, 0, 0));
         float lo = 1e9f, hi = -1e9f;
         for (int i = 0; i < 400 && ball->position().z < 30; ++i) {  // the row ends at 38
-            Engine::runFixedSteps(1);
+            Engine::runStepFrames(1);
             lo = std::min(lo, ball->position().y);
             hi = std::max(hi, ball->position().y);
         }
@@ -154,7 +154,7 @@ TEST_F(EngineTest, RollingAcrossFlushPiecesDoesNotHop) {
         EXPECT_LT(hi - lo, c.tolerance) << what;
         EXPECT_EQ(scene().physics().stats().mergedColliders, c.soloTile ? 9 : 10);
         // The end of the row is a real edge: the marble rolls off it and falls.
-        Engine::runFixedSteps(100);
+        Engine::runStepFrames(100);
         EXPECT_LT(ball->position().y, -1.0f) << what;
     }
 }
@@ -169,7 +169,7 @@ TEST_F(EngineTest, FastSphereDoesNotPassThroughAThinPiece) {
             ball->getComponent<RigidBody>()->setUseGravity(false);
         });
         ball->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, 200));
-        Engine::runFixedSteps(30);
+        Engine::runStepFrames(30);
         EXPECT_LT(ball->position().z, 10) << (mergeable ? "merged" : "solo");
     }
 }
@@ -194,14 +194,14 @@ TEST_F(EngineTest, BodyChildOfAKinematicPistonRidesWithIt) {
     ball->getComponent<RigidBody>()->setUseGravity(false);
     ball->setParent(piston);
     piston->addComponent<Piston>();
-    Engine::runFixedSteps(120);
+    Engine::runStepFrames(120);
     EXPECT_NEAR(piston->position().y, 1, 1e-4);
     EXPECT_NEAR(ball->position().y, 2, 0.02);  // on top of it
     EXPECT_NEAR(ball->position().x, 0, 0.01);
     // Let go: gravity on, detached, it stays on the piston.
     ball->setParent(nullptr);
     ball->getComponent<RigidBody>()->setUseGravity(true);
-    Engine::runFixedSteps(50);
+    Engine::runStepFrames(50);
     EXPECT_NEAR(ball->position().y, 2, 0.02);
 }
 
@@ -212,23 +212,23 @@ TEST_F(EngineTest, DisabledCollidersAndInactiveObjectsLeaveTheWorld) {
         floor = makeBox(s, "Floor", Vec3(0, -0.5f, 0), Vec3(10, 1, 10));
         ball = makeBall(s, "Marble", Vec3(0, 0.5f, 0));
     });
-    Engine::runFixedSteps(20);
+    Engine::runStepFrames(20);
     EXPECT_NEAR(ball->position().y, 0.5f, 0.02f);
     floor->getComponent<BoxCollider>()->setEnabled(false);
-    Engine::runFixedSteps(20);
+    Engine::runStepFrames(20);
     EXPECT_LT(ball->position().y, 0.0f);
     // A piece that switches leaves the merged mesh once, not at every switch.
     const int rebuilds = scene().physics().stats().mergedRebuilds;
     for (int i = 0; i < 6; ++i) {
         floor->getComponent<BoxCollider>()->setEnabled(i % 2 == 0);
-        Engine::runFixedSteps(1);
+        Engine::runStepFrames(1);
     }
     EXPECT_LE(scene().physics().stats().mergedRebuilds, rebuilds + 1);
     floor->getComponent<BoxCollider>()->setEnabled(false);
     EXPECT_FALSE(Physics::raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), nullptr, 3));
     const float y = ball->position().y;
     ball->setActive(false);
-    Engine::runFixedSteps(20);
+    Engine::runStepFrames(20);
     EXPECT_EQ(ball->position().y, y);
     Bounds b = ball->getComponent<SphereCollider>()->bounds();
     EXPECT_NEAR(b.size().y, 1.0f, 1e-6);

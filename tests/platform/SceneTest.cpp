@@ -1,10 +1,9 @@
-#include "EngineFixture.h"
+#include <vector>
 
+#include "EngineFixture.h"
+#include "platform/core/ObjectTemplates.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Task.h"
-#include "platform/core/Templates.h"
-
-#include <vector>
 
 namespace {
 
@@ -115,7 +114,7 @@ TEST_F(EngineTest, FindersFollowTheirRules) {
 }
 
 TEST_F(EngineTest, InstantiateNamesTheCopyAfterItsTemplate) {
-    Templates::add("TileOnOff", [](GameObject& root) { root.addChild("Light"); });
+    ObjectTemplates::add("TileOnOff", [](GameObject& root) { root.addChild("Light"); });
     Scene& s = open("T", [](Scene&) {});
     GameObject* o = s.instantiate("TileOnOff", Vec3(1, 2, 3), quatFromEuler(Vec3(0, 90, 0)));
     ASSERT_NE(o, nullptr);
@@ -125,15 +124,13 @@ TEST_F(EngineTest, InstantiateNamesTheCopyAfterItsTemplate) {
     EXPECT_NEAR(o->position().y, 2, 1e-6);
     EXPECT_EQ(s.instantiate("NoSuchPiece"), nullptr);
     EXPECT_TRUE(Log::contains("Template not found: NoSuchPiece"));
-    Templates::clear();
+    ObjectTemplates::clear();
 }
 
 TEST_F(EngineTest, HooksRunInFrameOrderAndStartComesFirst) {
     std::vector<std::string>& log = gLog;
     log.clear();
-    open("T", [&](Scene& s) {
-        s.createObject("R")->addComponent<Recorder>("r");
-    });
+    open("T", [&](Scene& s) { s.createObject("R")->addComponent<Recorder>("r"); });
     // The load frame starts the component and runs no step (0 s); one frame of
     // 0.02 s runs one step before the update.
     Engine::runFrame(0.02);
@@ -172,9 +169,9 @@ TEST_F(EngineTest, DestroyTakesEffectAtTheEndOfTheFrame) {
     killer->victim = victim;
     log.clear();
     Engine::runFrame(0.02);
-    EXPECT_TRUE(killer->goneFromFinders);               // skipped by the finders at once
-    EXPECT_EQ(killer->objectsRightAfter, objects);      // still in the scene until frame end
-    EXPECT_EQ(scene().objectCount(), objects - 2);      // gone, with its child, after it
+    EXPECT_TRUE(killer->goneFromFinders);           // skipped by the finders at once
+    EXPECT_EQ(killer->objectsRightAfter, objects);  // still in the scene until frame end
+    EXPECT_EQ(scene().objectCount(), objects - 2);  // gone, with its child, after it
     // A doomed object takes no further part in the frame, then hears disable and destroy.
     EXPECT_EQ(log, (std::vector<std::string>{"v.disable", "v.destroy"}));
 }
@@ -215,7 +212,7 @@ TEST_F(EngineTest, DelayedCallsRunOnTimeAndDieWithTheirOwner) {
     bool ran = false;
     doomed->invoke(0.1f, [&] { ran = true; });
     scene().destroy(&doomed->gameObject());
-    Engine::runFixedSteps(60);
+    Engine::runStepFrames(60);
     ASSERT_EQ(at.size(), 2u);
     EXPECT_NEAR(at[0], 0.5, 0.021);  // earliest first, in the first frame at or after its time
     EXPECT_NEAR(at[1], 1.0, 0.021);

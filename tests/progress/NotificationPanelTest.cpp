@@ -66,7 +66,7 @@ protected:
     float runUntil(const std::function<bool()>& done, float seconds) {
         const float t0 = Time::time();
         for (int i = 0; i < static_cast<int>(seconds / Time::kFixedDeltaTime) && !done(); ++i)
-            Engine::runFixedSteps(1);
+            Engine::runStepFrames(1);
         return Time::time() - t0;
     }
     std::string titleText() const { return panel->title ? panel->title->text() : "<no title>"; }
@@ -84,7 +84,7 @@ TEST_F(NotificationPanelTest, AchievementSlidesInAndIsGrantedWhenOut) {
     EXPECT_EQ(panel->onRealPositionX, 440);
     EXPECT_EQ(panel->gameObject().localPosition().x, 940);
 
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     ASSERT_EQ(panel->state, NotificationSlide::Waiting);
     EXPECT_EQ(panel->achievementCode, 0);
     EXPECT_EQ(titleText(), expectedText(0, 338));
@@ -113,7 +113,7 @@ TEST_F(NotificationPanelTest, LeavingEarlyGrantsNothingAndTheNextLevelQueuesAgai
     openLevel();  // the player went on before the panel slid out
     EXPECT_FALSE(GameGlobals::achievementDone(0));
     EXPECT_EQ(Notifications::notCount(), 1);
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     EXPECT_EQ(panel->achievementCode, 0);
 }
 
@@ -121,12 +121,12 @@ TEST_F(NotificationPanelTest, RecordsFollowOneAnotherAndMessagesGrantNothing) {
     openLevel();
     Notifications::pushNot("Achievement Complete!", "Die for the first time!", 44);
     Notifications::pushNot("Note", "Just a message", -1);
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     EXPECT_EQ(panel->achievementCode, 44);
     panel->hideNotification();  // straight to the slide out
     runUntil([&] { return panel->isComplete(); }, 60);
     EXPECT_TRUE(GameGlobals::achievementDone(44));
-    Engine::runFixedSteps(1);
+    Engine::runStepFrames(1);
     EXPECT_EQ(panel->achievementCode, -1);
     EXPECT_EQ(descriptionText(), "Just a message");
     const std::string before = GameGlobals::achievementStatus;

@@ -135,9 +135,9 @@ TEST_F(EffectsTest, RendererOwnMaterialCopyLeavesTheSharedOneAlone) {
         auto shared = Material::create("Tile", Color::white());
         auto* a = s.createObject("A")->addComponent<MeshRenderer>(Primitives::box(), shared);
         auto* b = s.createObject("B")->addComponent<MeshRenderer>(Primitives::box(), shared);
-        a->material()->setColor(Color::red());
+        a->ownMaterial()->setColor(Color::red());
         EXPECT_EQ(b->sharedMaterial()->color(), Color::white());
-        EXPECT_EQ(a->material()->color(), Color::red());
+        EXPECT_EQ(a->ownMaterial()->color(), Color::red());
         EXPECT_NE(a->sharedMaterial(), shared);
     });
 }

@@ -46,7 +46,7 @@ TEST_F(ResourcesTest, MissingOrBadResourcesGiveNothingAndOneLogLine) {
     EXPECT_EQ(Log::count("Missing texture resource: Emblems/Emblem-119"), 1u);
     EXPECT_FALSE(Resources::loadText("../outside"));
     EXPECT_FALSE(Resources::loadFont("Fonts/None"));
-    EXPECT_FALSE(Resources::loadMaterial("NoSuchMaterial"));
+    EXPECT_FALSE(Resources::findMaterial("NoSuchMaterial"));
 }
 
 TEST_F(ResourcesTest, TextsAndRegisteredMaterialsAndTextures) {
@@ -54,7 +54,7 @@ TEST_F(ResourcesTest, TextsAndRegisteredMaterialsAndTextures) {
     EXPECT_EQ(Resources::loadText("Texts/English"), std::optional<std::string>("0|Play\n1|Señor"));
     auto m = Material::create("Glass", Color(1, 1, 1, 0.3f), Material::Blend::Transparent);
     Resources::registerMaterial("Glass", m);
-    EXPECT_EQ(Resources::loadMaterial("Glass"), m);
+    EXPECT_EQ(Resources::findMaterial("Glass"), m);
     auto t = Texture::solid(Color::red());
     Resources::registerTexture("Generated/Red", t);
     EXPECT_EQ(Resources::loadTexture("Generated/Red"), t);

@@ -1,21 +1,22 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
 #include "RenderFixture.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Primitives.h"
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/GUI.h"
-#include "platform/ui/Image.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
-#include "platform/assets/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PostProcess.h"
-#include "platform/assets/Primitives.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -220,8 +221,8 @@ TEST_F(ScreenshotTest, OverlayDrawsATextureOverTheWholeScreen) {
     class Fade : public Component {
     public:
         void onGUI() override {
-            GUI::setColor(Color(1, 1, 1, 0.5f));
-            GUI::drawTexture(GUI::fullScreen(), Texture::solid(Color::black()));
+            Overlay::setColor(Color(1, 1, 1, 0.5f));
+            Overlay::drawTexture(Overlay::fullScreen(), Texture::solid(Color::black()));
         }
     };
     auto frame = shoot([&](Scene& s) {
@@ -236,7 +237,9 @@ TEST_F(ScreenshotTest, ScreenshotIsAPngOfTheFrame) {
     auto frame = shoot([&](Scene& s) {
         addCamera(s, Vec3(0, 0, -3), Camera::ClearFlags::SolidColor, Color(0.2f, 0.4f, 0.6f, 1));
     });
-    const std::string path = (std::filesystem::temp_directory_path() / ("marble-render-shot-" + std::to_string(getpid()) + ".png")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("marble-render-shot-" + std::to_string(getpid()) + ".png"))
+            .string();
     ASSERT_TRUE(renderer_->saveScreenshot(path));
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});

@@ -278,3 +278,60 @@ TEST_F(WidgetTest, SafeAreaCornersCoverTheScreen) {
     const auto world = s.find("SafeArea")->getComponent<RectTransform>()->getWorldCorners();
     EXPECT_TRUE(rectNear(Rect::fromMinMax(Vec2(world[0]), Vec2(world[2])), Rect(0, 0, 1280, 720)));
 }
+
+TEST_F(WidgetTest, WidgetsDestroyedWhileHeldGetNoLaterEvents) {
+    // A button pressed, then destroyed (a screen closing under the finger) and
+    // replaced by new widgets in the same spot: the release must reach nobody.
+    Scene& s = open("Screen", [&](Scene& sc) { buildScreen(sc); });
+    pointerTo({450, 350});
+    press(true);
+    ASSERT_EQ(Recorder::events, (Names{"Button:enter", "Button:down"}));
+    s.destroy(s.find("Button"));
+    Engine::runFrames(1);
+    for (int i = 0; i < 5; ++i) {
+        GameObject* n = widget(s, "Button" + std::to_string(i), s.find("Back"), Vec2(400, 300), Vec2(0),
+                               Vec2(200, 100), true);
+        n->addComponent<Image>();
+    }
+    Recorder::events.clear();
+    press(false);
+    pointerTo({750, 350});
+    EXPECT_EQ(Recorder::events, (Names{"Side:enter"}));
+}
+
+TEST_F(WidgetTest, SelectionAndExplicitNeighboursForgetDestroyedFields) {
+    InputField *a = nullptr, *b = nullptr, *c = nullptr;
+    Scene& s = open("Form", [&](Scene& sc) {
+        GameObject* canvas = sc.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        canvas->addComponent<GraphicRaycaster>();
+        sc.createObject("EventSystem")->addComponent<EventSystem>();
+        a = addField(sc, canvas, "A", 100);
+        b = addField(sc, canvas, "B", 0);
+        c = addField(sc, canvas, "C", -100);
+    });
+    a->setExplicitNeighbours(nullptr, b, nullptr, c);
+    EventSystem* es = EventSystem::current();
+    es->setFirstSelectedGameObject(&b->gameObject());
+    b->select();
+    ASSERT_EQ(es->currentSelected(), b);
+
+    s.destroy(&b->gameObject());
+    EXPECT_EQ(es->currentSelected(), nullptr);
+    EXPECT_EQ(es->firstSelectedGameObject(), nullptr);
+    EXPECT_EQ(a->findSelectableOnDown(), nullptr);
+    EXPECT_EQ(a->findSelectableOnRight(), c);
+    Engine::runFrames(1);
+    // A field made afterwards is not mistaken for the destroyed one.
+    InputField* d = addField(s, s.find("Canvas"), "D", 0);
+    Engine::runFrames(1);
+    EXPECT_EQ(a->findSelectableOnDown(), nullptr);
+    EXPECT_EQ(es->firstSelectedGameObject(), nullptr);
+    EXPECT_FALSE(d->isSelected());
+
+    // The text widget of a field can go away too.
+    s.destroy(&a->textComponent()->gameObject());
+    EXPECT_EQ(a->textComponent(), nullptr);
+    a->setText("still fine");
+    EXPECT_EQ(a->text(), "still fine");
+}

@@ -3,10 +3,12 @@
 #include <thread>
 
 #include "LoopbackServer.h"
-#include "platform/system/Device.h"
-#include "platform/runtime/Engine.h"
-#include "platform/net/HttpClient.h"
 #include "platform/input/Input.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Reachability.h"
+#include "platform/runtime/Engine.h"
+#include "platform/system/Device.h"
+#include "platform/system/Screen.h"
 
 TEST(Device, LanguageFromLocale) {
     struct {
@@ -53,39 +55,37 @@ TEST(Device, SystemLanguageReadsLcAllThenLcMessagesThenLang) {
 TEST(Device, VersionTouchSleepCursorAndQuitHeadless) {
     EXPECT_EQ(Device::version(), MARBLE_VERSION);
     EXPECT_FALSE(Device::version().empty());
-    Device::resetForTests();
     InputFeed::setTouchDevice(true);
     EXPECT_TRUE(Device::isTouchDevice());
     InputFeed::setTouchDevice(false);
     EXPECT_FALSE(Device::isTouchDevice());
-    Device::setScreenSleepAllowed(false);
-    EXPECT_FALSE(Device::screenSleepAllowed());
-    Device::setCursorVisible(false);
-    EXPECT_FALSE(Device::cursorVisible());
-    Device::setCursorVisible(true);
-    EXPECT_TRUE(Device::cursorVisible());
+    Screen::setSleepAllowed(false);
+    EXPECT_FALSE(Screen::sleepAllowed());
+    Screen::setCursorVisible(false);
+    EXPECT_FALSE(Screen::cursorVisible());
+    Screen::setCursorVisible(true);
+    EXPECT_TRUE(Screen::cursorVisible());
     Engine::init(EngineConfig{});
     EXPECT_FALSE(Engine::quitRequested());
     Device::quit();
     EXPECT_TRUE(Engine::quitRequested());
     Engine::shutdown();
-    Device::resetForTests();
 }
 
 TEST(Device, LoopbackServerIsReachableAndAnUnknownHostIsNot) {
-    Device::resetForTests();
-    Device::setServerAddress("http://127.0.0.1:8123/mscores/");
-    EXPECT_TRUE(Device::networkReachable());
+    Reachability::resetForTests();
+    Reachability::setServerAddress("http://127.0.0.1:8123/mscores/");
+    EXPECT_TRUE(Reachability::networkReachable());
     // ".invalid" never resolves; the answer comes from the background.
-    Device::setServerAddress("https://marble-server.invalid/mscores/");
-    for (int i = 0; i < 3000 && Device::networkReachable(); ++i)
+    Reachability::setServerAddress("https://marble-server.invalid/mscores/");
+    for (int i = 0; i < 3000 && Reachability::networkReachable(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(Device::networkReachable());
-    Device::resetForTests();
+    EXPECT_FALSE(Reachability::networkReachable());
+    Reachability::resetForTests();
 }
 
 TEST(Device, LastRequestFailingForLackOfNetworkMakesItUnreachable) {
-    Device::resetForTests();
+    Reachability::resetForTests();
     LoopbackServer server;
     server.server().Get(
         "/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
@@ -101,12 +101,12 @@ TEST(Device, LastRequestFailingForLackOfNetworkMakesItUnreachable) {
         return r;
     };
     EXPECT_FALSE(run(server.base() + "/ok").failed());
-    EXPECT_TRUE(Device::networkReachable());
+    EXPECT_TRUE(Reachability::networkReachable());
     server.stop();
     EXPECT_TRUE(run("http://127.0.0.1:" + std::to_string(port) + "/ok").isNetworkError());
-    EXPECT_FALSE(Device::networkReachable());
+    EXPECT_FALSE(Reachability::networkReachable());
     // The embedded server on loopback is reachable whatever the last request did.
-    Device::setServerAddress("http://127.0.0.1:" + std::to_string(port) + "/mscores/");
-    EXPECT_TRUE(Device::networkReachable());
-    Device::resetForTests();
+    Reachability::setServerAddress("http://127.0.0.1:" + std::to_string(port) + "/mscores/");
+    EXPECT_TRUE(Reachability::networkReachable());
+    Reachability::resetForTests();
 }

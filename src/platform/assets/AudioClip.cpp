@@ -1,9 +1,7 @@
 #include "platform/assets/AudioClip.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
-#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 
 #define STB_VORBIS_HEADER_ONLY
@@ -13,11 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-AudioClip::~AudioClip() {
-    AudioDevice* d = AudioDevice::instance();
-    if (chunk_ && d && d->generation() == deviceGeneration_) Mix_FreeChunk(chunk_);
-}
 
 std::shared_ptr<AudioClip> AudioClip::fromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,27 +74,4 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, std::vector<
 
 float AudioClip::length() const {
     return static_cast<float>(sampleFrames()) / static_cast<float>(frequency_);
-}
-
-Mix_Chunk* AudioClip::chunk() {
-    AudioDevice* d = AudioDevice::instance();
-    if (!d || d->silent() || samples_.empty()) return nullptr;
-    if (chunk_ && deviceGeneration_ == d->generation()) return chunk_;
-    chunk_ = nullptr;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(channels_), frequency_, d->format(),
-                          static_cast<Uint8>(d->outputChannels()), d->frequency()) < 0) {
-        Log::warning("Audio clip " + name_ + ": cannot convert for the device");
-        return nullptr;
-    }
-    const size_t bytes = samples_.size() * 2;
-    converted_.assign(bytes * std::max(cvt.len_mult, 1), 0);
-    std::memcpy(converted_.data(), samples_.data(), bytes);
-    cvt.buf = converted_.data();
-    cvt.len = static_cast<int>(bytes);
-    if (cvt.needed) SDL_ConvertAudio(&cvt);
-    converted_.resize(cvt.needed ? static_cast<size_t>(cvt.len_cvt) : bytes);
-    chunk_ = Mix_QuickLoad_RAW(converted_.data(), static_cast<Uint32>(converted_.size()));
-    deviceGeneration_ = d->generation();
-    return chunk_;
 }

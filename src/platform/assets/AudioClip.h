@@ -1,5 +1,6 @@
 // AudioClip: a decoded sound (WAV or OGG) kept as 16-bit samples, so its length
-// is known with or without a sound device. The device's copy is made on first play.
+// is known with or without a sound device. The sound device makes its own copy
+// on first play and keeps it in deviceCopy(); the clip knows nothing of it.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,8 @@
 #include <string>
 #include <vector>
 
-struct Mix_Chunk;
-
 class AudioClip {
 public:
-    ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
@@ -29,15 +27,16 @@ public:
     size_t sampleFrames() const { return channels_ ? samples_.size() / channels_ : 0; }
     const std::vector<int16_t>& samples() const { return samples_; }
 
-    // The mixer's copy in the open device's format; null when no device is open.
-    Mix_Chunk* chunk();
+    // The audio module's copy in the open device's format; released with the clip.
+    struct DeviceCopy {
+        virtual ~DeviceCopy() = default;
+    };
+    std::unique_ptr<DeviceCopy>& deviceCopy() { return deviceCopy_; }
 
 private:
     AudioClip() = default;
     std::string name_;
     std::vector<int16_t> samples_;
     int frequency_ = 44100, channels_ = 2;
-    std::vector<uint8_t> converted_;
-    Mix_Chunk* chunk_ = nullptr;
-    uint64_t deviceGeneration_ = 0;
+    std::unique_ptr<DeviceCopy> deviceCopy_;
 };

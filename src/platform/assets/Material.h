@@ -7,7 +7,7 @@
 // 3 transparent: above 1 the surface blends), "_Glossiness", "_Metallic";
 // textures "_MainTex". Unknown names are kept and read back, and do nothing.
 // Materials are shared: a change shows on every renderer that draws it
-// (MeshRenderer::material() gives a renderer its own copy first).
+// (MeshRenderer::ownMaterial() gives a renderer its own copy first).
 #pragma once
 
 #include <map>
@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/MathTypes.h"
 #include "platform/assets/Texture.h"
+#include "platform/core/MathTypes.h"
 
 class Material {
 public:

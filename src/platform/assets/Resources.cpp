@@ -151,7 +151,7 @@ void Resources::registerMaterial(std::string name, std::shared_ptr<Material> mat
     store().materials[std::move(name)] = std::move(material);
 }
 
-std::shared_ptr<Material> Resources::loadMaterial(std::string_view name) {
+std::shared_ptr<Material> Resources::findMaterial(std::string_view name) {
     Store& s = store();
     if (auto it = s.materials.find(name); it != s.materials.end()) return it->second;
     reportMissing("material", name);

@@ -28,11 +28,12 @@ std::shared_ptr<AudioClip> loadAudioClip(std::string_view path);
 std::shared_ptr<Font> loadFont(std::string_view path);
 std::optional<std::string> loadText(std::string_view path);
 
-// Made in code: found by loadTexture / loadAudioClip / loadMaterial under that name.
+// Made in code: found by loadTexture / loadAudioClip under that name. Materials
+// exist only so: findMaterial looks one up, it loads nothing.
 void registerTexture(std::string name, std::shared_ptr<Texture> texture);
 void registerAudioClip(std::string name, std::shared_ptr<AudioClip> clip);
 void registerMaterial(std::string name, std::shared_ptr<Material> material);
-std::shared_ptr<Material> loadMaterial(std::string_view name);
+std::shared_ptr<Material> findMaterial(std::string_view name);
 
 // The file a path resolves to with the first extension that exists, or "".
 std::string resolve(std::string_view path, std::initializer_list<const char*> extensions);

@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/Engine.h"
+#include "platform/core/Subsystem.h"
 
 class AudioClip;
 class AudioSource;
+struct Mix_Chunk;
 
 class AudioDevice : public Subsystem {
 public:
@@ -39,6 +40,7 @@ public:
     void sceneUnloading(Scene& scene) override;
 
 private:
+    Mix_Chunk* chunkFor(AudioClip& clip);  // made on first play, kept on the clip
     bool open_ = false;
     int frequency_ = 44100, channels_ = 2;
     uint16_t format_ = 0;

@@ -15,6 +15,8 @@ void Component::setEnabled(bool on) {
 
 bool Component::isActiveAndEnabled() const { return live_; }
 
+bool Component::isDestroyed() const { return destroyed_ || (owner_ && owner_->isDestroyed()); }
+
 void Component::invoke(float seconds, std::function<void()> fn) {
     scene().scheduler().invoke(this, seconds, std::move(fn));
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/LifeSlot.h"
+
 class GameObject;
 class Scene;
 class Collider;
@@ -30,6 +32,8 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     bool isActiveAndEnabled() const;  // enabled and the object active in the hierarchy
+    // destroy() was called on it or its object; it is gone at the end of the frame.
+    bool isDestroyed() const;
 
     // Shortcuts to the owner's components.
     template <class T> T* getComponent() const;
@@ -73,6 +77,9 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class PhysicsWorld;
+    template <class>
+    friend class ObjectRef;
+    detail::LifeSlot lifeSlot_;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool live_ = false;       // last reported active-and-enabled state

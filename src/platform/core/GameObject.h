@@ -105,6 +105,8 @@ public:
 private:
     friend class Scene;
     friend class Component;
+    template <class>
+    friend class ObjectRef;
     GameObject(Scene& scene, std::string name, uint64_t id);
 
     Component* attach(std::unique_ptr<Component> c);
@@ -113,6 +115,7 @@ private:
     void refreshLive();  // fire enable/disable hooks after an activation change
     void refreshLiveComponent(Component& c, bool objectLive);
 
+    detail::LifeSlot lifeSlot_;
     Scene* scene_;
     uint64_t id_;
     std::string name_;

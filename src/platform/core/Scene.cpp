@@ -3,7 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/core/Scheduler.h"
-#include "platform/core/Templates.h"
+#include "platform/core/ObjectTemplates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +36,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
 }
 
 GameObject* Scene::instantiate(std::string_view templateName, GameObject* parent) {
-    const Templates::Builder* builder = Templates::find(templateName);
+    const ObjectTemplates::Builder* builder = ObjectTemplates::find(templateName);
     if (!builder) {
         Log::error("Template not found: " + std::string(templateName));
         return nullptr;

@@ -27,7 +27,7 @@ public:
 
     // A new active object at the origin, a root unless a parent is given.
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
-    // A new object from a registered template (Templates.h), named after the
+    // A new object from a registered template (ObjectTemplates.h), named after the
     // template followed by "(Clone)". Logs and returns nullptr when the template
     // does not exist.
     GameObject* instantiate(std::string_view templateName, GameObject* parent = nullptr);

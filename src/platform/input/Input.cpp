@@ -15,7 +15,6 @@ struct State {
     std::string text;
     std::vector<Touch> touches;
     bool touchDevice = false;
-    Vec2 screen{1280, 720};
 };
 State s;
 
@@ -52,21 +51,16 @@ int touchCount() { return int(s.touches.size()); }
 Touch getTouch(int i) { return i >= 0 && i < int(s.touches.size()) ? s.touches[i] : Touch{}; }
 const std::vector<Touch>& touches() { return s.touches; }
 bool touchDevice() { return s.touchDevice; }
-Vec2 screenSize() { return s.screen; }
-
 }  // namespace Input
 
 namespace InputFeed {
 
 void reset() {
     const bool device = s.touchDevice;
-    const Vec2 screen = s.screen;
     s = State{};
     s.touchDevice = device;
-    s.screen = screen;
 }
 
-void setScreenSize(Vec2 pixels) { s.screen = pixels; }
 void setTouchDevice(bool on) { s.touchDevice = on; }
 void mouseMove(Vec2 p) { s.mouse = p; }
 
@@ -89,7 +83,8 @@ void key(int k, bool down) {
 void text(const std::string& utf8) { s.text += utf8; }
 
 void touch(int fingerId, TouchPhase phase, Vec2 position) {
-    auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == fingerId; });
+    auto it = std::find_if(s.touches.begin(), s.touches.end(),
+                           [&](const Touch& t) { return t.fingerId == fingerId; });
     if (it == s.touches.end()) {
         if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) return;
         s.touches.push_back({fingerId, position, Vec2(0), TouchPhase::Began});

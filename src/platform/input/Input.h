@@ -7,10 +7,10 @@
 // from a script; "went down" and "went up" hold for the frame they happened in.
 #pragma once
 
-#include "platform/core/MathTypes.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/core/MathTypes.h"
 
 namespace Key {
 constexpr int Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = 32, Delete = 127;
@@ -53,15 +53,12 @@ Touch getTouch(int index);
 const std::vector<Touch>& touches();
 bool touchDevice();  // behave as on a phone or tablet (the --touch mode)
 
-Vec2 screenSize();  // pixels
-
 }  // namespace Input
 
 // The runners' side: feed events, then the engine closes the frame.
 namespace InputFeed {
 
 void reset();
-void setScreenSize(Vec2 pixels);
 void setTouchDevice(bool on);
 void mouseMove(Vec2 position);
 void mouseButton(int button, bool down);

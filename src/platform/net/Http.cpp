@@ -12,9 +12,9 @@ HttpSettings& configured() {
 namespace Http {
 
 HttpClient& client() {
-    if (auto s = Engine::findSubsystem<HttpSubsystem>()) return s->client();
+    if (auto s = Subsystems::find<HttpSubsystem>()) return s->client();
     auto s = std::make_shared<HttpSubsystem>(configured());
-    Engine::addSubsystem(s);
+    Subsystems::add(s);
     return s->client();
 }
 
@@ -22,7 +22,7 @@ HttpRequest get(std::string_view url) { return client().get(url); }
 
 void configure(HttpSettings settings) {
     configured() = settings;
-    if (auto s = Engine::findSubsystem<HttpSubsystem>()) s->client().setSettings(std::move(settings));
+    if (auto s = Subsystems::find<HttpSubsystem>()) s->client().setSettings(std::move(settings));
 }
 
 const HttpSettings& settings() { return configured(); }

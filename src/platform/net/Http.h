@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/Engine.h"
-#include "platform/net/HttpClient.h"
+#include "platform/core/Subsystem.h"
 #include "platform/core/Task.h"
+#include "platform/net/HttpClient.h"
 
 class HttpSubsystem : public Subsystem {
 public:

@@ -1,13 +1,13 @@
 #include "platform/render/Backdrop.h"
 
-#include "platform/core/RenderRegistry.h"
+#include "platform/core/ActiveComponents.h"
 
-Backdrop::~Backdrop() { RenderRegistry<Backdrop>::remove(this); }
-void Backdrop::engineEnable() { RenderRegistry<Backdrop>::add(this); }
-void Backdrop::engineDisable() { RenderRegistry<Backdrop>::remove(this); }
+Backdrop::~Backdrop() { ActiveComponents<Backdrop>::remove(this); }
+void Backdrop::engineEnable() { ActiveComponents<Backdrop>::add(this); }
+void Backdrop::engineDisable() { ActiveComponents<Backdrop>::remove(this); }
 
 const Backdrop* Backdrop::forScene(const Scene& scene) {
-    for (Backdrop* b : RenderRegistry<Backdrop>::all())
+    for (Backdrop* b : ActiveComponents<Backdrop>::all())
         if (&b->scene() == &scene) return b;
     return nullptr;
 }

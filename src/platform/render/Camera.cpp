@@ -4,20 +4,20 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/RenderRegistry.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/system/Screen.h"
 
-Camera::~Camera() { RenderRegistry<Camera>::remove(this); }
-void Camera::engineEnable() { RenderRegistry<Camera>::add(this); }
-void Camera::engineDisable() { RenderRegistry<Camera>::remove(this); }
+Camera::~Camera() { ActiveComponents<Camera>::remove(this); }
+void Camera::engineEnable() { ActiveComponents<Camera>::add(this); }
+void Camera::engineDisable() { ActiveComponents<Camera>::remove(this); }
 
 Camera* Camera::main() { return mainIn(SceneManager::activeScene()); }
 
 Camera* Camera::mainIn(const Scene& scene) {
-    for (Camera* c : RenderRegistry<Camera>::all())
+    for (Camera* c : ActiveComponents<Camera>::all())
         if (&c->scene() == &scene && c->gameObject().compareTag("MainCamera") &&
             !c->gameObject().isDestroyed())
             return c;

@@ -1,7 +1,7 @@
 #include "platform/render/LensFlare.h"
 
-#include "platform/core/RenderRegistry.h"
+#include "platform/core/ActiveComponents.h"
 
-LensFlare::~LensFlare() { RenderRegistry<LensFlare>::remove(this); }
-void LensFlare::engineEnable() { RenderRegistry<LensFlare>::add(this); }
-void LensFlare::engineDisable() { RenderRegistry<LensFlare>::remove(this); }
+LensFlare::~LensFlare() { ActiveComponents<LensFlare>::remove(this); }
+void LensFlare::engineEnable() { ActiveComponents<LensFlare>::add(this); }
+void LensFlare::engineDisable() { ActiveComponents<LensFlare>::remove(this); }

@@ -1,11 +1,11 @@
 #include "platform/render/LineRenderer.h"
 
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/RenderRegistry.h"
 
-LineRenderer::~LineRenderer() { RenderRegistry<LineRenderer>::remove(this); }
-void LineRenderer::engineEnable() { RenderRegistry<LineRenderer>::add(this); }
-void LineRenderer::engineDisable() { RenderRegistry<LineRenderer>::remove(this); }
+LineRenderer::~LineRenderer() { ActiveComponents<LineRenderer>::remove(this); }
+void LineRenderer::engineEnable() { ActiveComponents<LineRenderer>::add(this); }
+void LineRenderer::engineDisable() { ActiveComponents<LineRenderer>::remove(this); }
 
 void LineRenderer::setPosition(int index, Vec3 p) {
     if (index >= 0 && index < positionCount()) points_[index] = p;

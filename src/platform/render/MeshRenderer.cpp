@@ -1,16 +1,16 @@
 #include "platform/render/MeshRenderer.h"
 
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/RenderRegistry.h"
 
 MeshRenderer::MeshRenderer(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material)
     : mesh_(std::move(mesh)) {
     if (material) materials_.push_back(std::move(material));
 }
 
-MeshRenderer::~MeshRenderer() { RenderRegistry<MeshRenderer>::remove(this); }
-void MeshRenderer::engineEnable() { RenderRegistry<MeshRenderer>::add(this); }
-void MeshRenderer::engineDisable() { RenderRegistry<MeshRenderer>::remove(this); }
+MeshRenderer::~MeshRenderer() { ActiveComponents<MeshRenderer>::remove(this); }
+void MeshRenderer::engineEnable() { ActiveComponents<MeshRenderer>::add(this); }
+void MeshRenderer::engineDisable() { ActiveComponents<MeshRenderer>::remove(this); }
 
 const std::shared_ptr<Material>& MeshRenderer::sharedMaterial() const {
     static const std::shared_ptr<Material> none;
@@ -25,7 +25,7 @@ void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> m) {
     ownCopy_ = false;
 }
 
-const std::shared_ptr<Material>& MeshRenderer::material() {
+const std::shared_ptr<Material>& MeshRenderer::ownMaterial() {
     if (materials_.empty()) {
         materials_.push_back(std::make_shared<Material>());
         ownCopy_ = true;

@@ -3,17 +3,17 @@
 //
 // Each material draws the whole mesh, in order (a second material is an overlay
 // pass). sharedMaterial() is the material as given, shared with every renderer
-// holding it; material() first gives this renderer its own copy, so tinting one
-// piece leaves the others alone.
+// holding it; ownMaterial() first gives this renderer its own copy, so tinting
+// one piece leaves the others alone.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/assets/Material.h"
-#include "platform/core/MathTypes.h"
 #include "platform/assets/Mesh.h"
+#include "platform/core/Component.h"
+#include "platform/core/MathTypes.h"
 
 class MeshRenderer : public Component {
 public:
@@ -27,8 +27,7 @@ public:
     const std::shared_ptr<Material>& sharedMaterial() const;
     void setSharedMaterial(std::shared_ptr<Material> m);
     // This renderer's own copy of its first material (made on first call).
-    const std::shared_ptr<Material>& material();
-    void setMaterial(std::shared_ptr<Material> m) { setSharedMaterial(std::move(m)); }
+    const std::shared_ptr<Material>& ownMaterial();
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
     void setSharedMaterials(std::vector<std::shared_ptr<Material>> m);
 

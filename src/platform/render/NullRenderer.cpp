@@ -1,6 +1,6 @@
 #include "platform/render/NullRenderer.h"
 
-#include "platform/ui/GUI.h"
+#include "platform/ui/Overlay.h"
 
 void NullRenderer::render(Scene&) { ++frames_; }
-void NullRenderer::afterGUI(Scene&) { GUI::endFrame(); }
+void NullRenderer::afterGUI(Scene&) { Overlay::endFrame(); }

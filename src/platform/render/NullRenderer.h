@@ -3,7 +3,7 @@
 // nothing is drawn. It ends each frame's overlay drawing like the real one.
 #pragma once
 
-#include "platform/runtime/Engine.h"
+#include "platform/core/Subsystem.h"
 
 class NullRenderer : public Subsystem {
 public:

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/render/Quality.h"
-#include "platform/core/RenderRegistry.h"
 #include "platform/core/Time.h"
+#include "platform/render/Quality.h"
 
-ParticleSystem::~ParticleSystem() { RenderRegistry<ParticleSystem>::remove(this); }
-void ParticleSystem::engineEnable() { RenderRegistry<ParticleSystem>::add(this); }
-void ParticleSystem::engineDisable() { RenderRegistry<ParticleSystem>::remove(this); }
+ParticleSystem::~ParticleSystem() { ActiveComponents<ParticleSystem>::remove(this); }
+void ParticleSystem::engineEnable() { ActiveComponents<ParticleSystem>::add(this); }
+void ParticleSystem::engineDisable() { ActiveComponents<ParticleSystem>::remove(this); }
 
 void ParticleSystem::start() {
     rng_ ^= static_cast<uint32_t>(gameObject().id() * 2654435761u);

@@ -1,7 +1,7 @@
 #include "platform/render/TextMesh.h"
 
-#include "platform/core/RenderRegistry.h"
+#include "platform/core/ActiveComponents.h"
 
-TextMesh::~TextMesh() { RenderRegistry<TextMesh>::remove(this); }
-void TextMesh::engineEnable() { RenderRegistry<TextMesh>::add(this); }
-void TextMesh::engineDisable() { RenderRegistry<TextMesh>::remove(this); }
+TextMesh::~TextMesh() { ActiveComponents<TextMesh>::remove(this); }
+void TextMesh::engineEnable() { ActiveComponents<TextMesh>::add(this); }
+void TextMesh::engineDisable() { ActiveComponents<TextMesh>::remove(this); }

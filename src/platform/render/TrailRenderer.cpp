@@ -1,12 +1,12 @@
 #include "platform/render/TrailRenderer.h"
 
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/RenderRegistry.h"
 #include "platform/core/Time.h"
 
-TrailRenderer::~TrailRenderer() { RenderRegistry<TrailRenderer>::remove(this); }
-void TrailRenderer::engineEnable() { RenderRegistry<TrailRenderer>::add(this); }
-void TrailRenderer::engineDisable() { RenderRegistry<TrailRenderer>::remove(this); }
+TrailRenderer::~TrailRenderer() { ActiveComponents<TrailRenderer>::remove(this); }
+void TrailRenderer::engineEnable() { ActiveComponents<TrailRenderer>::add(this); }
+void TrailRenderer::engineDisable() { ActiveComponents<TrailRenderer>::remove(this); }
 
 void TrailRenderer::lateUpdate() {
     const float now = Time::time();

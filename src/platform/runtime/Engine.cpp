@@ -1,14 +1,14 @@
 #include "platform/runtime/Engine.h"
 
-#include "platform/input/Input.h"
+#include <algorithm>
+
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Time.h"
-
-#include <algorithm>
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace {
 // The fixed step as the accumulator sees it: exactly 0.02, so 50 frames of
@@ -19,10 +19,8 @@ constexpr double kStepSlack = 1e-9;
 struct State {
     bool initialized = false;
     EngineConfig config;
-    std::vector<std::shared_ptr<Subsystem>> subsystems;
     double accumulator = 0;
     unsigned long long steps = 0;
-    bool quit = false;
 };
 State& state() {
     static State s;
@@ -31,11 +29,10 @@ State& state() {
 
 void applySceneLoad() {
     if (SceneManager::pendingLoad().empty()) return;
-    State& s = state();
     Scene& old = SceneManager::activeScene();
-    for (const auto& sub : std::vector(s.subsystems)) sub->sceneUnloading(old);
+    for (const auto& sub : std::vector(Subsystems::all())) sub->sceneUnloading(old);
     if (SceneManager::applyPendingLoad())
-        for (const auto& sub : std::vector(s.subsystems)) sub->sceneLoaded(SceneManager::activeScene());
+        for (const auto& sub : std::vector(Subsystems::all())) sub->sceneLoaded(SceneManager::activeScene());
 }
 }  // namespace
 
@@ -47,7 +44,7 @@ void init(const EngineConfig& config) {
     s.config = config;
     s.accumulator = 0;
     s.steps = 0;
-    s.quit = false;
+    Subsystems::clearQuit();
     s.initialized = true;
     TimeControl::reset();
     Log::setClock(0);
@@ -58,9 +55,9 @@ void shutdown() {
     State& s = state();
     if (!s.initialized) return;
     Scene& scene = SceneManager::activeScene();
-    for (const auto& sub : std::vector(s.subsystems)) sub->sceneUnloading(scene);
+    for (const auto& sub : std::vector(Subsystems::all())) sub->sceneUnloading(scene);
     SceneManager::unload();
-    s.subsystems.clear();
+    Subsystems::clear();
     s.initialized = false;
 }
 
@@ -75,7 +72,7 @@ void runFrame(double frameDelta) {
 
     // A load requested before the first frame (or between frames) happens now.
     applySceneLoad();
-    for (const auto& sub : std::vector(s.subsystems)) sub->beginFrame();
+    for (const auto& sub : std::vector(Subsystems::all())) sub->beginFrame();
 
     Scene& scene = SceneManager::activeScene();
     scene.runStarts();
@@ -93,38 +90,24 @@ void runFrame(double frameDelta) {
 
     scene.runUpdate();
     scene.runLateUpdate();
-    for (const auto& sub : std::vector(s.subsystems)) sub->afterUpdate();
+    for (const auto& sub : std::vector(Subsystems::all())) sub->afterUpdate();
     scene.scheduler().run();
 
-    for (const auto& sub : std::vector(s.subsystems)) sub->render(scene);
+    for (const auto& sub : std::vector(Subsystems::all())) sub->render(scene);
     scene.runGUI();
-    for (const auto& sub : std::vector(s.subsystems)) sub->afterGUI(scene);
+    for (const auto& sub : std::vector(Subsystems::all())) sub->afterGUI(scene);
 
     scene.flushDestroys();
     applySceneLoad();
     InputFeed::endFrame();
 }
 
-void runFixedSteps(int n) {
+void runStepFrames(int n) {
     for (int i = 0; i < n; ++i) runFrame(kStep);
 }
 
 void runFrames(int n, double frameDelta) {
     for (int i = 0; i < n; ++i) runFrame(frameDelta);
 }
-
-void addSubsystem(std::shared_ptr<Subsystem> sub) {
-    if (sub) state().subsystems.push_back(std::move(sub));
-}
-
-void removeSubsystem(const Subsystem* sub) {
-    auto& v = state().subsystems;
-    v.erase(std::remove_if(v.begin(), v.end(), [sub](const auto& p) { return p.get() == sub; }), v.end());
-}
-
-const std::vector<std::shared_ptr<Subsystem>>& subsystems() { return state().subsystems; }
-
-void requestQuit() { state().quit = true; }
-bool quitRequested() { return state().quit; }
 
 }  // namespace Engine

@@ -16,18 +16,7 @@
 #include <string>
 #include <vector>
 
-class Scene;
-
-class Subsystem {
-public:
-    virtual ~Subsystem() = default;
-    virtual void beginFrame() {}           // before the physics steps (after input)
-    virtual void afterUpdate() {}          // after update/lateUpdate, before tasks
-    virtual void render(Scene& scene) {}   // render phase, before onGUI
-    virtual void afterGUI(Scene& scene) {} // after onGUI (present the frame)
-    virtual void sceneUnloading(Scene& scene) {}
-    virtual void sceneLoaded(Scene& scene) {}
-};
+#include "platform/core/Subsystem.h"
 
 struct EngineConfig {
     bool headless = true;
@@ -44,22 +33,21 @@ const EngineConfig& config();
 // Runs one frame covering frameDelta seconds of game time (clamped to
 // Time::kMaxFrameDelta). Physics steps run for every whole 0.02 s owed.
 void runFrame(double frameDelta);
-// Headless helpers: n frames of exactly one physics step each; n frames of dt.
-void runFixedSteps(int n);
+// Headless helpers: n whole frames of exactly one physics step (0.02 s) each;
+// n frames of dt.
+void runStepFrames(int n);
 void runFrames(int n, double frameDelta = 1.0 / 60.0);
 
-void addSubsystem(std::shared_ptr<Subsystem> s);
-void removeSubsystem(const Subsystem* s);
-template <class T> std::shared_ptr<T> findSubsystem();
-const std::vector<std::shared_ptr<Subsystem>>& subsystems();
+// The engine's services; the list itself is core's (Subsystems).
+inline void addSubsystem(std::shared_ptr<Subsystem> s) { Subsystems::add(std::move(s)); }
+inline void removeSubsystem(const Subsystem* s) { Subsystems::remove(s); }
+template <class T>
+std::shared_ptr<T> findSubsystem() {
+    return Subsystems::find<T>();
+}
+inline const std::vector<std::shared_ptr<Subsystem>>& subsystems() { return Subsystems::all(); }
 
-void requestQuit();
-bool quitRequested();
+inline void requestQuit() { Subsystems::requestQuit(); }
+inline bool quitRequested() { return Subsystems::quitRequested(); }
 
 }  // namespace Engine
-
-template <class T> std::shared_ptr<T> Engine::findSubsystem() {
-    for (const auto& s : subsystems())
-        if (auto t = std::dynamic_pointer_cast<T>(s)) return t;
-    return nullptr;
-}

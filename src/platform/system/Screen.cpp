@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/input/Input.h"
-
 namespace {
 ScreenBackend* gBackend = nullptr;
 int gWidth = 1280, gHeight = 720;
@@ -13,15 +11,8 @@ Resolution gRequested{0, 0, 60};
 std::vector<Resolution> gHeadless = {{1280, 720, 60}, {1920, 1080, 60}};
 }  // namespace
 
-// The input layer's size wins, so pointer positions and widgets always agree.
-int Screen::width() {
-    const Vec2 s = Input::screenSize();
-    return s.x >= 1 && s.y >= 1 ? static_cast<int>(s.x) : gWidth;
-}
-int Screen::height() {
-    const Vec2 s = Input::screenSize();
-    return s.x >= 1 && s.y >= 1 ? static_cast<int>(s.y) : gHeight;
-}
+int Screen::width() { return gWidth; }
+int Screen::height() { return gHeight; }
 float Screen::dpi() { return 96.0f; }
 
 std::vector<Resolution> Screen::resolutions() { return gBackend ? gBackend->resolutions() : gHeadless; }
@@ -81,7 +72,6 @@ void Screen::setBackend(ScreenBackend* backend) { gBackend = backend; }
 void Screen::setSize(int width, int height) {
     gWidth = std::max(width, 1);
     gHeight = std::max(height, 1);
-    InputFeed::setScreenSize(Vec2(gWidth, gHeight));
 }
 
 void Screen::setHeadlessResolutions(std::vector<Resolution> list) { gHeadless = std::move(list); }

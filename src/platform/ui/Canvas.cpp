@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/ui/Graphic.h"
-#include "platform/core/RenderRegistry.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/Graphic.h"
 
-Canvas::~Canvas() { RenderRegistry<Canvas>::remove(this); }
-void Canvas::engineEnable() { RenderRegistry<Canvas>::add(this); }
-void Canvas::engineDisable() { RenderRegistry<Canvas>::remove(this); }
+Canvas::~Canvas() { ActiveComponents<Canvas>::remove(this); }
+void Canvas::engineEnable() { ActiveComponents<Canvas>::add(this); }
+void Canvas::engineDisable() { ActiveComponents<Canvas>::remove(this); }
 
 float Canvas::scaleFactor() const {
     if (mode_ == ScaleMode::ConstantPixelSize || reference_.x <= 0 || reference_.y <= 0) return 1;
@@ -39,7 +39,7 @@ std::vector<Graphic*> Canvas::graphicsInOrder() const {
 
 std::vector<Canvas*> Canvas::inDrawOrder(const Scene& scene) {
     std::vector<Canvas*> roots;
-    for (Canvas* c : RenderRegistry<Canvas>::all()) {
+    for (Canvas* c : ActiveComponents<Canvas>::all()) {
         if (&c->scene() != &scene || c->gameObject().isDestroyed()) continue;
         bool nested = false;
         for (const GameObject* p = c->gameObject().parent(); p && !nested; p = p->parent())

@@ -1,27 +1,26 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
-#include <unordered_set>
 
-#include "platform/ui/Canvas.h"
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
-#include "platform/core/RenderRegistry.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Selectable.h"
 
-EventSystem::~EventSystem() { RenderRegistry<EventSystem>::remove(this); }
-void EventSystem::engineEnable() { RenderRegistry<EventSystem>::add(this); }
+EventSystem::~EventSystem() { ActiveComponents<EventSystem>::remove(this); }
+void EventSystem::engineEnable() { ActiveComponents<EventSystem>::add(this); }
 void EventSystem::engineDisable() {
-    RenderRegistry<EventSystem>::remove(this);
+    ActiveComponents<EventSystem>::remove(this);
     hovered_.clear();
-    hoveredId_ = 0;
-    pressed_ = {nullptr, 0};
+    hoveredTop_.reset();
+    pressed_.reset();
 }
 
 EventSystem* EventSystem::current() {
-    const auto& all = RenderRegistry<EventSystem>::all();
+    const auto& all = ActiveComponents<EventSystem>::all();
     const Scene& active = SceneManager::activeScene();
     for (EventSystem* e : all)
         if (&e->scene() == &active) return e;
@@ -29,7 +28,8 @@ EventSystem* EventSystem::current() {
 }
 
 Selectable* EventSystem::currentSelected() const {
-    return Selectable::isLive(selected_) ? selected_ : nullptr;
+    Selectable* s = selected_.get();
+    return Selectable::isLive(s) ? s : nullptr;
 }
 
 GameObject* EventSystem::currentSelectedGameObject() const {
@@ -66,16 +66,7 @@ std::vector<RaycastResult> EventSystem::raycastAll(Vec2 point) const {
     return out;
 }
 
-GameObject* EventSystem::resolve(const Held& h) const {
-    if (!h.object) return nullptr;
-    for (GameObject* o : scene().allObjects(true))
-        if (o == h.object && o->id() == h.id) return o->isDestroyed() ? nullptr : o;
-    return nullptr;
-}
-
-GameObject* EventSystem::hoveredObject() const {
-    return hovered_.empty() ? nullptr : resolve(hovered_.front());
-}
+GameObject* EventSystem::hoveredObject() const { return hovered_.empty() ? nullptr : hovered_.front().get(); }
 
 std::vector<GameObject*> EventSystem::chainFrom(GameObject* top) const {
     std::vector<GameObject*> chain;
@@ -103,16 +94,6 @@ bool hasHandler(const GameObject* o) {
 }  // namespace
 
 void EventSystem::processPointer() {
-    // Keep only objects that still exist, once per frame.
-    std::unordered_set<const GameObject*> alive;
-    if (!hovered_.empty() || pressed_.object) {
-        for (GameObject* o : scene().allObjects(true))
-            if (!o->isDestroyed()) alive.insert(o);
-    }
-    auto stillThere = [&](const Held& h) {
-        return h.object && alive.count(h.object) && h.object->id() == h.id;
-    };
-
     PointerEvent ev;
     bool havePointer = true;
     if (Input::touchCount() > 0) {
@@ -137,20 +118,19 @@ void EventSystem::processPointer() {
     const std::vector<GameObject*> chain = chainFrom(top);
 
     // Exit what the pointer left, enter what it reached.
-    for (const Held& h : hovered_) {
-        if (!stillThere(h)) continue;
-        if (std::find(chain.begin(), chain.end(), h.object) == chain.end())
-            sendTo(h.object, [&](PointerHandler& p) { p.onPointerExit(ev); });
+    for (const ObjectRef<GameObject>& h : hovered_) {
+        GameObject* o = h.get();
+        if (o && std::find(chain.begin(), chain.end(), o) == chain.end())
+            sendTo(o, [&](PointerHandler& p) { p.onPointerExit(ev); });
     }
-    std::vector<Held> now;
+    std::vector<ObjectRef<GameObject>> now;
     for (GameObject* o : chain) {
-        const bool was = std::any_of(hovered_.begin(), hovered_.end(),
-                                     [&](const Held& h) { return h.object == o && stillThere(h); });
+        const bool was = std::find(hovered_.begin(), hovered_.end(), o) != hovered_.end();
         if (!was) sendTo(o, [&](PointerHandler& p) { p.onPointerEnter(ev); });
-        now.push_back({o, o->id()});
+        now.emplace_back(o);
     }
     hovered_ = std::move(now);
-    hoveredId_ = top ? top->id() : 0;
+    hoveredTop_ = top;
     for (GameObject* o : chain) sendTo(o, [&](PointerHandler& p) { p.onPointerOver(ev); });
 
     if (Input::getMouseButtonDown(0) && havePointer) {
@@ -161,7 +141,7 @@ void EventSystem::processPointer() {
                 break;
             }
         if (target) sendTo(target, [&](PointerHandler& p) { p.onPointerDown(ev); });
-        pressed_ = {target, target ? target->id() : 0};
+        pressed_ = target;
         Selectable* sel = nullptr;
         for (GameObject* o : chain)
             if (Selectable* s = o->getComponent<Selectable>();
@@ -172,22 +152,21 @@ void EventSystem::processPointer() {
         setSelected(sel);
     }
     if (Input::getMouseButtonUp(0)) {
-        if (stillThere(pressed_)) {
-            GameObject* p = pressed_.object;
+        if (GameObject* p = pressed_.get()) {
             sendTo(p, [&](PointerHandler& h) { h.onPointerUp(ev); });
             if (std::find(chain.begin(), chain.end(), p) != chain.end())
                 sendTo(p, [&](PointerHandler& h) { h.onPointerClick(ev); });
         }
-        pressed_ = {nullptr, 0};
+        pressed_.reset();
     }
 }
 
 bool EventSystem::moveFocus(bool backwards, bool findFirst) {
     Selectable* from = currentSelected();
     if (!from && findFirst) {
-        if (firstSelected_) {
+        if (GameObject* first = firstSelected_.get()) {
             for (Selectable* s : Selectable::allIn(scene()))
-                if (&s->gameObject() == firstSelected_) {
+                if (&s->gameObject() == first) {
                     from = s;
                     break;
                 }

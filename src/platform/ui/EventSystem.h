@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "platform/core/Component.h"
-#include "platform/ui/GraphicRaycaster.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
+#include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/PointerHandler.h"
 
 class Selectable;
@@ -30,13 +31,13 @@ public:
     GameObject* currentSelectedGameObject() const;
     void setSelected(Selectable* s);
     void setSelectedGameObject(GameObject* o);     // its Selectable, or nothing
-    void dropSelection() { selected_ = nullptr; }  // without deselect callbacks
-    GameObject* firstSelectedGameObject() const { return firstSelected_; }
+    void dropSelection() { selected_.reset(); }  // without deselect callbacks
+    GameObject* firstSelectedGameObject() const { return firstSelected_.get(); }
     void setFirstSelectedGameObject(GameObject* o) { firstSelected_ = o; }
 
     // Every interface element under the point over all canvases, front to back.
     std::vector<RaycastResult> raycastAll(Vec2 screenPoint) const;
-    bool isPointerOverGameObject() const { return hoveredId_ != 0; }
+    bool isPointerOverGameObject() const { return hoveredTop_.get() != nullptr; }
     GameObject* hoveredObject() const;
 
     // Tab rule: from the selection (or, with findFirst, the first selectable when
@@ -54,19 +55,15 @@ protected:
     unsigned uses() const override { return kUsesUpdate; }
 
 private:
-    struct Held {
-        GameObject* object;
-        uint64_t id;
-    };
-    GameObject* resolve(const Held& h) const;
     std::vector<GameObject*> chainFrom(GameObject* top) const;
     void processPointer();
 
-    Selectable* selected_ = nullptr;
-    GameObject* firstSelected_ = nullptr;
+    // Kept across frames, so they notice elements destroyed in between.
+    ObjectRef<Selectable> selected_;
+    ObjectRef<GameObject> firstSelected_;
     bool tab_ = true;
-    std::vector<Held> hovered_;
-    uint64_t hoveredId_ = 0;
-    Held pressed_{nullptr, 0};
+    std::vector<ObjectRef<GameObject>> hovered_;  // the top element up to its canvas
+    ObjectRef<GameObject> hoveredTop_;
+    ObjectRef<GameObject> pressed_;
     Vec2 lastPosition_{0};
 };

@@ -1,22 +1,22 @@
 #include "platform/ui/GraphicRaycaster.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/core/RenderRegistry.h"
 
 const std::string& RaycastResult::name() const {
     static const std::string none;
     return gameObject ? gameObject->name() : none;
 }
 
-GraphicRaycaster::~GraphicRaycaster() { RenderRegistry<GraphicRaycaster>::remove(this); }
-void GraphicRaycaster::engineEnable() { RenderRegistry<GraphicRaycaster>::add(this); }
-void GraphicRaycaster::engineDisable() { RenderRegistry<GraphicRaycaster>::remove(this); }
+GraphicRaycaster::~GraphicRaycaster() { ActiveComponents<GraphicRaycaster>::remove(this); }
+void GraphicRaycaster::engineEnable() { ActiveComponents<GraphicRaycaster>::add(this); }
+void GraphicRaycaster::engineDisable() { ActiveComponents<GraphicRaycaster>::remove(this); }
 
 std::vector<GraphicRaycaster*> GraphicRaycaster::allIn(const Scene& scene) {
-    return RenderRegistry<GraphicRaycaster>::inScene(scene);
+    return ActiveComponents<GraphicRaycaster>::inScene(scene);
 }
 
 Canvas* GraphicRaycaster::canvas() const { return getComponent<Canvas>(); }

@@ -8,9 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/ObjectRef.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
 
-class Text;
 
 class InputField : public Selectable {
 public:
@@ -25,9 +26,9 @@ public:
     char32_t asteriskChar() const { return asterisk_; }
     void setAsteriskChar(char32_t c) { asterisk_ = c; }
 
-    Text* textComponent() const { return textComponent_; }
+    Text* textComponent() const { return textComponent_.get(); }
     void setTextComponent(Text* t) { textComponent_ = t; }
-    GameObject* placeholder() const { return placeholder_; }
+    GameObject* placeholder() const { return placeholder_.get(); }
     void setPlaceholder(GameObject* o) { placeholder_ = o; }
 
     bool isFocused() const { return focused_; }
@@ -60,8 +61,8 @@ private:
     ContentType type_ = ContentType::Standard;
     int limit_ = 0;
     char32_t asterisk_ = '*';
-    Text* textComponent_ = nullptr;
-    GameObject* placeholder_ = nullptr;
+    ObjectRef<Text> textComponent_;
+    ObjectRef<GameObject> placeholder_;
     bool focused_ = false;
     int caret_ = 0;
     double focusTime_ = 0;

@@ -2,17 +2,17 @@
 
 #include <limits>
 
-#include "platform/ui/EventSystem.h"
+#include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/core/RenderRegistry.h"
 
-Selectable::~Selectable() { RenderRegistry<Selectable>::remove(this); }
+Selectable::~Selectable() { ActiveComponents<Selectable>::remove(this); }
 
-void Selectable::engineEnable() { RenderRegistry<Selectable>::add(this); }
+void Selectable::engineEnable() { ActiveComponents<Selectable>::add(this); }
 
 void Selectable::engineDisable() {
-    RenderRegistry<Selectable>::remove(this);
+    ActiveComponents<Selectable>::remove(this);
     if (EventSystem* es = EventSystem::current(); es && es->currentSelected() == this) {
         es->dropSelection();
         onSelectionDropped();
@@ -20,13 +20,13 @@ void Selectable::engineDisable() {
 }
 
 bool Selectable::isLive(const Selectable* s) {
-    const auto& all = RenderRegistry<Selectable>::all();
+    const auto& all = ActiveComponents<Selectable>::all();
     return s && std::find(all.begin(), all.end(), s) != all.end() && !s->gameObject().isDestroyed();
 }
 
 std::vector<Selectable*> Selectable::allIn(const Scene& scene) {
     std::vector<Selectable*> out;
-    for (Selectable* s : RenderRegistry<Selectable>::inScene(scene))
+    for (Selectable* s : ActiveComponents<Selectable>::inScene(scene))
         if (s->interactable_ && !s->gameObject().isDestroyed()) out.push_back(s);
     return out;
 }
@@ -38,7 +38,7 @@ void Selectable::setExplicitNeighbours(Selectable* up, Selectable* down, Selecta
 }
 
 Selectable* Selectable::explicitFor(int dir) const {
-    Selectable* s = explicit_[dir];
+    Selectable* s = explicit_[dir].get();
     return isLive(s) && s->interactable_ ? s : nullptr;
 }
 

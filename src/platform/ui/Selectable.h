@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 
 class Selectable : public Component {
 public:
@@ -49,5 +50,5 @@ private:
     Selectable* explicitFor(int dir) const;
     bool interactable_ = true;
     Navigation navigation_ = Navigation::Automatic;
-    Selectable* explicit_[4] = {nullptr, nullptr, nullptr, nullptr};  // up, down, left, right
+    ObjectRef<Selectable> explicit_[4];  // up, down, left, right
 };

@@ -10,36 +10,36 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <unordered_map>
 
+#include "platform/assets/Font.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Texture.h"
+#include "platform/core/ActiveComponents.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/render/FlareLayer.h"
-#include "platform/assets/Font.h"
-#include "platform/ui/GUI.h"
-#include "platform/core/GameObject.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/InputField.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
-#include "platform/core/Log.h"
-#include "platform/assets/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcess.h"
 #include "platform/render/Quality.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/core/RenderRegistry.h"
-#include "platform/core/Scene.h"
-#include "platform/system/Screen.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/render/gl/Shader.h"
 #include "platform/render/gl/ShaderSources.h"
-#include "platform/ui/Text.h"
-#include "platform/render/TextMesh.h"
-#include "platform/assets/Texture.h"
-#include "platform/core/Time.h"
-#include "platform/render/TrailRenderer.h"
+#include "platform/system/Screen.h"
 #include "platform/system/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -414,7 +414,7 @@ struct GLRenderer::Impl {
 
     void gatherLights(const Scene& s) {
         lights.clear();
-        for (Light* l : RenderRegistry<Light>::inScene(s)) {
+        for (Light* l : ActiveComponents<Light>::inScene(s)) {
             if (l->intensity() <= 0 || l->gameObject().isDestroyed()) continue;
             const GameObject& o = l->gameObject();
             GpuLight g;
@@ -596,7 +596,7 @@ struct GLRenderer::Impl {
 
     void drawLines(const Scene& s, const Camera& cam, bool onTop) {
         std::vector<LineRenderer*> lines;
-        for (LineRenderer* l : RenderRegistry<LineRenderer>::inScene(s))
+        for (LineRenderer* l : ActiveComponents<LineRenderer>::inScene(s))
             if (l->onTop() == onTop && l->positionCount() >= 2 && !l->gameObject().isDestroyed())
                 lines.push_back(l);
         if (lines.empty()) return;
@@ -622,7 +622,7 @@ struct GLRenderer::Impl {
     }
 
     void drawTrails(const Scene& s, const Camera& cam, float now) {
-        auto trails = RenderRegistry<TrailRenderer>::inScene(s);
+        auto trails = ActiveComponents<TrailRenderer>::inScene(s);
         if (trails.empty()) return;
         spriteBegin(cam.viewProjectionMatrix(), BlendMode::Alpha, true, false);
         const Vec3 camPos = cam.gameObject().position(), camUp = cam.gameObject().up();
@@ -649,7 +649,7 @@ struct GLRenderer::Impl {
     }
 
     void drawParticles(const Scene& s, const Camera& cam) {
-        auto systems = RenderRegistry<ParticleSystem>::inScene(s);
+        auto systems = ActiveComponents<ParticleSystem>::inScene(s);
         if (systems.empty()) return;
         const Vec3 right = cam.gameObject().right(), up = cam.gameObject().up();
         for (int pass = 0; pass < 2; ++pass) {
@@ -673,7 +673,7 @@ struct GLRenderer::Impl {
     }
 
     void drawTextMeshes(const Scene& s, const Camera& cam, bool onTop) {
-        auto texts = RenderRegistry<TextMesh>::inScene(s);
+        auto texts = ActiveComponents<TextMesh>::inScene(s);
         bool any = false;
         for (TextMesh* t : texts) any |= t->onTop() == onTop && !t->text().empty();
         if (!any) return;
@@ -706,7 +706,7 @@ struct GLRenderer::Impl {
     // Whether an opaque piece stands between the eye and a flare's source (by its box).
     static bool occluded(const Scene& s, Vec3 eye, Vec3 source, const GameObject& owner) {
         const Vec3 d = source - eye;
-        for (MeshRenderer* mr : RenderRegistry<MeshRenderer>::inScene(s)) {
+        for (MeshRenderer* mr : ActiveComponents<MeshRenderer>::inScene(s)) {
             if (mr->gameObject().isDescendantOf(&owner) || !mr->mesh() || mr->dissolveAmount() >= 1) continue;
             const auto& mats = mr->sharedMaterials();
             if (mats.empty() || !mats.front() || mats.front()->transparent()) continue;
@@ -732,7 +732,7 @@ struct GLRenderer::Impl {
     void drawFlares(const Scene& s, const Camera& cam) {
         const FlareLayer* layer = cam.getComponent<FlareLayer>();
         if (!layer || !layer->isActiveAndEnabled()) return;
-        auto flares = RenderRegistry<LensFlare>::inScene(s);
+        auto flares = ActiveComponents<LensFlare>::inScene(s);
         if (flares.empty()) return;
         const Mat4 ortho = glm::ortho(0.0f, static_cast<float>(sceneW), 0.0f, static_cast<float>(sceneH));
         spriteBegin(ortho, BlendMode::Additive, false, false);
@@ -905,18 +905,18 @@ struct GLRenderer::Impl {
     }
 
     void drawOverlay() {
-        const auto& cmds = GUI::commands();
+        const auto& cmds = Overlay::commands();
         if (cmds.empty()) return;
         const Mat4 ortho = glm::ortho(0.0f, static_cast<float>(screenW), 0.0f, static_cast<float>(screenH));
         spriteBegin(ortho, BlendMode::Alpha, false, false);
-        for (const GUI::Command& c : cmds) {
+        for (const Overlay::Command& c : cmds) {
             // Overlay rectangles are top-left based.
             Rect r(c.rect.x, screenH - (c.rect.y + c.rect.height), c.rect.width, c.rect.height);
             if (c.texture) {
                 Vec2 uv0(0), uv1(1);
                 const float ta = static_cast<float>(c.texture->width()) / c.texture->height();
                 const float ra = r.width / std::max(r.height, 1e-4f);
-                if (c.scale == GUI::ScaleMode::ScaleToFit) {
+                if (c.scale == Overlay::ScaleMode::ScaleToFit) {
                     if (ra > ta) {
                         const float w = r.height * ta;
                         r.x += (r.width - w) / 2;
@@ -926,7 +926,7 @@ struct GLRenderer::Impl {
                         r.y += (r.height - h) / 2;
                         r.height = h;
                     }
-                } else if (c.scale == GUI::ScaleMode::ScaleAndCrop) {
+                } else if (c.scale == Overlay::ScaleMode::ScaleAndCrop) {
                     if (ra > ta) {
                         const float v = ta / ra;
                         uv0.y = (1 - v) / 2;
@@ -1003,7 +1003,7 @@ void GLRenderer::render(Scene& scene) {
 
     Camera* cam = Camera::mainIn(scene);
     if (!cam) {
-        for (Camera* c : RenderRegistry<Camera>::inScene(scene))
+        for (Camera* c : ActiveComponents<Camera>::inScene(scene))
             if (!cam || c->depth() < cam->depth()) cam = c;
     }
 
@@ -1023,7 +1023,7 @@ void GLRenderer::render(Scene& scene) {
         const auto planes = frustumPlanes(cam->viewProjectionMatrix());
         const Vec3 camPos = cam->gameObject().position();
         std::vector<Impl::DrawItem> opaque, transparent;
-        for (MeshRenderer* mr : RenderRegistry<MeshRenderer>::inScene(scene)) {
+        for (MeshRenderer* mr : ActiveComponents<MeshRenderer>::inScene(scene)) {
             if (mr->gameObject().isDestroyed() || mr->dissolveAmount() >= 1) continue;
             GpuMesh* g = r.mesh(mr->mesh());
             if (!g) continue;
@@ -1136,7 +1136,7 @@ void GLRenderer::afterGUI(Scene&) {
         glViewport(0, 0, r.screenW, r.screenH);
         r.drawOverlay();
     }
-    GUI::endFrame();
+    Overlay::endFrame();
     if (!r.ok || !r.final.fbo || !window_ || !present_) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.final.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

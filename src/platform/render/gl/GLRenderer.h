@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/Engine.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/Subsystem.h"
 
 class Texture;
 class Window;

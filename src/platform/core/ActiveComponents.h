@@ -1,6 +1,7 @@
-// RenderRegistry: the live components of one kind, so the renderer and the
-// interface find them without walking every object each frame. Components join
-// when they become active and enabled and leave when they stop being so.
+// ActiveComponents: the live components of one kind (renderers, lights, cameras,
+// canvases, selectables, ray casters), so the renderer, the interface and the
+// event system find them without walking every object each frame. Components
+// join when they become active and enabled and leave when they stop being so.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 class Scene;
 
 template <class T>
-struct RenderRegistry {
+struct ActiveComponents {
     static std::vector<T*>& all() {
         static std::vector<T*> items;
         return items;

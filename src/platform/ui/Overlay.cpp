@@ -1,11 +1,11 @@
-#include "platform/ui/GUI.h"
+#include "platform/ui/Overlay.h"
 
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/system/Screen.h"
-#include "platform/core/Time.h"
 
 namespace {
-std::vector<GUI::Command> gCommands;
+std::vector<Overlay::Command> gCommands;
 Color gColor = Color::white();
 Rect gPressed{-1, -1, 0, 0};
 bool gHavePressed = false;
@@ -20,29 +20,29 @@ void beginCommand() {
     }
 }
 
-bool pointerIn(const Rect& r) { return r.contains(GUI::toOverlay(Input::mousePosition())); }
+bool pointerIn(const Rect& r) { return r.contains(Overlay::toOverlay(Input::mousePosition())); }
 }  // namespace
 
-Color GUI::color() { return gColor; }
-void GUI::setColor(Color c) { gColor = c; }
+Color Overlay::color() { return gColor; }
+void Overlay::setColor(Color c) { gColor = c; }
 
-void GUI::drawTexture(const Rect& rect, std::shared_ptr<Texture> texture, ScaleMode scale) {
+void Overlay::drawTexture(const Rect& rect, std::shared_ptr<Texture> texture, ScaleMode scale) {
     if (!texture) return;
     beginCommand();
     gCommands.push_back({rect, std::move(texture), gColor, scale, {}, 0, TextAnchor::UpperLeft});
 }
 
-void GUI::label(const Rect& rect, const std::string& text, int fontSize, TextAnchor anchor) {
+void Overlay::label(const Rect& rect, const std::string& text, int fontSize, TextAnchor anchor) {
     beginCommand();
     gCommands.push_back({rect, nullptr, gColor, ScaleMode::StretchToFill, text, fontSize, anchor});
 }
 
-bool GUI::repeatButton(const Rect& rect, std::shared_ptr<Texture> texture) {
+bool Overlay::repeatButton(const Rect& rect, std::shared_ptr<Texture> texture) {
     drawTexture(rect, std::move(texture));
     return Input::getMouseButton(0) && pointerIn(rect);
 }
 
-bool GUI::button(const Rect& rect, std::shared_ptr<Texture> texture) {
+bool Overlay::button(const Rect& rect, std::shared_ptr<Texture> texture) {
     drawTexture(rect, std::move(texture));
     if (Input::getMouseButtonDown(0) && pointerIn(rect)) {
         gPressed = rect;
@@ -55,15 +55,15 @@ bool GUI::button(const Rect& rect, std::shared_ptr<Texture> texture) {
     return false;
 }
 
-Rect GUI::fullScreen() {
+Rect Overlay::fullScreen() {
     return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
 }
 
-Vec2 GUI::toOverlay(Vec2 p) { return {p.x, Screen::height() - p.y}; }
+Vec2 Overlay::toOverlay(Vec2 p) { return {p.x, Screen::height() - p.y}; }
 
-const std::vector<GUI::Command>& GUI::commands() { return gCommands; }
+const std::vector<Overlay::Command>& Overlay::commands() { return gCommands; }
 
-void GUI::endFrame() {
+void Overlay::endFrame() {
     gCommands.clear();
     gColor = Color::white();
 }

@@ -9,7 +9,7 @@
 
 class GameObject;
 
-namespace Templates {
+namespace ObjectTemplates {
 
 using Builder = std::function<void(GameObject& root)>;
 
@@ -19,4 +19,4 @@ const Builder* find(std::string_view name);
 std::vector<std::string> names();
 void clear();
 
-}  // namespace Templates
+}  // namespace ObjectTemplates

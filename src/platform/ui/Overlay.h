@@ -1,4 +1,4 @@
-// GUI: the immediate-mode overlay, drawn over everything else. Components call
+// Overlay: the immediate-mode overlay, drawn over everything else. Components call
 // it from onGUI each frame; what they draw shows for that frame only.
 //
 // Overlay rectangles are screen pixels from the TOP-left corner (the overlay's
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/assets/Font.h"
+#include "platform/assets/Texture.h"
 #include "platform/core/MathTypes.h"
 #include "platform/core/Rect.h"
-#include "platform/assets/Texture.h"
 
-namespace GUI {
+namespace Overlay {
 
 enum class ScaleMode { StretchToFill, ScaleToFit, ScaleAndCrop };
 
@@ -48,4 +48,4 @@ Vec2 toOverlay(Vec2 pointer);  // bottom-left pixels to top-left pixels
 const std::vector<Command>& commands();
 void endFrame();  // clears the frame's commands and the colour
 
-}  // namespace GUI
+}  // namespace Overlay

@@ -1,15 +1,15 @@
-#include "platform/core/Templates.h"
+#include "platform/core/ObjectTemplates.h"
 
 #include <map>
 
 namespace {
-std::map<std::string, Templates::Builder, std::less<>>& registry() {
-    static std::map<std::string, Templates::Builder, std::less<>> r;
+std::map<std::string, ObjectTemplates::Builder, std::less<>>& registry() {
+    static std::map<std::string, ObjectTemplates::Builder, std::less<>> r;
     return r;
 }
 }  // namespace
 
-namespace Templates {
+namespace ObjectTemplates {
 
 void add(std::string name, Builder builder) { registry()[std::move(name)] = std::move(builder); }
 
@@ -28,4 +28,4 @@ std::vector<std::string> names() {
 
 void clear() { registry().clear(); }
 
-}  // namespace Templates
+}  // namespace ObjectTemplates
