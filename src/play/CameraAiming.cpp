@@ -14,6 +14,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/system/Device.h"
+#include "platform/system/Screen.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
@@ -85,7 +86,7 @@ void CameraControl::stepCamera() {
             if (firstDoubleTouch) {
                 firstDoubleTouch = false;
             } else {
-                distanceFromTarget += (refDoubleTouchDistance - d) / (Input::screenSize().y * 0.0625f);
+                distanceFromTarget += (refDoubleTouchDistance - d) / (float(Screen::height()) * 0.0625f);
                 distanceFromTarget = std::clamp(distanceFromTarget, 3.0f, 20.0f);
             }
             refDoubleTouchDistance = d;

@@ -18,10 +18,12 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/system/Device.h"
+#include "platform/system/Screen.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "play/LevelScene.h"
 #include "play/LevelTriggers.h"
 #include "play/MarbleScript.h"
 #include "play/Pickups.h"
@@ -235,7 +237,7 @@ void CameraControl::start() {
     if (doWriteSDF) writeSDF();
     // 24.
     Notifications::postNotifications();
-    Device::setCursorVisible(true);
+    Screen::setCursorVisible(true);
 }
 
 void CameraControl::requestPersonalBests() {
@@ -267,7 +269,11 @@ void CameraControl::buildChallengeLevel() {
         Log::error("No level builder for the challenge");
         return;
     }
-    if (!buildChallengeHook(scene(), parsed->levelText)) Log::error("Challenge level refused: nothing built");
+    if (!buildChallengeHook(scene(), parsed->levelText)) {
+        Log::error("Challenge level refused: nothing built");
+        return;
+    }
+    LevelScene::addFallVolume(scene());
 }
 
 void CameraControl::writeSDF() {

@@ -8,6 +8,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/system/Device.h"
+#include "platform/system/Screen.h"
 #include "play/CameraControl.h"
 #include "play/Pistons.h"
 #include "progress/GameGlobals.h"
@@ -195,7 +196,7 @@ void EndTriggerScript::fixedUpdate() {
         if (now - startTriggerTime > 0.4f && entered) {
             cc.stopMusic();
             state = 2;
-            Device::setCursorVisible(false);
+            Screen::setCursorVisible(false);
         }
         break;
     case 2:
