@@ -91,15 +91,19 @@ void cutHole(GameObject& root, const Bounds& solid, bool visible) {
     box(*frame, "FrameF", Vec3(0, cy, (mx.z + h) * 0.5f), Vec3(2 * h, thick, mx.z - h), visible, look);
 }
 
+// The piston stands a hair above the surface: a marble rolling off it steps
+// down onto the frame instead of catching the frame's inner edge.
+constexpr float kPistonLift = 0.03f;
+
 GameObject* makePiston(GameObject& root, float surface, Vec3 startLocal) {
     GameObject* piston = root.addChild("Stantuffo");
     piston->setLocalPosition(startLocal);
     auto* c = piston->addComponent<BoxCollider>();
-    c->setCenter(Vec3(0, surface - 0.5f, 0));
-    c->setSize(Vec3(PlayPieces::kHole - 0.02f, 1.0f, PlayPieces::kHole - 0.02f));
+    c->setCenter(Vec3(0, surface - 0.5f + kPistonLift, 0));
+    c->setSize(Vec3(PlayPieces::kHole, 1.0f, PlayPieces::kHole));
     c->setMergeable(false);
     GameObject* look = piston->addChild("PistonLook");
-    look->setLocalPosition(Vec3(0, surface - 0.5f, 0));
+    look->setLocalPosition(Vec3(0, surface - 0.5f + kPistonLift, 0));
     look->addComponent<MeshRenderer>(Primitives::box(Vec3(PlayPieces::kHole - 0.04f, 1.0f, PlayPieces::kHole - 0.04f)), pistonLook());
     return piston;
 }

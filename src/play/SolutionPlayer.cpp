@@ -6,6 +6,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/runtime/Engine.h"
 #include "platform/ui/RectTransform.h"
@@ -47,8 +48,13 @@ bool finished() {
     return e && e->state >= 2;
 }
 
+// The game lets a marble be thrown as soon as it touches flat ground; a
+// player waits until it has stopped dropping too, and so does the replay.
 bool readyToThrow(CameraControl& cc) {
-    return cc.controlEnabled && !cc.menuOn && cc.isOnFlatGround() && !cc.isMoving();
+    if (!cc.controlEnabled || cc.menuOn || !cc.isOnFlatGround() || cc.isMoving()) return false;
+    GameObject* m = marble();
+    auto* rb = m ? m->getComponent<RigidBody>() : nullptr;
+    return rb && std::fabs(rb->velocity().y) < 0.05f;
 }
 
 struct Run {

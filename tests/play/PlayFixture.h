@@ -118,7 +118,9 @@ protected:
     // Runs until control is handed over and the marble rests on flat ground.
     bool waitReady(int limit = 600) {
         for (int i = 0; i < limit; ++i) {
-            if (cc()->controlEnabled && cc()->isOnFlatGround() && !cc()->isMoving()) return true;
+            if (cc()->controlEnabled && cc()->isOnFlatGround() && !cc()->isMoving() &&
+                std::fabs(body()->velocity().y) < 0.05f)
+                return true;
             steps(1);
         }
         return false;
