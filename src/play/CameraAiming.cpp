@@ -111,7 +111,7 @@ void CameraControl::stepCamera() {
 }
 
 bool CameraControl::stepCameraDrag() {
-    const bool held = Input::getMouseButton(0) || Input::touchCount() > 0;
+    const bool held = Input::getMouseButton(0);
     if (!mouseTracking && !cameraTracking && !menuOn && pointerWentDown_ && !onMarble()) {
         const Vec2 p = pointerPosition();
         cameraTrackingFirstRun = true;

@@ -448,7 +448,7 @@ void CameraControl::fixedUpdate() {
         if (rb) rb->setUseGravity(true);
     }
     // 7.
-    const bool held = Input::getMouseButton(0) || Input::touchCount() > 0;
+    const bool held = Input::getMouseButton(0);
     pointerWentDown_ = Input::getMouseButtonDown(0);
     for (const Touch& t : Input::touches())
         if (t.phase == TouchPhase::Began) pointerWentDown_ = true;

@@ -195,6 +195,7 @@ void buildWorld(Scene& s, CameraControl& cc) {
     sector->setUnlit(true);
     angle->addComponent<MeshRenderer>(std::make_shared<Mesh>("AngularMesh"), sector);
     angle->setActive(false);
+    cc.angleObject = angle;  // inactive, so the scene sets it instead of a search by name
 
     // Effects.
     ParticleSystem* wave = effect(s, "Shockwave (Marble)", Color(0.5f, 0.9f, 1.0f, 1), 40, 5);

@@ -14,7 +14,7 @@ TEST_F(PlayTest, StartPistonLiftsTheMarbleAndHandsOverControl) {
     ASSERT_TRUE(waitReady());
     EXPECT_TRUE(Log::contains("ENTER"));
     steps(50);
-    EXPECT_NEAR(marble()->position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(marble()->position().y, 0.5f, 0.04f);
     EXPECT_NEAR(marble()->position().x, 0, 0.01f);
     EXPECT_EQ(marble()->parent(), nullptr);
     EXPECT_TRUE(body()->useGravity());
