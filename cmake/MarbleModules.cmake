@@ -1,8 +1,14 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 
+# Warnings are errors in our own code (MARBLE_WERROR=OFF to look past them while
+# trying a new compiler).
+option(MARBLE_WERROR "Treat warnings in our own code as errors" ON)
 function(marble_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
     -Wno-unused-parameter -Wno-missing-field-initializers)
+  if(MARBLE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # marble_library(NAME [DEPS libs...] [PRIVATE_DEPS libs...])

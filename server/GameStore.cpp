@@ -2,34 +2,32 @@
 
 #include <sodium.h>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <tuple>
 
+#include "server/Replies.h"
+#include "server/StoreDetail.h"
 #include "server/Validation.h"
 
 namespace marble::server {
 namespace {
 
-int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-int64_t toInt(const std::string& s) { return s.empty() ? 0 : std::stoll(s); }
-double toDouble(const std::string& s) { return s.empty() ? 0 : std::stod(s); }
-
-const char* kBullet = "\xE2\x80\xA2";
+using detail::nowSeconds;
+using detail::toDouble;
+using detail::toInt;
 
 bool sameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 Reply ok(std::string body) { return Reply{200, std::move(body)}; }
+Reply ok(std::string_view token) { return Reply{200, std::string(token)}; }
 Reply busy() { return Reply{503, "busy, try again"}; }
+// A write of a keyed account without one of its keys.
+Reply forbidden() { return Reply{403, std::string(wire::kError)}; }
+
+Board boardOfMode(int mode) { return mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact; }
 
 }  // namespace
 
@@ -39,90 +37,17 @@ GameStore::GameStore(const StoreOptions& options)
       pool_(std::make_unique<SqlPool>(*db_, options.connections)),
       secret_(options.secretFile),
       hasher_(options.hashCost, options.hashSlots) {
-    {
-        auto c = pool_->acquire();
-        migrateSchema(*c, pool_->dialect());
-    }
-    loadIndex();
+    auto c = pool_->acquire();
+    migrateSchema(*c, pool_->dialect());
+    sqlBoards_ = makeSqlBoards();
+    boards_ = options_.rankIndex ? makeIndexedBoards(*c) : makeSqlBoards();
 }
 
 GameStore::~GameStore() = default;
 
-std::string GameStore::today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
+std::string GameStore::today() { return challenges::today(); }
 
-RankKey GameStore::keyOf(Board board, double time, int64_t moves, int64_t run, int64_t account) const {
-    if (board == Board::moves) return RankKey{static_cast<double>(moves), time, run, account};
-    return RankKey{time, static_cast<double>(moves), run, account};
-}
-
-void GameStore::loadIndex() {
-    if (!options_.rankIndex) return;
-    auto c = pool_->acquire();
-    std::unique_lock lock(indexMutex_);
-    int64_t last = 0;
-    for (;;) {
-        auto rows =
-            c->run("SELECT id, nick, cash, nick_key FROM accounts WHERE id > ? ORDER BY id LIMIT 50000",
-                   {last})
-                .rows;
-        if (rows.empty()) break;
-        for (auto& r : rows) {
-            int64_t id = toInt(r[0]);
-            nickById_[id] = r[1];
-            idByKey_[r[3]] = id;
-            richest_.set(RankKey{-static_cast<double>(toInt(r[2])), 0, 0, id});
-            last = id;
-        }
-    }
-    for (int b = 0; b < 3; ++b)
-        for (int level = 1; level <= kLevelCount; ++level) {
-            auto rows = c->run(
-                             "SELECT account_id, run_id, time, moves, artifact, ability_a, ability_b, marble "
-                             "FROM best WHERE board = ? AND level = ?",
-                             {int64_t(b), int64_t(level)})
-                            .rows;
-            RankIndex& index = boards_[static_cast<size_t>(b)][static_cast<size_t>(level - 1)];
-            for (auto& r : rows)
-                index.set(keyOf(static_cast<Board>(b), toDouble(r[2]), toInt(r[3]), toInt(r[1]), toInt(r[0])),
-                          RankInfo{int32_t(toInt(r[4])), int32_t(toInt(r[5])), int32_t(toInt(r[6])),
-                                   int32_t(toInt(r[7]))});
-        }
-}
-
-std::optional<GameStore::Account> GameStore::findAccount(SqlConnection& c, const std::string& nick) {
-    auto rows =
-        c.run("SELECT id, nick, pass_hash, temporary FROM accounts WHERE nick_key = ?", {nicknameKey(nick)})
-            .rows;
-    if (rows.empty()) return std::nullopt;
-    Account a;
-    a.id = toInt(rows[0][0]);
-    a.nick = rows[0][1];
-    if (!rows[0][2].empty()) a.passHash = rows[0][2];
-    a.temporary = rows[0][3] == "1";
-    return a;
-}
-
-std::optional<int64_t> GameStore::accountId(SqlConnection& c, const std::string& nick) {
-    if (options_.rankIndex) {
-        // Every account is in the index's name map; boards are read without the database.
-        std::shared_lock lock(indexMutex_);
-        auto it = idByKey_.find(nicknameKey(nick));
-        if (it == idByKey_.end()) return std::nullopt;
-        return it->second;
-    }
-    auto rows = c.run("SELECT id FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
-    if (rows.empty()) return std::nullopt;
-    return toInt(rows[0][0]);
-}
-
-PasswordHasher::Result GameStore::passwordMatches(const std::optional<Account>& account,
+PasswordHasher::Result GameStore::passwordMatches(const std::optional<accounts::Account>& account,
                                                   const std::string& pass) {
     using R = PasswordHasher::Result;
     if (account && account->passHash) return hasher_.verify(*account->passHash, pass);
@@ -133,222 +58,187 @@ PasswordHasher::Result GameStore::passwordMatches(const std::optional<Account>& 
     return R::mismatch;
 }
 
-std::string GameStore::nickOf(int64_t account) const {
-    auto it = nickById_.find(account);
-    return it == nickById_.end() ? std::string() : it->second;
-}
-
-void GameStore::setCash(int64_t account, int64_t cash) {
-    if (!options_.rankIndex) return;
-    richest_.set(RankKey{-static_cast<double>(cash), 0, 0, account});
+bool GameStore::mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys) {
+    return !account.keyed || accountkeys::matches(c, account.id, keys.key);
 }
 
 // ---- accounts ---------------------------------------------------------------
 
-namespace {
-
-const std::string kInsertAccount =
-    "INSERT INTO accounts (nick, nick_key, pass_hash, email, temporary, cash, emblem_selected, ability_a, "
-    "ability_b, emblem_status, level_status, gold_level_status, artifacts, marble_status, ability_status, "
-    "throws, "
-    "deaths, asteroid_hits, achievement_status, marble_selected, created_at) "
-    "VALUES (?, ?, ?, ?, ?, 0, -1, -1, -1, ?, ?, ?, 0, ?, ?, 0, 0, 0, ?, 0, ?) RETURNING id";
-
-std::vector<SqlValue> newAccountValues(const std::string& nick, const SqlValue& hash,
-                                       const std::string& email, bool temporary) {
-    return {nick,
-            nicknameKey(nick),
-            hash,
-            email,
-            int64_t(temporary ? 1 : 0),
-            std::string(kEmblems, '0'),
-            std::string(kLevels, '0'),
-            std::string(kLevels, '0'),
-            "1" + std::string(kMarbles - 1, '0'),  // the first marble is everyone's
-            std::string(kAbilities, '0'),
-            std::string(kAchievements, '0'),
-            nowSeconds()};
-}
-
-}  // namespace
-
-Reply GameStore::addTemporaryPlayer() {
+Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     for (int attempt = 0; attempt < 50; ++attempt) {
         char nick[32];
         std::snprintf(nick, sizeof nick, "Player%09u", randombytes_uniform(1000000000u));
-        if (accountId(*c, nick)) continue;
-        std::vector<SqlRow> rows;
+        if (boards_->accountId(*c, nick)) continue;
+        int64_t id = 0;
+        std::string key;
         try {
             SqlTransaction tx(*c);
-            rows = c->run(kInsertAccount, newAccountValues(nick, nullptr, "", true)).rows;
+            id = accounts::insert(*c, nick, nullptr, "", true);
+            if (keys.wantsKey) key = accountkeys::issue(*c, id);
             tx.commit();
         } catch (const SqlError&) {
             continue;  // taken meanwhile by another server process
         }
-        indexAccount(toInt(rows[0][0]), nick, 0);
-        return ok(std::string(nick) + ",1");
+        boards_->accountNamed(id, nick, 0, "");
+        Reply reply = ok(std::string(nick) + ",1");
+        reply.issuedKey = std::move(key);
+        return reply;
     }
     return Reply{500, "ERROR"};
 }
 
-void GameStore::indexAccount(int64_t account, const std::string& nick, int64_t cash,
-                             const std::string& previousNick) {
-    if (!options_.rankIndex) return;
-    std::unique_lock lock(indexMutex_);
-    if (!previousNick.empty()) idByKey_.erase(nicknameKey(previousNick));
-    nickById_[account] = nick;
-    idByKey_[nicknameKey(nick)] = account;
-    setCash(account, cash);
-}
-
-Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email) {
+Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
+                           const KeyRequest& keys) {
     {
         auto c = pool_->acquire();
-        if (accountId(*c, nick)) return ok("nickname already taken");
+        if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);
     }
     auto hash = hasher_.hash(pass);
     if (!hash) return busy();
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    if (accountId(*c, nick)) return ok("nickname already taken");
-    std::vector<SqlRow> rows;
+    if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);
+    int64_t id = 0;
+    std::string key;
     try {
         SqlTransaction tx(*c);
-        rows = c->run(kInsertAccount, newAccountValues(nick, *hash, email, false)).rows;
+        id = accounts::insert(*c, nick, *hash, email, false);
+        if (keys.wantsKey) key = accountkeys::issue(*c, id);
         tx.commit();
     } catch (const SqlError&) {
-        if (accountId(*c, nick)) return ok("nickname already taken");  // another server process won
+        if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);  // another server process won
         throw;
     }
-    indexAccount(toInt(rows[0][0]), nick, 0);
-    return ok("OK");
+    boards_->accountNamed(id, nick, 0, "");
+    Reply reply = ok(wire::kOK);
+    reply.issuedKey = std::move(key);
+    return reply;
 }
 
-Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass) {
-    std::optional<Account> account;
+Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass, const KeyRequest& keys) {
+    std::optional<accounts::Account> account;
     {
         auto c = pool_->acquire();
-        account = findAccount(*c, nick);
+        account = accounts::find(*c, nick);
     }
     auto result = passwordMatches(account, pass);
     if (result == PasswordHasher::Result::busy) return busy();
-    return ok(result == PasswordHasher::Result::match ? "OK" : "ERROR");
+    if (result != PasswordHasher::Result::match) return ok(wire::kError);
+    Reply reply = ok(wire::kOK);
+    if (keys.wantsKey) {
+        // A login on a device that speaks keys: this device's key from now on.
+        std::lock_guard write(writeMutex_);
+        auto c = pool_->acquire();
+        SqlTransaction tx(*c);
+        reply.issuedKey = accountkeys::issue(*c, account->id);
+        tx.commit();
+    }
+    return reply;
 }
 
-Reply GameStore::accountData(const std::string& nick) {
+Reply GameStore::accountData(const std::string& nick, const KeyRequest& keys) {
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT nick, pass_hash, email, cash, temporary FROM accounts WHERE nick_key = ?",
-                       {nicknameKey(nick)})
-                    .rows;
-    if (rows.empty()) return ok("not found");
-    auto& r = rows[0];
-    bool temporary = r[4] == "1";
+    auto a = accounts::find(*c, nick);
+    if (!a) return ok(wire::kNotFound);
     // Named accounts' passwords are never known to the server; a temporary
-    // account's is derived and may be shown to its owner.
-    std::string password = temporary && r[1].empty() ? secret_.temporaryPassword(r[0]) : "";
-    return ok(r[0] + "," + password + "," + (temporary ? "" : r[2]) + "," + r[3]);
+    // account's is derived and may be shown to its owner, who holds its key
+    // once it has one.
+    std::string password =
+        a->temporary && !a->passHash && mayWrite(*c, *a, keys) ? secret_.temporaryPassword(a->nick) : "";
+    return ok(replies::accountData(a->nick, password, a->temporary ? "" : a->email, a->cash));
 }
 
 Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass,
-                                const std::string& newPass) {
-    std::optional<Account> account;
+                                const std::string& newPass, const KeyRequest& keys) {
+    std::optional<accounts::Account> account;
     {
         auto c = pool_->acquire();
-        account = findAccount(*c, nick);
+        account = accounts::find(*c, nick);
+        if (account && !mayWrite(*c, *account, keys)) return forbidden();
     }
     auto result = passwordMatches(account, oldPass);
     if (result == PasswordHasher::Result::busy) return busy();
-    if (result != PasswordHasher::Result::match) return ok("ERR1");
+    if (result != PasswordHasher::Result::match) return ok(wire::kErr1Upper);
     auto hash = hasher_.hash(newPass);
     if (!hash) return busy();
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     SqlTransaction tx(*c);
     // Only if the password did not change meanwhile.
-    auto changed = c->run("UPDATE accounts SET pass_hash = ? WHERE id = ? AND COALESCE(pass_hash, '') = ?",
-                          {*hash, account->id, account->passHash.value_or("")})
-                       .changes;
+    bool changed = accounts::setPassword(*c, account->id, *hash, account->passHash);
+    // The other devices sign in again with the new password.
+    if (changed) accountkeys::dropOthers(*c, account->id, keys.key);
     tx.commit();
-    return ok(changed == 1 ? "OK" : "ERROR");
+    return ok(changed ? wire::kOK : wire::kError);
 }
 
 Reply GameStore::migrateAccount(const std::string& from, const std::string& to, const std::string& pass,
-                                const std::string& email, int64_t cash) {
+                                const std::string& email, int64_t cash, const KeyRequest& keys) {
     auto hash = hasher_.hash(pass);
     if (!hash) return busy();
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    auto source = findAccount(*c, from);
-    if (!source || !source->temporary) return ok("not found");
-    if (nicknameKey(to) != nicknameKey(source->nick) && accountId(*c, to))
-        return ok("nickname already taken");
+    auto source = accounts::find(*c, from);
+    if (!source || !source->temporary) return ok(wire::kNotFound);
+    if (!mayWrite(*c, *source, keys)) return forbidden();
+    if (nicknameKey(to) != nicknameKey(source->nick) && boards_->accountId(*c, to)) return ok(wire::kNicknameTaken);
     SqlTransaction tx(*c);
-    c->run(
-        "UPDATE accounts SET nick = ?, nick_key = ?, pass_hash = ?, email = ?, temporary = 0, cash = ? "
-        "WHERE id = ?",
-        {to, nicknameKey(to), *hash, email, cash, source->id});
+    bool moved = accounts::migrate(*c, source->id, to, *hash, email, cash);
+    std::string key;
+    if (moved) {
+        // The temporary account's devices do not carry over to the named one.
+        accountkeys::dropAll(*c, source->id);
+        if (keys.wantsKey) key = accountkeys::issue(*c, source->id);
+    }
     tx.commit();
-    indexAccount(source->id, to, cash, source->nick);
-    return ok("OK");
+    if (!moved) return ok(wire::kNicknameTaken);
+    boards_->accountNamed(source->id, to, cash, source->nick);
+    Reply reply = ok(wire::kOK);
+    reply.issuedKey = std::move(key);
+    return reply;
 }
 
 Reply GameStore::accountRecord(const std::string& nick) {
     auto c = pool_->acquire();
-    auto rows =
-        c->run(
-             "SELECT cash, emblem_selected, ability_a, ability_b, emblem_status, level_status, "
-             "gold_level_status, artifacts, marble_status, ability_status, throws, deaths, asteroid_hits, "
-             "achievement_status, marble_selected, temporary FROM accounts WHERE nick_key = ?",
-             {nicknameKey(nick)})
-            .rows;
-    if (rows.empty()) return ok("ERROR");
-    std::string body;
-    for (size_t i = 0; i < rows[0].size(); ++i) {
-        if (i) body += ',';
-        body += rows[0][i];
-    }
-    return ok(body);
+    auto r = accounts::record(*c, nick);
+    return ok(r ? wire::formatRecord(*r) : std::string(wire::kError));
 }
 
-Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r) {
+Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r,
+                                     const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    auto id = accountId(*c, nick);
-    if (!id) return ok("ERROR");
+    auto account = accounts::find(*c, nick);
+    if (!account) return ok(wire::kError);
+    if (!mayWrite(*c, *account, keys)) return forbidden();
     SqlTransaction tx(*c);
-    c->run(
-        "UPDATE accounts SET cash = ?, emblem_selected = ?, ability_a = ?, ability_b = ?, emblem_status = ?, "
-        "level_status = ?, gold_level_status = ?, artifacts = ?, marble_status = ?, ability_status = ?, "
-        "throws = ?, deaths = ?, asteroid_hits = ?, achievement_status = ?, marble_selected = ? WHERE id = ?",
-        {r.cash, r.emblemSelected, r.abilityA, r.abilityB, r.emblemStatus, r.levelStatus, r.goldLevelStatus,
-         r.artifacts, r.marbleStatus, r.abilityStatus, r.throws, r.deaths, r.asteroidHits,
-         r.achievementStatus, r.marbleSelected, *id});
+    accounts::setRecord(*c, account->id, r);
     tx.commit();
-    if (options_.rankIndex) {
-        std::unique_lock lock(indexMutex_);
-        setCash(*id, r.cash);
-    }
-    return ok("OK");
+    boards_->cashChanged(account->id, r.playerCash);
+    return ok(wire::kOK);
 }
 
 // ---- runs and boards --------------------------------------------------------
 
-Reply GameStore::addScore(const std::string& nick, const RunUpload& run) {
+Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    auto id = accountId(*c, nick);
-    if (!id) return ok("not found");
+    auto account = accounts::find(*c, nick);
+    if (!account) return ok(wire::kNotFound);
+    if (!mayWrite(*c, *account, keys)) return forbidden();
+    const int64_t id = account->id;
     SqlTransaction tx(*c);
     // The submission log comes first: every board can be rebuilt from it.
     int64_t runId =
         toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
                      "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                     {*id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
+                     {id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
                       int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
                   .rows[0][0]);
-    std::vector<Board> changed;
+    std::vector<BestRun> changed;
+    const RankInfo info{int32_t(run.artifact), run.abilityA, run.abilityB, run.marble};
     for (Board board : {Board::time, Board::artifact, Board::moves}) {
         if (board == Board::artifact && !run.artifact) continue;
         // The database keeps the better run itself, so several server
@@ -366,203 +256,76 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run) {
                      "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
                      "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
                      better,
-                 {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
+                 {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves, int64_t(run.artifact),
                   int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
                 .changes;
-        if (changes > 0) changed.push_back(board);
+        if (changes > 0)
+            changed.push_back(
+                BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
     }
     tx.commit();
-    if (options_.rankIndex && !changed.empty()) {
-        std::unique_lock lock(indexMutex_);
-        for (Board board : changed)
-            boards_[size_t(board)][size_t(run.level - 1)].set(
-                keyOf(board, run.time, run.moves, runId, *id),
-                RankInfo{int32_t(run.artifact), run.abilityA, run.abilityB, run.marble});
-    }
-    return ok("OK");
-}
-
-std::optional<int64_t> GameStore::boardPosition(SqlConnection& c, Board board, int level, int64_t account) {
-    auto rows = c.run("SELECT time, moves, run_id FROM best WHERE board = ? AND level = ? AND account_id = ?",
-                      {int64_t(board), int64_t(level), account})
-                    .rows;
-    if (rows.empty()) return std::nullopt;
-    double time = toDouble(rows[0][0]);
-    int64_t moves = toInt(rows[0][1]), run = toInt(rows[0][2]);
-    const char* sql = board == Board::moves ? "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
-                                              "(moves, time, run_id, account_id) < (?, ?, ?, ?)"
-                                            : "SELECT COUNT(*) FROM best WHERE board = ? AND level = ? AND "
-                                              "(time, moves, run_id, account_id) < (?, ?, ?, ?)";
-    std::vector<SqlValue> params{int64_t(board), int64_t(level)};
-    if (board == Board::moves)
-        params.insert(params.end(), {moves, time, run, account});
-    else
-        params.insert(params.end(), {time, moves, run, account});
-    return toInt(c.run(sql, params).rows[0][0]);
+    for (const BestRun& b : changed) boards_->bestChanged(b);
+    return ok(wire::kOK);
 }
 
 std::optional<int64_t> GameStore::sqlBoardPosition(Board board, int level, const std::string& nick) {
     auto c = pool_->acquire();
-    auto id = accountId(*c, nick);
+    auto id = sqlBoards_->accountId(*c, nick);
     if (!id) return std::nullopt;
-    return boardPosition(*c, board, level, *id);
+    auto e = sqlBoards_->entry(*c, board, level, *id);
+    if (!e) return std::nullopt;
+    return e->first;
 }
 
 Reply GameStore::bestPlayerScore(int level, const std::string& nick, int mode) {
-    Board board = mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact;
     auto c = pool_->acquire();
-    auto id = accountId(*c, nick);
-    if (!id) return ok("not found");
-    int64_t position;
-    double time;
-    int64_t moves;
-    RankInfo info;
-    if (options_.rankIndex) {
-        std::shared_lock lock(indexMutex_);
-        const RankIndex& index = boards_[size_t(board)][size_t(level - 1)];
-        auto e = index.entry(*id);
-        if (!e) return ok("not found");
-        position = *index.position(*id);
-        time = board == Board::moves ? e->key.second : e->key.first;
-        moves = static_cast<int64_t>(board == Board::moves ? e->key.first : e->key.second);
-        info = e->info;
-    } else {
-        auto rows =
-            c->run(
-                 "SELECT time, moves, artifact, ability_a, ability_b, marble FROM best WHERE board = ? "
-                 "AND level = ? AND account_id = ?",
-                 {int64_t(board), int64_t(level), *id})
-                .rows;
-        if (rows.empty()) return ok("not found");
-        time = toDouble(rows[0][0]);
-        moves = toInt(rows[0][1]);
-        info = {int32_t(toInt(rows[0][2])), int32_t(toInt(rows[0][3])), int32_t(toInt(rows[0][4])),
-                int32_t(toInt(rows[0][5]))};
-        position = *boardPosition(*c, board, level, *id);
-    }
-    return ok(std::to_string(position) + "," + formatDecimal(time) + "," + std::to_string(moves) + "," +
-              std::to_string(info[1]) + "," + std::to_string(info[2]) + "," + std::to_string(info[3]));
+    auto id = boards_->accountId(*c, nick);
+    if (!id) return ok(wire::kNotFound);
+    auto e = boards_->entry(*c, boardOfMode(mode), level, *id);
+    if (!e) return ok(wire::kNotFound);
+    return ok(replies::bestRun(e->first, e->second));
 }
 
 Reply GameStore::scores(int level, int mode) {
-    Board board = mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact;
-    std::string body;
-    auto add = [&](const std::string& nick, double time, int64_t moves, const RankInfo& info) {
-        body += nick + "," + formatDecimal(time) + "," + std::to_string(moves) + "," +
-                std::to_string(info[0]) + "," + std::to_string(info[1]) + "," + std::to_string(info[2]) +
-                "," + std::to_string(info[3]) + kBullet;
-    };
-    if (options_.rankIndex) {
-        std::shared_lock lock(indexMutex_);
-        for (const RankEntry& e : boards_[size_t(board)][size_t(level - 1)].top(10)) {
-            double time = board == Board::moves ? e.key.second : e.key.first;
-            auto moves = static_cast<int64_t>(board == Board::moves ? e.key.first : e.key.second);
-            add(nickOf(e.key.account), time, moves, e.info);
-        }
-        return ok(body);
-    }
     auto c = pool_->acquire();
-    const char* sql =
-        board == Board::moves
-            ? "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
-              "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
-              "ORDER BY b.moves, b.time, b.run_id, b.account_id LIMIT 10"
-            : "SELECT a.nick, b.time, b.moves, b.artifact, b.ability_a, b.ability_b, b.marble FROM best b "
-              "JOIN accounts a ON a.id = b.account_id WHERE b.board = ? AND b.level = ? "
-              "ORDER BY b.time, b.moves, b.run_id, b.account_id LIMIT 10";
-    for (auto& r : c->run(sql, {int64_t(board), int64_t(level)}).rows)
-        add(r[0], toDouble(r[1]), toInt(r[2]),
-            {int32_t(toInt(r[3])), int32_t(toInt(r[4])), int32_t(toInt(r[5])), int32_t(toInt(r[6]))});
-    return ok(body);
+    return ok(replies::board(boards_->top(*c, boardOfMode(mode), level, 10)));
 }
 
 Reply GameStore::playerEmblem(const std::string& nick) {
     auto c = pool_->acquire();
-    auto rows =
-        c->run("SELECT nick, emblem_selected FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
-    if (rows.empty()) return ok("not found");
-    return ok(rows[0][0] + "," + rows[0][1]);
+    auto e = accounts::emblem(*c, nick);
+    if (!e) return ok(wire::kNotFound);
+    return ok(replies::emblem(e->first, e->second));
 }
 
 Reply GameStore::positionFlags(const std::string& nick) {
-    std::string flags = "00000";
     auto c = pool_->acquire();
-    auto id = accountId(*c, nick);
-    if (!id) return ok(flags);
-    if (options_.rankIndex) {
-        std::shared_lock lock(indexMutex_);
-        for (const RankIndex& index : boards_[size_t(Board::time)]) {
-            if (auto p = index.positionAmongFirst(*id, 5)) flags[size_t(*p)] = '1';
-        }
-        return ok(flags);
-    }
-    // Only the first five of each board the player is on matter.
-    auto levels = c->run("SELECT level FROM best WHERE board = 0 AND account_id = ?", {*id}).rows;
-    for (auto& l : levels) {
-        auto front = c->run(
-                          "SELECT account_id FROM best WHERE board = 0 AND level = ? "
-                          "ORDER BY time, moves, run_id, account_id LIMIT 5",
-                          {toInt(l[0])})
-                         .rows;
-        for (size_t i = 0; i < front.size(); ++i)
-            if (toInt(front[i][0]) == *id) flags[i] = '1';
-    }
-    return ok(flags);
+    auto id = boards_->accountId(*c, nick);
+    if (!id) return ok(std::string("00000"));
+    return ok(boards_->positionFlags(*c, *id));
 }
 
 Reply GameStore::richest() {
-    std::string body;
-    auto add = [&](const std::string& nick, int64_t cash) {
-        if (!body.empty()) body += '-';
-        body += nick + "," + std::to_string(cash);
-    };
-    if (options_.rankIndex) {
-        std::shared_lock lock(indexMutex_);
-        for (const RankEntry& e : richest_.top(10))
-            add(nickOf(e.key.account), static_cast<int64_t>(-e.key.first));
-        return ok(body);
-    }
     auto c = pool_->acquire();
-    for (auto& r : c->run("SELECT nick, cash FROM accounts ORDER BY cash DESC, id LIMIT 10").rows)
-        add(r[0], toInt(r[1]));
-    return ok(body);
+    return ok(replies::richest(boards_->richest(*c, 10)));
 }
-
-namespace {
-// Two counts, each served by the balance index (an OR would scan the table).
-const std::string kRicherCount =
-    "SELECT (SELECT COUNT(*) FROM accounts WHERE cash > ?) + "
-    "(SELECT COUNT(*) FROM accounts WHERE cash = ? AND id < ?)";
-}  // namespace
 
 std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
-    if (rows.empty()) return std::nullopt;
-    int64_t id = toInt(rows[0][0]), cash = toInt(rows[0][1]);
-    return toInt(c->run(kRicherCount, {cash, cash, id}).rows[0][0]);
+    auto id = sqlBoards_->accountId(*c, nick);
+    if (!id) return std::nullopt;
+    auto p = sqlBoards_->richestPosition(*c, *id);
+    if (!p) return std::nullopt;
+    return p->first;
 }
 
 Reply GameStore::richestPosition(const std::string& nick) {
-    if (options_.rankIndex) {
-        std::optional<int64_t> id;
-        {
-            auto c = pool_->acquire();
-            id = accountId(*c, nick);
-        }
-        if (!id) return ok("not found");
-        std::shared_lock lock(indexMutex_);
-        auto e = richest_.entry(*id);
-        if (!e) return ok("not found");
-        return ok(std::to_string(*richest_.position(*id)) + "," +
-                  std::to_string(static_cast<int64_t>(-e->key.first)));
-    }
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT id, cash FROM accounts WHERE nick_key = ?", {nicknameKey(nick)}).rows;
-    if (rows.empty()) return ok("not found");
-    int64_t id = toInt(rows[0][0]), cash = toInt(rows[0][1]);
-    auto pos = c->run(kRicherCount, {cash, cash, id}).rows;
-    return ok(pos[0][0] + "," + rows[0][1]);
+    auto id = boards_->accountId(*c, nick);
+    if (!id) return ok(wire::kNotFound);
+    auto p = boards_->richestPosition(*c, *id);
+    if (!p) return ok(wire::kNotFound);
+    return ok(replies::richestPosition(p->first, p->second));
 }
 
 void GameStore::rebuildBoardsFromLog() {
@@ -579,8 +342,7 @@ void GameStore::rebuildBoardsFromLog() {
     for (;;) {
         auto rows = c->run(
                          "SELECT id, account_id, level, time, moves, artifact, ability_a, ability_b, marble "
-                         "FROM runs "
-                         "WHERE id > ? ORDER BY id LIMIT 50000",
+                         "FROM runs WHERE id > ? ORDER BY id LIMIT 50000",
                          {last})
                         .rows;
         if (rows.empty()) break;
@@ -593,7 +355,7 @@ void GameStore::rebuildBoardsFromLog() {
             last = run;
             for (Board board : {Board::time, Board::artifact, Board::moves}) {
                 if (board == Board::artifact && !art) continue;
-                RankKey key = keyOf(board, time, moves, run, account);
+                RankKey key = boardKey(board, time, moves, run, account);
                 auto k = std::make_tuple(int(board), level, account);
                 auto it = best.find(k);
                 if (it == best.end() || key < it->second.key)
@@ -603,89 +365,63 @@ void GameStore::rebuildBoardsFromLog() {
     }
     SqlTransaction tx(*c);
     c->run("DELETE FROM best");
-    for (auto& [k, b] : best)
-        c->run(
-            "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
-            "ability_b, "
-            "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
-             b.info[0], b.info[1], b.info[2], b.info[3]});
-    tx.commit();
-    if (options_.rankIndex) {
-        std::unique_lock lock(indexMutex_);
-        for (auto& boardSet : boards_)
-            for (auto& index : boardSet) index = RankIndex();
-        for (auto& [k, b] : best)
-            boards_[size_t(std::get<0>(k))][size_t(std::get<1>(k) - 1)].set(
-                b.key,
-                RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])});
+    std::vector<BestRun> all;
+    all.reserve(best.size());
+    for (auto& [k, b] : best) {
+        c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
+               "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
+                b.info[0], b.info[1], b.info[2], b.info[3]});
+        all.push_back(BestRun{static_cast<Board>(std::get<0>(k)), std::get<1>(k), b.key,
+                              RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])}});
     }
+    tx.commit();
+    boards_->rebuilt(all);
 }
 
 // ---- message and challenge --------------------------------------------------
 
 Reply GameStore::message(int lang) {
     auto c = pool_->acquire();
-    auto rows = c->run("SELECT body FROM messages WHERE lang = ?", {int64_t(lang)}).rows;
-    return ok(rows.empty() ? "" : rows[0][0]);
-}
-
-std::optional<std::pair<int64_t, int64_t>> GameStore::currentChallenge(SqlConnection& c) {
-    auto rows = c.run("SELECT id, prize FROM challenges WHERE day = ?", {today()}).rows;
-    if (rows.empty()) return std::nullopt;
-    return std::make_pair(toInt(rows[0][0]), toInt(rows[0][1]));
+    return ok(challenges::message(*c, lang));
 }
 
 Reply GameStore::challenge() {
     auto c = pool_->acquire();
-    auto rows =
-        c->run("SELECT level_text, kind, goal, prize, id FROM challenges WHERE day = ?", {today()}).rows;
-    if (rows.empty()) return ok("Err1");
-    auto& r = rows[0];
-    return ok(r[0] + kBullet + r[1] + kBullet + formatDecimal(toDouble(r[2])) + kBullet + r[3] + kBullet +
-              r[4]);
+    auto ch = challenges::ofDay(*c, today());
+    return ok(ch ? replies::challenge(*ch) : std::string(wire::kNoChallenge));
 }
 
 Reply GameStore::challengeOpen(const std::string& nick) {
     auto c = pool_->acquire();
-    auto ch = currentChallenge(*c);
-    auto id = accountId(*c, nick);
-    if (!ch || !id) return ok("CLOSED");
-    auto done = c->run("SELECT 1 FROM challenge_completions WHERE challenge_id = ? AND account_id = ?",
-                       {ch->first, *id})
-                    .rows;
-    return ok(done.empty() ? "OPEN" : "CLOSED");
+    auto ch = challenges::ofDay(*c, today(), false);
+    auto id = boards_->accountId(*c, nick);
+    if (!ch || !id) return ok(wire::kClosed);
+    return ok(challenges::completed(*c, ch->id, *id) ? wire::kClosed : wire::kOpen);
 }
 
-Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick) {
+Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    auto ch = currentChallenge(*c);
-    auto id = accountId(*c, nick);
-    if (!id) return ok("not found");
-    if (!ch || ch->first != challengeId) return ok("ERROR");
+    auto ch = challenges::ofDay(*c, today(), false);
+    auto account = accounts::find(*c, nick);
+    if (!account) return ok(wire::kNotFound);
+    if (!mayWrite(*c, *account, keys)) return forbidden();
+    if (!ch || ch->id != challengeId) return ok(wire::kError);
     SqlTransaction tx(*c);
-    c->run(
-        "INSERT INTO challenge_completions (challenge_id, account_id, created_at) VALUES (?, ?, ?) "
-        "ON CONFLICT (challenge_id, account_id) DO NOTHING",
-        {challengeId, *id, nowSeconds()});
+    challenges::complete(*c, challengeId, account->id);
     tx.commit();
-    return ok("OK");
+    return ok(wire::kOK);
 }
 
 std::string GameStore::addChallenge(const ChallengeEntry& entry, int64_t* idOut) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    if (!c->run("SELECT id FROM challenges WHERE day = ?", {entry.day}).rows.empty())
-        return "a challenge already runs on " + entry.day;
+    if (challenges::ofDay(*c, entry.day, false)) return "a challenge already runs on " + entry.day;
     SqlTransaction tx(*c);
-    auto rows = c->run(
-                     "INSERT INTO challenges (day, level_text, kind, goal, prize) VALUES (?, ?, ?, ?, ?) "
-                     "RETURNING id",
-                     {entry.day, entry.levelText, int64_t(entry.kind), entry.goal, entry.prize})
-                    .rows;
+    int64_t id = challenges::add(*c, entry);
     tx.commit();
-    if (idOut) *idOut = toInt(rows[0][0]);
+    if (idOut) *idOut = id;
     return "";
 }
 
@@ -693,22 +429,36 @@ std::string GameStore::setMessage(int lang, const std::string& text) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     SqlTransaction tx(*c);
-    c->run(
-        "INSERT INTO messages (lang, body) VALUES (?, ?) ON CONFLICT (lang) DO UPDATE SET body = "
-        "excluded.body",
-        {int64_t(lang), text});
+    challenges::setMessage(*c, lang, text);
+    tx.commit();
+    return "";
+}
+
+std::optional<std::vector<accountkeys::Device>> GameStore::devices(const std::string& nick) {
+    auto c = pool_->acquire();
+    auto account = accounts::find(*c, nick);
+    if (!account) return std::nullopt;
+    return accountkeys::devices(*c, account->id);
+}
+
+std::string GameStore::revokeDevice(const std::string& nick, int64_t device) {
+    std::lock_guard write(writeMutex_);
+    auto c = pool_->acquire();
+    auto account = accounts::find(*c, nick);
+    if (!account) return "no account named " + nick;
+    SqlTransaction tx(*c);
+    if (device == 0) {
+        accountkeys::dropAll(*c, account->id);
+    } else if (!accountkeys::revoke(*c, account->id, device)) {
+        return "the account has no device " + std::to_string(device);
+    }
     tx.commit();
     return "";
 }
 
 std::string GameStore::listChallenges() {
     auto c = pool_->acquire();
-    std::string out;
-    for (auto& r :
-         c->run("SELECT id, day, kind, goal, prize, LENGTH(level_text) FROM challenges ORDER BY day").rows)
-        out += r[0] + "\t" + r[1] + "\ttype " + r[2] + "\tvalue " + formatDecimal(toDouble(r[3])) +
-               "\tprize " + r[4] + "\t" + r[5] + " characters of level text\n";
-    return out;
+    return replies::challengeList(challenges::all(*c));
 }
 
 }  // namespace marble::server

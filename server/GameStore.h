@@ -1,28 +1,29 @@
 // The game's server-side state: accounts and their records, runs and the level
 // boards, the richest board, the daily challenge and the server message. It
-// owns the database connections and the in-memory board indices, and answers
-// each endpoint with the reply text the game reads. Inputs arrive checked by
-// the endpoint layer; every write is serialised, so concurrent requests see
-// the results of some serial order.
+// owns the database connections, the password hashing and the boards, runs
+// each endpoint's steps in order (SQL in Accounts, Boards and Challenges, reply
+// text in Replies) and answers with the reply the game reads. Inputs arrive
+// checked by the endpoint layer; every write is serialised, so concurrent
+// requests see the results of some serial order.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
+#include "platform/common/WireRecord.h"
+#include "server/AccountKeys.h"
+#include "server/Accounts.h"
+#include "server/Boards.h"
+#include "server/Challenges.h"
 #include "server/PasswordHasher.h"
-#include "server/RankIndex.h"
 #include "server/Schema.h"
 #include "server/ServerSecret.h"
 #include "server/SqlDatabase.h"
 
 namespace marble::server {
-
-constexpr int kLevelCount = 100;
 
 struct StoreOptions {
     std::string database = "sqlite:marble-server.db";
@@ -36,23 +37,7 @@ struct StoreOptions {
 };
 
 // The 15 uploaded values of an account record, in wire order.
-struct AccountRecord {
-    int64_t cash = 0;
-    int64_t emblemSelected = -1;
-    int64_t abilityA = -1;
-    int64_t abilityB = -1;
-    std::string emblemStatus;
-    std::string levelStatus;
-    std::string goldLevelStatus;
-    int64_t artifacts = 0;
-    std::string marbleStatus;
-    std::string abilityStatus;
-    int64_t throws = 0;
-    int64_t deaths = 0;
-    int64_t asteroidHits = 0;
-    std::string achievementStatus;
-    int64_t marbleSelected = 0;
-};
+using AccountRecord = wire::AccountRecord;
 
 struct RunUpload {
     int level = 1;
@@ -62,18 +47,18 @@ struct RunUpload {
     int abilityA = -1, abilityB = -1, marble = 0;
 };
 
-struct ChallengeEntry {
-    std::string day;  // YYYY-MM-DD (UTC)
-    std::string levelText;
-    int kind = 0;  // 0 = moves, 1 = seconds
-    double goal = 0;
-    int64_t prize = 0;
-};
-
-// A reply: HTTP status and body.
+// A reply: HTTP status and body, and a key issued to the device (sent in a
+// response header, never logged).
 struct Reply {
     int status = 200;
     std::string body;
+    std::string issuedKey;
+};
+
+// What a request carries of account keys.
+struct KeyRequest {
+    std::string key;        // the device's key for the account named; empty: none
+    bool wantsKey = false;  // the device speaks keys and wants one
 };
 
 class GameStore {
@@ -81,16 +66,23 @@ public:
     explicit GameStore(const StoreOptions& options);
     ~GameStore();
 
-    Reply addTemporaryPlayer();
-    Reply addPlayer(const std::string& nick, const std::string& pass, const std::string& email);
-    Reply checkPlayer(const std::string& nick, const std::string& pass);
-    Reply accountData(const std::string& nick);
-    Reply updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass);
+    // Writes of a keyed account without one of its keys answer 403 "ERROR".
+    Reply addTemporaryPlayer(const KeyRequest& keys = {});
+    Reply addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
+                    const KeyRequest& keys = {});
+    Reply checkPlayer(const std::string& nick, const std::string& pass, const KeyRequest& keys = {});
+    // A keyed temporary account's password only to a request with its key.
+    Reply accountData(const std::string& nick, const KeyRequest& keys = {});
+    // Drops the account's other keys.
+    Reply updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass,
+                         const KeyRequest& keys = {});
+    // Drops the temporary account's keys; a fresh one when asked.
     Reply migrateAccount(const std::string& from, const std::string& to, const std::string& pass,
-                         const std::string& email, int64_t cash);
+                         const std::string& email, int64_t cash, const KeyRequest& keys = {});
     Reply accountRecord(const std::string& nick);
-    Reply updateAccountRecord(const std::string& nick, const AccountRecord& record);
-    Reply addScore(const std::string& nick, const RunUpload& run);
+    Reply updateAccountRecord(const std::string& nick, const AccountRecord& record,
+                              const KeyRequest& keys = {});
+    Reply addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys = {});
     Reply bestPlayerScore(int level, const std::string& nick, int mode);
     Reply scores(int level, int mode);
     Reply playerEmblem(const std::string& nick);
@@ -100,12 +92,16 @@ public:
     Reply message(int lang);
     Reply challenge();
     Reply challengeOpen(const std::string& nick);
-    Reply challengeComplete(int64_t challengeId, const std::string& nick);
+    Reply challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys = {});
 
     // Admin operations; they return an error text, empty on success.
     std::string addChallenge(const ChallengeEntry& entry, int64_t* id = nullptr);
     std::string setMessage(int lang, const std::string& text);
     std::string listChallenges();
+    // The devices holding keys of an account; nothing when there is no such account.
+    std::optional<std::vector<accountkeys::Device>> devices(const std::string& nick);
+    // Revokes one device (0: every device); an error text, empty on success.
+    std::string revokeDevice(const std::string& nick, int64_t device);
 
     // Positions as the database counts them, bypassing the index (checks and fallback).
     std::optional<int64_t> sqlBoardPosition(Board board, int level, const std::string& nick);
@@ -116,25 +112,9 @@ public:
     static std::string today();
 
 private:
-    struct Account {
-        int64_t id = 0;
-        std::string nick;
-        std::optional<std::string> passHash;
-        bool temporary = false;
-    };
-
-    std::optional<Account> findAccount(SqlConnection& c, const std::string& nick);
-    std::optional<int64_t> accountId(SqlConnection& c, const std::string& nick);
-    PasswordHasher::Result passwordMatches(const std::optional<Account>& account, const std::string& pass);
-    void loadIndex();
-    RankKey keyOf(Board board, double time, int64_t moves, int64_t run, int64_t account) const;
-    std::optional<int64_t> boardPosition(SqlConnection& c, Board board, int level, int64_t account);
-    std::optional<std::pair<int64_t, int64_t>> currentChallenge(SqlConnection& c);  // id, prize
-    void setCash(int64_t account, int64_t cash);
-    // Puts an account's name and balance into the index, in place of its
-    // previous name if it had one (takes the index lock).
-    void indexAccount(int64_t account, const std::string& nick, int64_t cash, const std::string& previousNick = "");
-    std::string nickOf(int64_t account) const;  // index lock held
+    // Whether a write may change the account: unkeyed, or one of its keys.
+    bool mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys);
+    PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account, const std::string& pass);
 
     StoreOptions options_;
     std::unique_ptr<SqlDatabase> db_;
@@ -143,11 +123,8 @@ private:
     PasswordHasher hasher_;
 
     std::mutex writeMutex_;  // one writer at a time
-    mutable std::shared_mutex indexMutex_;
-    std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
-    RankIndex richest_;
-    std::unordered_map<int64_t, std::string> nickById_;
-    std::unordered_map<std::string, int64_t> idByKey_;  // by nicknameKey
+    std::unique_ptr<Boards> boards_;     // indexed or counted, as configured
+    std::unique_ptr<Boards> sqlBoards_;  // always counted: checks and repair
 };
 
 }  // namespace marble::server

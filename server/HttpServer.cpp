@@ -55,10 +55,14 @@ int HttpServer::bind() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     http.Get(R"(/mscores/([A-Za-z0-9_]+\.php))", [this](const httplib::Request& req, httplib::Response& res) {
-        std::multimap<std::string, std::string> params(req.params.begin(), req.params.end());
-        Reply reply = endpoints_->handle(req.matches[1], params, req.remote_addr);
-        res.status = reply.status;
-        res.set_content(reply.body, "text/plain; charset=utf-8");
+        Request request{req.matches[1],
+                        {req.params.begin(), req.params.end()},
+                        req.remote_addr,
+                        [&req](std::string_view name) { return req.get_header_value(std::string(name)); }};
+        auto answer = endpoints_->handle(request);
+        for (auto& [name, value] : answer.headers) res.set_header(name, value);
+        res.status = answer.reply.status;
+        res.set_content(answer.reply.body, "text/plain; charset=utf-8");
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty())

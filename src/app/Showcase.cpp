@@ -5,36 +5,34 @@
 #include <vector>
 
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Primitives.h"
+#include "platform/assets/Texture.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/ObjectRef.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Canvas.h"
 #include "platform/render/Dissolve.h"
-#include "platform/ui/EventSystem.h"
 #include "platform/render/FlareLayer.h"
-#include "platform/ui/Overlay.h"
-#include "platform/core/GameObject.h"
-#include "platform/ui/GraphicRaycaster.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/InputField.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
-#include "platform/assets/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/ui/PointerHandler.h"
 #include "platform/render/PostProcess.h"
-#include "platform/assets/Primitives.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/SafeArea.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneManager.h"
-#include "platform/ui/Text.h"
 #include "platform/render/TextMesh.h"
-#include "platform/assets/Texture.h"
-#include "platform/core/Time.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 
 namespace {
 
@@ -194,7 +192,7 @@ public:
     Vec3 degreesPerSecond{0, 45, 0};
     float bob = 0;
     void update() override {
-        gameObject().setLocalRotation(quatFromEuler(degreesPerSecond * Time::time()));
+        gameObject().setLocalRotation(quatFromEuler(degreesPerSecond * float(Time::time())));
         if (bob > 0) {
             Vec3 p = gameObject().localPosition();
             p.y = base_ + std::sin(Time::time() * 2) * bob;
@@ -234,30 +232,6 @@ public:
         if (Light* l = getComponent<Light>())
             l->setIntensity(base * (0.8f + 0.2f * std::sin(Time::time() * 2.5f + phase)));
     }
-};
-
-// Buttons of the interface: grow and brighten under the pointer, click sound.
-class ShowcaseButton : public Component, public PointerHandler {
-public:
-    Color normal{0.12f, 0.5f, 0.8f, 0.95f}, hover{0.2f, 0.7f, 1.0f, 1}, pressed{0.05f, 0.3f, 0.55f, 1};
-    void start() override {
-        if (Image* img = getComponent<Image>()) img->setColor(normal);
-        sound_ = gameObject().addComponent<AudioSource>(tone("Click", 880, 0.08f, 0.4f));
-    }
-    void onPointerEnter(const PointerEvent&) override { set(hover, 1.06f); }
-    void onPointerExit(const PointerEvent&) override { set(normal, 1.0f); }
-    void onPointerDown(const PointerEvent&) override {
-        set(pressed, 0.97f);
-        if (sound_) sound_->play();
-    }
-    void onPointerUp(const PointerEvent&) override { set(hover, 1.06f); }
-
-private:
-    void set(Color c, float s) {
-        if (Image* img = getComponent<Image>()) img->setColor(c);
-        gameObject().setLocalScale(Vec3(s, s, 1));
-    }
-    AudioSource* sound_ = nullptr;
 };
 
 // The race clock of the top bar.
@@ -317,43 +291,6 @@ GameObject* meshObject(Scene& s, const std::string& name, std::shared_ptr<Mesh> 
     o->setLocalScale(scale);
     o->addComponent<MeshRenderer>(std::move(mesh), std::move(mat));
     return o;
-}
-
-GameObject* widget(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos,
-                   Vec2 size) {
-    GameObject* o = s.createObject(name, parent);
-    o->addComponent<RectTransform>()->place(anchor, pivot, pos, size);
-    return o;
-}
-
-Image* panel(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos,
-             Vec2 size, Color color, const std::shared_ptr<Texture>& tex) {
-    GameObject* o = widget(s, name, parent, anchor, pivot, pos, size);
-    Image* img = o->addComponent<Image>(tex);
-    img->setColor(color);
-    img->setSliceBorder(Vec4(20));
-    img->setBorderScale(0.6f);
-    return img;
-}
-
-Text* label(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos,
-            Vec2 size, const std::string& str, int fontSize, TextAnchor align, Color color = Color::white()) {
-    GameObject* o = widget(s, name, parent, anchor, pivot, pos, size);
-    Text* t = o->addComponent<Text>(str, fontSize);
-    t->setAlignment(align);
-    t->setColor(color);
-    t->setShadowOffset(fontSize > 20 ? 2.0f : 1.0f);
-    t->setRaycastTarget(false);
-    return t;
-}
-
-Image* icon(Scene& s, const std::string& name, GameObject* parent, Vec2 pos, float size,
-            std::shared_ptr<Texture> tex) {
-    GameObject* o = widget(s, name, parent, Vec2(0, 0.5f), Vec2(0, 0.5f), pos, Vec2(size));
-    Image* img = o->addComponent<Image>(std::move(tex));
-    img->setPreserveAspect(true);
-    img->setRaycastTarget(false);
-    return img;
 }
 
 void buildWorld(Scene& s) {
@@ -542,98 +479,185 @@ void buildWorld(Scene& s) {
     src->setPlayOnAwake(true);
 }
 
-void buildInterface(Scene& s) {
-    GameObject* canvasObj = s.createObject("Canvas");
-    canvasObj->addComponent<Canvas>();
-    canvasObj->addComponent<GraphicRaycaster>();
-    s.createObject("EventSystem")->addComponent<EventSystem>();
-    GameObject* safe = s.createObject("SafeArea", canvasObj);
-    safe->addComponent<RectTransform>();
-    safe->addComponent<SafeArea>();
+// The interface's look: glass panels with rounded corners, white labels with a shadow.
+struct Look {
+    std::shared_ptr<Texture> panelTex = roundedPanel(64, 20);
+    Color glassDark{0.04f, 0.06f, 0.12f, 0.72f};
 
-    auto panelTex = roundedPanel(64, 20);
-    const Color glassDark(0.04f, 0.06f, 0.12f, 0.72f);
+    ui::PanelDef panel(const std::string& name, Vec2 corner, Vec2 position, Vec2 size, Color color) const {
+        ui::PanelDef d = ui::defaultPanelDef();
+        d.name = name;
+        d.pin(corner);
+        d.position = position;
+        d.size = size;
+        d.texture = panelTex;
+        d.color = color;
+        d.sliceBorder = Vec4(20);
+        d.borderScale = 0.6f;
+        return d;
+    }
+    static ui::TextDef text(const std::string& name, const std::string& str, int fontSize) {
+        ui::TextDef d = ui::defaultTextDef();
+        d.name = name;
+        d.text = str;
+        d.fontSize = fontSize;
+        d.shadowOffset = fontSize > 20 ? 2.0f : 1.0f;
+        return d;
+    }
+    // A label or icon on the left of a bar, centred in its height.
+    static void onBar(ui::ElementDef& d, float x, Vec2 size) {
+        d.pin(ui::kLeft);
+        d.position = Vec2(x, 0);
+        d.size = size;
+    }
+    static ui::ImageDef icon(const std::string& name, float x, float size, std::shared_ptr<Texture> tex) {
+        ui::ImageDef d = ui::defaultImageDef();
+        d.name = name;
+        onBar(d, x, Vec2(size));
+        d.texture = std::move(tex);
+        d.preserveAspect = true;
+        d.raycastTarget = false;
+        return d;
+    }
+};
+
+void buildInterface(Scene& s) {
+    Canvas* canvas = ui::createCanvas(s, ui::defaultCanvasDef());
+    RectTransform* safe = ui::createSafeArea(canvas);
+    const Look look;
 
     // Top bar: level, clock, shards and moves.
-    Image* lvl = panel(s, "LevelPanel", safe, Vec2(0, 1), Vec2(0, 1), Vec2(20, -18), Vec2(300, 78), glassDark,
-                       panelTex);
-    label(s, "LevelName", &lvl->gameObject(), Vec2(0, 1), Vec2(0, 1), Vec2(20, -8), Vec2(270, 40),
-          "Track 001", 30, TextAnchor::UpperLeft);
-    label(s, "LevelSubtitle", &lvl->gameObject(), Vec2(0, 0), Vec2(0, 0), Vec2(20, 8), Vec2(270, 26),
-          "Nebula Run · Pista estelar", 17, TextAnchor::LowerLeft, Color(0.6f, 0.85f, 1.0f, 1));
+    Image* lvl =
+        ui::createPanel(safe, look.panel("LevelPanel", ui::kTopLeft, {20, -18}, {300, 78}, look.glassDark));
+    ui::TextDef name = Look::text("LevelName", "Track 001", 30);
+    name.pin(ui::kTopLeft);
+    name.position = {20, -8};
+    name.size = {270, 40};
+    ui::createText(lvl, name);
+    ui::TextDef subtitle = Look::text("LevelSubtitle", "Nebula Run · Pista estelar", 17);
+    subtitle.pin(ui::kBottomLeft);
+    subtitle.position = {20, 8};
+    subtitle.size = {270, 26};
+    subtitle.alignment = TextAnchor::LowerLeft;
+    subtitle.color = Color(0.6f, 0.85f, 1.0f, 1);
+    ui::createText(lvl, subtitle);
 
-    Image* clock = panel(s, "TimerPanel", safe, Vec2(0.5f, 1), Vec2(0.5f, 1), Vec2(0, -18), Vec2(230, 60),
-                         glassDark, panelTex);
-    icon(s, "TimerIcon", &clock->gameObject(), Vec2(16, 0), 34, clockIcon());
-    Text* timer = label(s, "TimerText", &clock->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(60, 0),
-                        Vec2(160, 40), "00:12.340", 30, TextAnchor::MiddleLeft, Color(1.0f, 0.9f, 0.6f, 1));
-    timer->gameObject().addComponent<ClockText>();
+    Image* clock =
+        ui::createPanel(safe, look.panel("TimerPanel", ui::kTop, {0, -18}, {230, 60}, look.glassDark));
+    ui::createImage(clock, Look::icon("TimerIcon", 16, 34, clockIcon()));
+    ui::TextDef timer = Look::text("TimerText", "00:12.340", 30);
+    Look::onBar(timer, 60, {160, 40});
+    timer.alignment = TextAnchor::MiddleLeft;
+    timer.color = Color(1.0f, 0.9f, 0.6f, 1);
+    ui::createText(clock, timer)->gameObject().addComponent<ClockText>();
 
-    Image* cash = panel(s, "ShardsPanel", safe, Vec2(1, 1), Vec2(1, 1), Vec2(-20, -18), Vec2(210, 60),
-                        glassDark, panelTex);
-    icon(s, "ShardsIcon", &cash->gameObject(), Vec2(14, 0), 38, gemIcon());
-    label(s, "ShardsText", &cash->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(62, 0), Vec2(135, 40),
-          "1.250", 30, TextAnchor::MiddleLeft, Color(0.6f, 0.95f, 1.0f, 1));
-    Image* moves = panel(s, "MovesPanel", safe, Vec2(1, 1), Vec2(1, 1), Vec2(-240, -18), Vec2(170, 60),
-                         glassDark, panelTex);
-    icon(s, "MovesIcon", &moves->gameObject(), Vec2(14, 0), 34, starIcon());
-    label(s, "MovesText", &moves->gameObject(), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(56, 0), Vec2(100, 40),
-          "3 / 4", 28, TextAnchor::MiddleLeft);
+    Image* cash = ui::createPanel(
+        safe, look.panel("ShardsPanel", ui::kTopRight, {-20, -18}, {210, 60}, look.glassDark));
+    ui::createImage(cash, Look::icon("ShardsIcon", 14, 38, gemIcon()));
+    ui::TextDef shards = Look::text("ShardsText", "1.250", 30);
+    Look::onBar(shards, 62, {135, 40});
+    shards.alignment = TextAnchor::MiddleLeft;
+    shards.color = Color(0.6f, 0.95f, 1.0f, 1);
+    ui::createText(cash, shards);
+
+    Image* moves = ui::createPanel(
+        safe, look.panel("MovesPanel", ui::kTopRight, {-240, -18}, {170, 60}, look.glassDark));
+    ui::createImage(moves, Look::icon("MovesIcon", 14, 34, starIcon()));
+    ui::TextDef movesText = Look::text("MovesText", "3 / 4", 28);
+    Look::onBar(movesText, 56, {100, 40});
+    movesText.alignment = TextAnchor::MiddleLeft;
+    ui::createText(moves, movesText);
 
     // Profile card: a semi-transparent panel with two fields and the languages' accents.
-    Image* card = panel(s, "ProfileCard", safe, Vec2(1, 0.5f), Vec2(1, 0.5f), Vec2(-20, -10), Vec2(330, 300),
-                        Color(0.05f, 0.08f, 0.16f, 0.78f), panelTex);
-    GameObject* c = &card->gameObject();
-    label(s, "ProfileTitle", c, Vec2(0, 1), Vec2(0, 1), Vec2(20, -14), Vec2(290, 34), "Perfil · Profil", 24,
-          TextAnchor::UpperLeft);
-    auto field = [&](const std::string& name, float y, const std::string& placeholder,
-                     const std::string& value, bool password) {
-        Image* bg = panel(s, name, c, Vec2(0.5f, 1), Vec2(0.5f, 1), Vec2(0, y), Vec2(290, 46),
-                          Color(0.9f, 0.95f, 1.0f, 0.12f), panelTex);
-        auto* f = bg->gameObject().addComponent<InputField>();
-        Text* ph = label(s, "Placeholder", &bg->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(262, 40),
-                         placeholder, 20, TextAnchor::MiddleLeft, Color(1, 1, 1, 0.4f));
-        Text* tx = label(s, "Text", &bg->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(262, 40), "", 20,
-                         TextAnchor::MiddleLeft);
-        tx->setShadowOffset(0);
-        f->setTextComponent(tx);
-        f->setPlaceholder(&ph->gameObject());
-        if (password) f->setContentType(InputField::ContentType::Password);
-        f->setCharacterLimit(20);
-        f->setText(value);
-        return f;
-    };
-    field("NicknameField", -62, "Nickname", "Zoë Müller", false);
-    InputField* pass = field("PasswordField", -118, "Contraseña", "estrella42", true);
-    (void)pass;
-    label(s, "Greeting", c, Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0, 16), Vec2(290, 110),
-          "¡Nivel completado! Très bien, Übung macht den Meister. Città più veloce. Año récord.", 17,
-          TextAnchor::LowerLeft, Color(0.85f, 0.9f, 1.0f, 1));
+    Image* card = ui::createPanel(safe, look.panel("ProfileCard", ui::kRight, {-20, -10}, {330, 300},
+                                                   Color(0.05f, 0.08f, 0.16f, 0.78f)));
+    ui::TextDef title = Look::text("ProfileTitle", "Perfil · Profil", 24);
+    title.pin(ui::kTopLeft);
+    title.position = {20, -14};
+    title.size = {290, 34};
+    ui::createText(card, title);
 
-    // Bottom control panel: restart, menu and the two ability slots.
-    Image* cp = panel(s, "ControlPanel", safe, Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0, 16), Vec2(560, 86),
-                      glassDark, panelTex);
-    auto button = [&](const std::string& name, float x, const std::string& caption, float width) {
-        Image* b = panel(s, name, &cp->gameObject(), Vec2(0, 0.5f), Vec2(0.5f, 0.5f), Vec2(x, 0),
-                         Vec2(width, 56), Color(0.12f, 0.5f, 0.8f, 0.95f), panelTex);
-        b->gameObject().addComponent<ShowcaseButton>();
-        label(s, "Label", &b->gameObject(), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(width - 10, 50), caption,
-              22, TextAnchor::MiddleCenter);
-        return b;
+    ui::InputFieldDef field = ui::defaultInputFieldDef();
+    field.pin(ui::kTop);
+    field.size = {290, 46};
+    field.texture = look.panelTex;
+    field.color = Color(0.9f, 0.95f, 1.0f, 0.12f);
+    field.sliceBorder = Vec4(20);
+    field.borderScale = 0.6f;
+    field.padding = 14;
+    field.fontSize = 20;
+    field.textColor = Color::white();
+    field.placeholderColor = Color(1, 1, 1, 0.4f);
+    field.characterLimit = 20;
+
+    ui::InputFieldDef nickname = field;
+    nickname.name = "NicknameField";
+    nickname.position = {0, -62};
+    nickname.placeholder = "Nickname";
+    nickname.text = "Zoë Müller";
+    ui::createInputField(card, nickname);
+
+    ui::InputFieldDef password = field;
+    password.name = "PasswordField";
+    password.position = {0, -118};
+    password.placeholder = "Contraseña";
+    password.text = "estrella42";
+    password.contentType = InputField::ContentType::Password;
+    ui::createInputField(card, password);
+
+    ui::TextDef greeting = Look::text(
+        "Greeting", "¡Nivel completado! Très bien, Übung macht den Meister. Città più veloce. Año récord.",
+        17);
+    greeting.pin(ui::kBottom);
+    greeting.position = {0, 16};
+    greeting.size = {290, 110};
+    greeting.alignment = TextAnchor::LowerLeft;
+    greeting.color = Color(0.85f, 0.9f, 1.0f, 1);
+    ui::createText(card, greeting);
+
+    // Bottom control panel: restart, menu and the two ability slots; each clicks.
+    Image* cp =
+        ui::createPanel(safe, look.panel("ControlPanel", ui::kBottom, {0, 16}, {560, 86}, look.glassDark));
+    auto clickSound = tone("Click", 880, 0.08f, 0.4f);
+    auto button = [&](const std::string& buttonName, float x, const std::string& caption, float width,
+                      Color normal) {
+        ui::ButtonDef d = ui::defaultButtonDef();
+        d.name = buttonName;
+        d.anchorMin = d.anchorMax = ui::kLeft;  // centred on x from the panel's left edge
+        d.position = {x, 0};
+        d.size = {width, 56};
+        d.texture = look.panelTex;
+        d.sliceBorder = Vec4(20);
+        d.borderScale = 0.6f;
+        d.colors.normal = normal;
+        d.colors.highlighted = Color(0.2f, 0.7f, 1.0f, 1);
+        d.colors.pressed = Color(0.05f, 0.3f, 0.55f, 1);
+        d.hoverScale = 1.06f;
+        d.text = caption;
+        d.fontSize = 22;
+        d.textShadowOffset = 2;
+        Button* b = ui::createButton(cp, d);
+        auto* sound = b->gameObject().addComponent<AudioSource>(clickSound);
+        b->onClick = [sound = ObjectRef<AudioSource>(sound)] {
+            if (AudioSource* a = sound.get()) a->play();
+        };
     };
-    button("RestartButton", 90, "Restart", 150);
-    button("MenuButton", 250, "Menu", 150);
-    Image* a = button("AbilityA", 385, "A", 64);
-    a->gameObject().getComponent<ShowcaseButton>()->normal = Color(0.8f, 0.45f, 0.1f, 0.95f);
-    Image* b = button("AbilityB", 465, "B", 64);
-    b->gameObject().getComponent<ShowcaseButton>()->normal = Color(0.55f, 0.25f, 0.85f, 0.95f);
+    const Color blue(0.12f, 0.5f, 0.8f, 0.95f);
+    button("RestartButton", 90, "Restart", 150, blue);
+    button("MenuButton", 250, "Menu", 150, blue);
+    button("AbilityA", 385, "A", 64, Color(0.8f, 0.45f, 0.1f, 0.95f));
+    button("AbilityB", 465, "B", 64, Color(0.55f, 0.25f, 0.85f, 0.95f));
 
     // A hint of the controls, dimmed, bottom left.
-    label(s, "Hint", safe, Vec2(0, 0), Vec2(0, 0), Vec2(24, 20), Vec2(330, 50),
-          "Drag from the marble to aim · Tab moves between fields", 15, TextAnchor::LowerLeft,
-          Color(1, 1, 1, 0.55f));
+    ui::TextDef hint = Look::text("Hint", "Drag from the marble to aim · Tab moves between fields", 15);
+    hint.pin(ui::kBottomLeft);
+    hint.position = {24, 20};
+    hint.size = {330, 50};
+    hint.alignment = TextAnchor::LowerLeft;
+    hint.color = Color(1, 1, 1, 0.55f);
+    ui::createText(safe, hint);
 
-    canvasObj->addComponent<FadeIn>();
+    canvas->gameObject().addComponent<FadeIn>();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "online/Protocol.h"
 
-#include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/common/NumberFormat.h"
 
 namespace Protocol {
 
@@ -12,83 +13,26 @@ std::string levelCode(int levelNumber) {
     return buf;
 }
 
-std::string formatTime(double seconds) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::general, 7);
-    if (ec != std::errc()) return "0";
-    return std::string(buf, end);
-}
-
-std::vector<std::string_view> split(std::string_view text, std::string_view sep) {
-    std::vector<std::string_view> out;
-    if (sep.empty()) {
-        out.push_back(text);
-        return out;
-    }
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(sep, start);
-        if (at == std::string_view::npos) {
-            out.push_back(text.substr(start));
-            return out;
-        }
-        out.push_back(text.substr(start, at - start));
-        start = at + sep.size();
-    }
-}
+std::string formatTime(double seconds) { return wire::formatDecimal(seconds); }
 
 std::optional<long long> parseInt(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    if (text.front() == '+') return std::nullopt;
-    long long v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
+    auto v = wire::parseInteger(text);
+    if (!v) return std::nullopt;
+    return static_cast<long long>(*v);
 }
 
 std::optional<int> parseInt32(std::string_view text) {
-    auto v = parseInt(text);
-    if (!v || *v < -2147483648LL || *v > 2147483647LL) return std::nullopt;
-    return int(*v);
+    auto v = wire::parseInteger(text, INT32_MIN, INT32_MAX);
+    if (!v) return std::nullopt;
+    return static_cast<int>(*v);
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
-    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    if (!text.empty() && text.front() == '+') return std::nullopt;
+    return wire::parseDecimal(text);
 }
 
-std::optional<AccountRecord> parseAccountRecord(std::string_view body) {
-    const auto f = split(body, ",");
-    if (f.size() != 16) return std::nullopt;
-    AccountRecord r;
-    auto cash = parseInt(f[0]);
-    auto emblem = parseInt32(f[1]), a = parseInt32(f[2]), b = parseInt32(f[3]);
-    auto artifacts = parseInt32(f[7]);
-    auto throws = parseInt(f[10]), deaths = parseInt(f[11]), hits = parseInt(f[12]);
-    auto marble = parseInt32(f[14]), temp = parseInt32(f[15]);
-    if (!cash || !emblem || !a || !b || !artifacts || !throws || !deaths || !hits || !marble || !temp)
-        return std::nullopt;
-    r.playerCash = *cash;
-    r.emblemSelected = *emblem;
-    r.abilityA = *a;
-    r.abilityB = *b;
-    r.emblemStatus = f[4];
-    r.levelStatus = f[5];
-    r.goldLevelStatus = f[6];
-    r.noArtifacts = *artifacts;
-    r.marbleStatus = f[8];
-    r.abilityStatus = f[9];
-    r.noThrows = *throws;
-    r.noDeaths = *deaths;
-    r.noAsteroidHits = *hits;
-    r.achievementStatus = f[13];
-    r.marbleSelected = *marble;
-    r.isTemporary = *temp == 1;
-    return r;
-}
+std::optional<AccountRecord> parseAccountRecord(std::string_view body) { return wire::parseRecord(body); }
 
 std::optional<AccountData> parseAccountData(std::string_view body) {
     if (body == kNotFound) return std::nullopt;

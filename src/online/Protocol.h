@@ -12,17 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/WireRecord.h"
+
 namespace Protocol {
 
 // The server's reply tokens, compared with the whole body, exactly.
-inline constexpr std::string_view kOK = "OK";
-inline constexpr std::string_view kErr1Upper = "ERR1";
-inline constexpr std::string_view kError = "ERROR";
-inline constexpr std::string_view kNoChallenge = "Err1";
-inline constexpr std::string_view kOpen = "OPEN";
-inline constexpr std::string_view kNotFound = "not found";
-inline constexpr std::string_view kNicknameTaken = "nickname already taken";
-inline constexpr std::string_view kBullet = "\xE2\x80\xA2";  // U+2022, between leaderboard and challenge parts
+inline constexpr std::string_view kOK = wire::kOK;
+inline constexpr std::string_view kErr1Upper = wire::kErr1Upper;
+inline constexpr std::string_view kError = wire::kError;
+inline constexpr std::string_view kNoChallenge = wire::kNoChallenge;
+inline constexpr std::string_view kOpen = wire::kOpen;
+inline constexpr std::string_view kNotFound = wire::kNotFound;
+inline constexpr std::string_view kNicknameTaken = wire::kNicknameTaken;
+inline constexpr std::string_view kBullet = wire::kBullet;  // U+2022, between leaderboard and challenge parts
 
 // "007" for level 7, "100" for level 100.
 std::string levelCode(int levelNumber);
@@ -30,33 +32,17 @@ std::string levelCode(int levelNumber);
 // a decimal point whatever the locale ("12.5").
 std::string formatTime(double seconds);
 
-// Splits on every occurrence of sep; "a,,b" gives three pieces, "" gives one.
-std::vector<std::string_view> split(std::string_view text, std::string_view sep);
+using wire::split;
 // Signed decimal integer, the whole text; nothing otherwise.
 std::optional<long long> parseInt(std::string_view text);
+// The same within the game's 32-bit fields.
 std::optional<int> parseInt32(std::string_view text);
 // Decimal number with a point, locale-independent, the whole text.
 std::optional<double> parseNumber(std::string_view text);
 
-// "mscores_getaccountdataextended.php": 16 comma-separated fields.
-struct AccountRecord {
-    long long playerCash = 0;
-    int emblemSelected = -1;
-    int abilityA = -1;
-    int abilityB = -1;
-    std::string emblemStatus;
-    std::string levelStatus;
-    std::string goldLevelStatus;
-    int noArtifacts = 0;
-    std::string marbleStatus;
-    std::string abilityStatus;
-    long long noThrows = 0;
-    long long noDeaths = 0;
-    long long noAsteroidHits = 0;
-    std::string achievementStatus;
-    int marbleSelected = 0;
-    bool isTemporary = false;
-};
+// "mscores_getaccountdataextended.php": 16 comma-separated fields, each value
+// within its field's range.
+using AccountRecord = wire::AccountRecord;
 std::optional<AccountRecord> parseAccountRecord(std::string_view body);
 
 // "mscores_getaccountdata.php": field 1 password, 2 e-mail, 3 shard balance.

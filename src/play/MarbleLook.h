@@ -53,7 +53,6 @@ public:
     void setMarbleType(int t);
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     void ensureBuilt();

@@ -13,7 +13,4 @@ public:
     int textID = 0;  // localised text code (editor)
 
     void start() override;
-
-protected:
-    unsigned uses() const override { return 0; }
 };

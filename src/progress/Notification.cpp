@@ -66,3 +66,53 @@ void Notification::fixedUpdate() {
     if (granted >= 0) GameGlobals::setAchievement(granted);
     syncFields();
 }
+
+NotificationPanelDef defaultNotificationPanelDef() {
+    NotificationPanelDef d;
+    d.panel = ui::defaultPanelDef();
+    d.panel.name = "NotificationPanel";
+    d.panel.anchorMin = d.panel.anchorMax = ui::kTop;
+    d.panel.pivot = ui::kTop;
+    d.panel.position = Vec2(d.offPositionX, -110);
+    d.panel.size = Vec2(380, 100);
+
+    d.icon = ui::defaultImageDef();
+    d.icon.name = "Icon";
+    d.icon.pin(ui::kLeft);
+    d.icon.position = Vec2(12, 0);
+    d.icon.size = Vec2(76, 76);
+    d.icon.preserveAspect = true;
+    d.icon.raycastTarget = false;
+
+    d.title = ui::defaultTextDef();
+    d.title.name = "Title";
+    d.title.pin(ui::kTopLeft);
+    d.title.position = Vec2(100, -10);
+    d.title.size = Vec2(268, 30);
+    d.title.fontSize = 22;
+    d.title.color = Color(1.0f, 0.85f, 0.35f, 1);
+    d.title.shadowOffset = 1;
+
+    d.description = ui::defaultTextDef();
+    d.description.name = "Description";
+    d.description.pin(ui::kBottomLeft);
+    d.description.position = Vec2(100, 10);
+    d.description.size = Vec2(268, 50);
+    d.description.fontSize = 17;
+    return d;
+}
+
+Notification* createNotificationPanel(GameObject* safeArea, const NotificationPanelDef& def) {
+    Image* me = ui::createPanel(safeArea, def.panel);
+    if (!me) return nullptr;
+    ui::createText(me, def.title);
+    ui::createText(me, def.description);
+    Image* icon = ui::createImage(me, def.icon);
+    auto* n = me->gameObject().addComponent<Notification>();
+    n->me = me;
+    n->icon = icon;
+    n->safeArea = safeArea;
+    n->offPositionX = def.offPositionX;
+    n->onPositionX = def.onPositionX;
+    return n;
+}

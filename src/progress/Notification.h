@@ -11,6 +11,7 @@
 #include "platform/core/ObjectRef.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 #include "progress/NotificationSlide.h"
 
 class Notification : public Component {
@@ -21,7 +22,7 @@ public:
     ObjectRef<Image> icon;        // the emblem picture, or none
     int achievementCode = -1;
     int state = NotificationSlide::Idle;
-    float startTime = 0;     // s of game time
+    double startTime = 0;    // s of game time
     float offPositionX = 0;  // hidden and shown x, relative to the safe area's right edge (editor)
     float onPositionX = 0;
     float offRealPositionX = 0;  // the same in the panel's local space
@@ -37,10 +38,24 @@ public:
     void restart();
 
 private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
     GameObject& panel() const;
     float safeAreaRightEdge() const;
     void syncFields();
 
     NotificationSlide slide_;
 };
+
+// The panel as a level screen builds it: a panel "NotificationPanel" with the
+// texts "Title" and "Description" and the emblem "Icon". Its anchor is the
+// middle of the safe area in x, the frame the slide positions are in.
+struct NotificationPanelDef {
+    ui::PanelDef panel;
+    ui::TextDef title;
+    ui::TextDef description;
+    ui::ImageDef icon;
+    float offPositionX = 230;  // hidden, relative to the safe area's right edge
+    float onPositionX = -200;  // shown
+};
+NotificationPanelDef defaultNotificationPanelDef();
+// Builds the panel and its Notification under the screen's safe area.
+Notification* createNotificationPanel(GameObject* safeArea, const NotificationPanelDef& def);

@@ -42,20 +42,11 @@ protected:
     }
     void openLevel() {
         SceneManager::registerScene("Track 002", [this](Scene& s) {
-            GameObject* canvas = s.createObject("Canvas");
-            canvas->addComponent<Canvas>();
-            GameObject* safe = s.createObject("SafeArea", canvas);
-            safe->addComponent<SafeArea>();
-            GameObject* obj = s.createObject("NotificationPanel", safe);
-            obj->addComponent<Image>();
-            s.createObject("Title", obj)->addComponent<Text>();
-            s.createObject("Description", obj)->addComponent<Text>();
-            Image* icon = s.createObject("Icon", obj)->addComponent<Image>();
-            panel = obj->addComponent<Notification>();
-            panel->icon = icon;
-            panel->safeArea = safe;
-            panel->offPositionX = 300;
-            panel->onPositionX = -200;
+            RectTransform* safe = ui::createSafeArea(ui::createCanvas(s, ui::defaultCanvasDef()));
+            NotificationPanelDef def = defaultNotificationPanelDef();
+            def.offPositionX = 300;
+            def.onPositionX = -200;
+            panel = createNotificationPanel(&safe->gameObject(), def);
             Notifications::postNotifications();  // the level start
             s.createObject("Controller")->addComponent<Feeder>()->panel = panel;
         });

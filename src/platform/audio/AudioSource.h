@@ -40,7 +40,6 @@ public:
 
 protected:
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     float effectiveVolume() const { return mute_ ? 0 : volume_; }

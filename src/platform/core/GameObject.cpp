@@ -1,7 +1,8 @@
 #include "platform/core/GameObject.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/core/Scene.h"
 
 GameObject::GameObject(Scene& scene, std::string name, uint64_t id)
@@ -73,8 +74,21 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     }
     ++localVersion_;
     markWorldDirty();
-    scene_->physics().hierarchyChanged(*this);
+    scene_->notifyHierarchyChanged(*this);
     if (wasLive != activeInHierarchy()) refreshLive();
+}
+
+void GameObject::setLayer(int layer) {
+    layer = std::clamp(layer, 0, 31);
+    if (layer == layer_) return;
+    layer_ = layer;
+    scene_->notifyHierarchyChanged(*this);
+}
+
+void GameObject::setKeepsShape(bool on) {
+    if (keepsShape_ == on) return;
+    keepsShape_ = on;
+    markWorldDirty();
 }
 
 GameObject* GameObject::findChild(std::string_view name) const {
@@ -133,6 +147,9 @@ void GameObject::updateWorld() const {
         world_ = parent_->localToWorld() * local;
         worldPosition_ = Vec3(parent_->localToWorld() * Vec4(localPosition_, 1));
         worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+        if (keepsShape_)
+            world_ = glm::translate(Mat4(1), worldPosition_) * glm::mat4_cast(worldRotation_) *
+                     glm::scale(Mat4(1), lossyScale());
     } else {
         world_ = local;
         worldPosition_ = localPosition_;

@@ -33,7 +33,7 @@ public:
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer);  // 0 to 31; the physics filters collisions and queries by it
 
     bool activeSelf() const { return active_; }
     bool activeInHierarchy() const;
@@ -76,6 +76,11 @@ public:
     void setPose(Vec3 position, Quat rotation);  // world position and rotation at once
     Vec3 lossyScale() const;                     // world scale, ignoring shear
     const Mat4& localToWorld() const;
+    // An object whose pose is simulated in the world (a dynamic rigid body) keeps
+    // its shape under a non-uniformly scaled parent: its matrix is its world
+    // position, rotation and lossyScale, without the shear the parent would add.
+    bool keepsShape() const { return keepsShape_; }
+    void setKeepsShape(bool on);
     Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -122,6 +127,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool active_ = true;
+    bool keepsShape_ = false;
     bool destroyed_ = false;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
@@ -143,8 +149,10 @@ private:
 
 template <class T, class... Args> T* GameObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "addComponent needs a Component type");
+    constexpr unsigned uses = Component::usesOf<T>();
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    static_cast<Component*>(raw)->uses_ = uses;
     attach(std::move(c));
     return raw;
 }

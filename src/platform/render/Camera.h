@@ -63,7 +63,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     float fov_ = 60, near_ = 0.3f, far_ = 1000, aspect_ = 0;

@@ -29,7 +29,6 @@ public:
     void update() override;
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     void apply();

@@ -4,6 +4,4 @@
 #include "platform/core/Component.h"
 
 class FlareLayer : public Component {
-protected:
-    unsigned uses() const override { return 0; }
 };

@@ -18,7 +18,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     Color color_{1, 0.9f, 0.7f, 1};

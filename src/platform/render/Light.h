@@ -30,7 +30,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     Type type_;

@@ -48,7 +48,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     std::shared_ptr<Mesh> mesh_;

@@ -84,7 +84,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     float random01();

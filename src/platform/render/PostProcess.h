@@ -19,7 +19,6 @@ public:
     void setVignetteIntensity(float i) { vignetteIntensity_ = i; }
 
 protected:
-    unsigned uses() const override { return 0; }
 
 private:
     bool bloom_ = true, vignette_ = true;

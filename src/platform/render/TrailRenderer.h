@@ -43,7 +43,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return kUsesLateUpdate; }
 
 private:
     std::deque<Point> points_;

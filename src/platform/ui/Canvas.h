@@ -41,7 +41,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     ScaleMode mode_ = ScaleMode::ScaleWithScreenSize;

@@ -52,7 +52,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     std::vector<GameObject*> chainFrom(GameObject* top) const;

@@ -30,7 +30,4 @@ public:
     void onPointerClick(const PointerEvent& e) override {
         if (onClick) onClick(e);
     }
-
-protected:
-    unsigned uses() const override { return 0; }
 };

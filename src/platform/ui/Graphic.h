@@ -23,7 +23,6 @@ public:
     Canvas* canvas() const;
 
 protected:
-    unsigned uses() const override { return 0; }
 
 private:
     Color color_ = Color::white();

@@ -33,5 +33,4 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 };

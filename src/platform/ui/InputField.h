@@ -51,7 +51,6 @@ public:
     void update() override;
 
 protected:
-    unsigned uses() const override { return kUsesUpdate; }
 
 private:
     bool accepts(char32_t c) const;

@@ -63,7 +63,6 @@ public:
     static Frame frameOf(const GameObject* object);
 
 protected:
-    unsigned uses() const override { return 0; }
 
 private:
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};

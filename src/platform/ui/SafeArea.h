@@ -14,7 +14,4 @@ public:
     void apply();
     // The element's corners in its own units: bottom-left, top-left, top-right, bottom-right.
     std::array<Vec3, 4> localCorners();
-
-protected:
-    unsigned uses() const override { return kUsesUpdate; }
 };

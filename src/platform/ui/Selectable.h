@@ -44,7 +44,6 @@ public:
 protected:
     void engineEnable() override;
     void engineDisable() override;
-    unsigned uses() const override { return 0; }
 
 private:
     Selectable* explicitFor(int dir) const;

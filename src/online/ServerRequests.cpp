@@ -1,11 +1,11 @@
-#include "online/MScores.h"
+#include "online/ServerRequests.h"
 
 #include "online/ServerConfig.h"
 #include "platform/net/Http.h"
 #include "platform/core/Log.h"
 #include "platform/net/UrlBuilder.h"
 
-namespace MScores {
+namespace ServerRequests {
 
 namespace {
 
@@ -113,23 +113,8 @@ Task getAccountDataExtended(std::string nick, Done<AccountRecord> done) {
 }
 
 Task updateAccountDataExtended(std::string nick, AccountRecord a, Done<bool> done) {
-    auto u = address(Base::Primary, "mscores_updateaccountdataextended.php")
-                 .add("nick", nick)
-                 .add("cash", a.playerCash)
-                 .add("se", a.emblemSelected)
-                 .add("seaa", a.abilityA)
-                 .add("seab", a.abilityB)
-                 .add("ems", a.emblemStatus)
-                 .add("les", a.levelStatus)
-                 .add("gls", a.goldLevelStatus)
-                 .add("noa", a.noArtifacts)
-                 .add("mas", a.marbleStatus)
-                 .add("abs", a.abilityStatus)
-                 .add("thr", a.noThrows)
-                 .add("dth", a.noDeaths)
-                 .add("ahi", a.noAsteroidHits)
-                 .add("ast", a.achievementStatus)
-                 .add("semr", a.marbleSelected);
+    auto u = address(Base::Primary, "mscores_updateaccountdataextended.php").add("nick", nick);
+    for (const auto& [key, value] : wire::recordQuery(a)) u.add(key, value);
     return send<bool>(u, "updateAccountDataExtended", std::move(done), [](std::string_view body, Reply<bool>& r) {
         r.value = body == kOK;
         r.status = r.value ? ReplyStatus::Ok : ReplyStatus::Refused;
@@ -256,4 +241,4 @@ Task challengeCompleted(int challengeId, std::string nick, Done<bool> done) {
                       });
 }
 
-}  // namespace MScores
+}  // namespace ServerRequests

@@ -1,11 +1,11 @@
-// MScores: one request operation per endpoint of the game server.
+// ServerRequests: one request operation per endpoint of the game server.
 //
 // Each operation is a Task that builds the URL (the configured base address,
 // the path, the values in the server's key order, every value escaped), sends
 // it at once, waits for the transfer and calls `done` on the main thread with
 // the parsed reply. The screen that sends a request owns the task:
 //
-//   startTask(MScores::getScores(level, 0, [this](auto reply) { fillRows(reply); }));
+//   startTask(ServerRequests::getScores(level, 0, [this](auto reply) { fillRows(reply); }));
 //
 // so leaving the screen drops the handling (an upload already sent still
 // reaches the server). Failures are logged with the transfer's error text;
@@ -36,7 +36,7 @@ template <class T> struct Reply {
     bool failed() const { return status == ReplyStatus::Failed; }
 };
 
-namespace MScores {
+namespace ServerRequests {
 
 enum class Base { Primary, Secondary };
 
@@ -77,4 +77,4 @@ Task challengeCompleted(int challengeId, std::string nick, Done<bool> done = {})
 // The URL an operation sends, for tests and tools. Never log it.
 std::string url(Base base, std::string_view path);
 
-}  // namespace MScores
+}  // namespace ServerRequests

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/ and runs them (extra arguments go to ctest, e.g. -R Scene).
+# A memory fault, a leak of ours or undefined behaviour fails the test that hit it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+build_dir=${MARBLE_SANITIZE_DIR:-$top/build-sanitize}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARBLE_SANITIZE=ON
+cmake --build "$build_dir" -j "$(nproc)"
+
+export MARBLE_BUILD_DIR=$build_dir
+"$top/scripts/test-services.sh" start
+trap '"$top/scripts/test-services.sh" stop' EXIT
+# shellcheck disable=SC1091
+. "$build_dir/test-services.env"
+# Leaks inside the system's GL, X and sound libraries are theirs, not ours.
+export LSAN_OPTIONS="suppressions=$top/scripts/sanitize-leaks.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build_dir"
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"

@@ -1,0 +1,77 @@
+// The level boards and the richest board behind one interface, with two
+// implementations: IndexedBoards answers from in-memory order-statistic
+// indices kept beside the database (one server process per database), and
+// SqlBoards asks the database every time (several processes on one database).
+// The game store tells a Boards of every write after it committed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/RankIndex.h"
+#include "server/Schema.h"
+#include "server/SqlDatabase.h"
+
+namespace marble::server {
+
+constexpr int kLevelCount = 100;
+
+// A player's best run on one board as the replies show it.
+struct BoardEntry {
+    std::string nick;
+    double time = 0;  // seconds
+    int64_t moves = 0;
+    RankInfo info{};  // artifact flag, ability A, ability B, marble
+};
+
+struct RichEntry {
+    std::string nick;
+    int64_t cash = 0;
+};
+
+// One board's best run of one account, as kept or rebuilt.
+struct BestRun {
+    Board board = Board::time;
+    int level = 1;
+    RankKey key;
+    RankInfo info{};
+};
+
+// The ordering key of a run on a board: time first, moves first on the moves view.
+RankKey boardKey(Board board, double time, int64_t moves, int64_t run, int64_t account);
+double timeOf(Board board, const RankKey& key);
+int64_t movesOf(Board board, const RankKey& key);
+
+class Boards {
+public:
+    virtual ~Boards() = default;
+
+    // The account named so (case-insensitively), if any.
+    virtual std::optional<int64_t> accountId(SqlConnection& c, const std::string& nick) = 0;
+    // The account's entry and its position (entries ahead of it).
+    virtual std::optional<std::pair<int64_t, BoardEntry>> entry(SqlConnection& c, Board board, int level,
+                                                                int64_t account) = 0;
+    // The first n entries, best first.
+    virtual std::vector<BoardEntry> top(SqlConnection& c, Board board, int level, size_t n) = 0;
+    // "1" at k when the account holds position k (0 to 4) on some level's time board.
+    virtual std::string positionFlags(SqlConnection& c, int64_t account) = 0;
+    virtual std::vector<RichEntry> richest(SqlConnection& c, size_t n) = 0;
+    // Position and balance on the richest board.
+    virtual std::optional<std::pair<int64_t, int64_t>> richestPosition(SqlConnection& c, int64_t account) = 0;
+
+    // Told after each committed write.
+    virtual void accountNamed(int64_t account, const std::string& nick, int64_t cash,
+                              const std::string& previousNick) {}
+    virtual void cashChanged(int64_t account, int64_t cash) {}
+    virtual void bestChanged(const BestRun& best) {}
+    virtual void rebuilt(const std::vector<BestRun>& all) {}
+};
+
+// Reads every account and best run into the indices.
+std::unique_ptr<Boards> makeIndexedBoards(SqlConnection& c);
+std::unique_ptr<Boards> makeSqlBoards();
+
+}  // namespace marble::server

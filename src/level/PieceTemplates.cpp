@@ -1,0 +1,307 @@
+#include "level/PieceTemplates.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "level/LevelGrid.h"
+#include "level/PieceKinds.h"
+#include "level/PieceMeshes.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Texture.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/TextMesh.h"
+
+using PieceMeshes::Look;
+
+namespace {
+
+bool gLookOnly = false;
+
+std::map<std::string, std::vector<ObjectTemplates::Builder>, std::less<>>& extensions() {
+    static std::map<std::string, std::vector<ObjectTemplates::Builder>, std::less<>> e;
+    return e;
+}
+
+bool begins(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(0, p.size()) == p;
+}
+
+// The tile's face: a soft plate with a groove and a bevelled light rim at its border.
+std::shared_ptr<Texture> tileTexture(const char* name, Color base, Color rim) {
+    const int n = 128;
+    auto t = std::make_shared<Texture>(n, n, 4, name);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int e = std::min({x, y, n - 1 - x, n - 1 - y});
+            const float fx = float(x) / n, fy = float(y) / n;
+            const float grain = 0.03f * std::sin(fx * 37 + std::sin(fy * 11) * 2) * std::sin(fy * 29);
+            float shade = 0.92f + grain + 0.06f * (((x / 32) + (y / 32)) % 2 ? 1.0f : 0.0f);
+            Color c(base.r * shade, base.g * shade, base.b * shade, 1);
+            if (e < 3)
+                c = rim;
+            else if (e < 6)
+                c = Color(base.r * 0.45f, base.g * 0.45f, base.b * 0.5f, 1);
+            else if (e < 9)
+                c = Color(base.r * 1.08f, base.g * 1.08f, base.b * 1.1f, 1);
+            t->setPixel(x, y, c);
+        }
+    return t;
+}
+
+std::shared_ptr<Material> makeLook(Look look) {
+    auto m = [](const char* name, Color c) { return Material::create(name, c); };
+    switch (look) {
+        case Look::Floor: {
+            auto mat = m("PieceFloor", Color::white());
+            mat->setMainTexture(
+                tileTexture("PieceFloorTexture", Color(0.62f, 0.7f, 0.86f), Color(0.5f, 0.9f, 1.0f)));
+            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
+            mat->setGlossiness(0.35f);
+            return mat;
+        }
+        case Look::Frost: {
+            auto mat = m("PieceFrost", Color(0.9f, 0.97f, 1.0f));
+            mat->setMainTexture(
+                tileTexture("PieceFrostTexture", Color(0.85f, 0.94f, 1.0f), Color(0.75f, 0.95f, 1.0f)));
+            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
+            mat->setGlossiness(0.95f);
+            return mat;
+        }
+        case Look::Start: {
+            auto mat = m("PieceStart", Color::white());
+            mat->setMainTexture(
+                tileTexture("PieceStartTexture", Color(0.45f, 0.78f, 0.55f), Color(0.5f, 1.0f, 0.6f)));
+            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
+            return mat;
+        }
+        case Look::End: {
+            auto mat = m("PieceEnd", Color::white());
+            mat->setMainTexture(
+                tileTexture("PieceEndTexture", Color(0.9f, 0.75f, 0.4f), Color(1.0f, 0.9f, 0.45f)));
+            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
+            return mat;
+        }
+        case Look::Placeholder: {
+            auto mat = m("PiecePlaceholder", Color::white());
+            mat->setMainTexture(
+                tileTexture("PiecePlaceholderTexture", Color(0.85f, 0.6f, 0.4f), Color(1.0f, 0.7f, 0.35f)));
+            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
+            return mat;
+        }
+        case Look::Wall: {
+            auto mat = m("PieceWall", Color(0.32f, 0.38f, 0.52f));
+            mat->setGlossiness(0.6f);
+            return mat;
+        }
+        case Look::Trim:
+        case Look::PipeRim: {
+            auto mat = m(look == Look::Trim ? "PieceTrim" : "PiecePipeRim", Color(0.35f, 0.9f, 1.0f));
+            mat->setEmission(Color(0.3f, 0.85f, 1.0f));
+            mat->setUnlit(true);
+            return mat;
+        }
+        case Look::Pipe: {
+            auto mat =
+                Material::create("PiecePipe", Color(0.55f, 0.8f, 1.0f, 0.32f), Material::Blend::Transparent);
+            mat->setGlossiness(0.9f);
+            return mat;
+        }
+        case Look::Gold: {
+            auto mat = m("PieceGold", Color(1.0f, 0.8f, 0.3f));
+            mat->setEmission(Color(0.5f, 0.35f, 0.05f));
+            return mat;
+        }
+        case Look::Shard: {
+            auto mat = m("ShardBall", Color(0.35f, 0.95f, 1.0f));
+            mat->setEmission(Color(0.15f, 0.6f, 0.8f));
+            mat->setGlossiness(0.9f);
+            return mat;
+        }
+        case Look::Cage: {
+            auto mat = m("ShardCage", Color(0.8f, 0.82f, 0.88f));
+            mat->setGlossiness(0.8f);
+            return mat;
+        }
+        case Look::Gem: {
+            auto mat = m("ArtifactGem", Color(1.0f, 0.62f, 0.15f));
+            mat->setEmission(Color(0.7f, 0.35f, 0.05f));
+            mat->setGlossiness(0.95f);
+            return mat;
+        }
+        case Look::Pole:
+            return m("FlagPole", Color(0.75f, 0.77f, 0.82f));
+        case Look::Flag:
+            return m("FlagMaterial", Color::white());
+        case Look::Pad: {
+            auto mat = m("PiecePad", Color(0.75f, 0.45f, 1.0f));
+            mat->setEmission(Color(0.5f, 0.25f, 0.9f));
+            mat->setUnlit(true);
+            return mat;
+        }
+        case Look::Field: {
+            auto mat =
+                Material::create("PieceField", Color(0.4f, 0.7f, 1.0f, 0.18f), Material::Blend::Additive);
+            mat->setUnlit(true);
+            return mat;
+        }
+    }
+    return m("Piece", Color::white());
+}
+
+const std::shared_ptr<Material>& look(Look l) {
+    static std::map<Look, std::shared_ptr<Material>> cache;
+    auto& m = cache[l];
+    if (!m) m = makeLook(l);
+    return m;
+}
+
+const std::shared_ptr<PhysicMaterial>& frost() {
+    // Ice: the marble slides on and keeps its speed.
+    static const auto m = std::make_shared<PhysicMaterial>(PhysicMaterial{0.0f, 0.05f, 0.05f});
+    return m;
+}
+
+// Pieces that move or switch: bodies of their own from the start, so the merged mesh is never rebuilt for
+// them.
+bool moves(std::string_view kind) {
+    return begins(kind, "Platform") || kind == "TileOnOff" || kind == "HoveringTile" || kind == "JumpingTile";
+}
+
+void addLook(GameObject& root, const PieceMeshes::Shape& shape) {
+    if (shape.parts.size() == 1) {
+        root.addComponent<MeshRenderer>(shape.parts[0].mesh, look(shape.parts[0].look));
+        return;
+    }
+    for (const auto& part : shape.parts) {
+        GameObject* child = root.addChild(part.mesh->name());
+        child->addComponent<MeshRenderer>(part.mesh, look(part.look));
+    }
+}
+
+MeshCollider* addMeshCollider(GameObject& o, const std::shared_ptr<Mesh>& mesh, bool mergeable) {
+    auto* c = o.addComponent<MeshCollider>();
+    c->setMergeable(mergeable);
+    c->setMesh(mesh);
+    return c;
+}
+
+BoxCollider* addTrigger(GameObject& o, Vec3 size) {
+    auto* c = o.addComponent<BoxCollider>();
+    c->setSize(size);
+    c->setTrigger(true);
+    return c;
+}
+
+void buildStartOrEnd(GameObject& root, bool start) {
+    using namespace LevelGrid;
+    GameObject* piston = root.addChild(start ? "StartPiston" : "EndPiston");
+    piston->addComponent<MeshRenderer>(PieceMeshes::pistonMesh(), look(start ? Look::Start : Look::Gold));
+    if (start) piston->setLocalPosition(Vec3(0, -kStartDepth, 0));
+    GameObject* trigger = root.addChild(start ? "StartTrigger" : "EndTrigger");
+    if (gLookOnly) return;
+    addMeshCollider(*piston, PieceMeshes::pistonMesh(), false);
+    if (start) {
+        // Around the marble resting on the piston at the bottom of the shaft.
+        trigger->setLocalPosition(Vec3(0, -kStartDepth + kMarbleRadius, 0));
+        addTrigger(*trigger, Vec3(1.3f, 1.0f, 1.3f));
+    } else {
+        // The pocket above the end tile, up to its walls.
+        trigger->setLocalPosition(Vec3(0, 0.75f, -0.125f));
+        addTrigger(*trigger, Vec3(3.5f, 1.5f, 3.75f));
+    }
+}
+
+void buildShard(GameObject& root) {
+    GameObject* ball = root.addChild("Ball");
+    ball->addComponent<MeshRenderer>(PieceMeshes::shardBall(), look(Look::Shard));
+    GameObject* cage = root.addChild("Cage");
+    cage->addComponent<MeshRenderer>(PieceMeshes::shardCage(), look(Look::Cage));
+    GameObject* text = root.addChild("ScoreText");
+    text->setLocalPosition(Vec3(0, 0.9f, 0));
+    auto* tm = text->addComponent<TextMesh>();
+    tm->setCharacterSize(0.6f);
+    tm->setFaceCamera(true);
+    tm->setColor(Color(0.5f, 1.0f, 1.0f));
+    text->setActive(false);
+    GameObject* boom = root.addChild("Explosion");
+    ParticleSystem::Settings s;
+    s.duration = 0.3f;
+    s.bursts = {{0, 40}};
+    s.lifetime = {0.4f, 0.8f};
+    s.speed = {2, 5};
+    s.size = {0.08f, 0.18f};
+    s.startColor = Color(0.5f, 1.0f, 1.0f);
+    s.endColor = Color(0.2f, 0.6f, 1.0f, 0);
+    s.maxParticles = 60;
+    boom->addComponent<ParticleSystem>(s);
+    if (!gLookOnly) {
+        auto* c = root.addComponent<SphereCollider>();
+        c->setRadius(0.55f);
+        c->setTrigger(true);
+    }
+}
+
+void buildArtifact(GameObject& root) {
+    GameObject* gem = root.addChild("Gem");
+    gem->addComponent<MeshRenderer>(PieceMeshes::gemMesh(), look(Look::Gem));
+    GameObject* halo = gem->addChild("Halo");
+    halo->addComponent<MeshRenderer>(PieceMeshes::shardCage(), look(Look::Gold));
+    halo->setLocalScale(Vec3(1.5f));
+    if (!gLookOnly) {
+        auto* c = root.addComponent<SphereCollider>();
+        c->setRadius(0.7f);
+        c->setTrigger(true);
+    }
+}
+
+void buildKind(GameObject& root, const std::string& kind) {
+    const PieceMeshes::Shape& shape = PieceMeshes::shapeOf(kind);
+    addLook(root, shape);
+    if (!gLookOnly && shape.collider) {
+        auto* c = addMeshCollider(root, shape.collider, !moves(kind));
+        if (begins(kind, "Frosted")) c->setMaterial(frost());
+    }
+    if (kind == "Start")
+        buildStartOrEnd(root, true);
+    else if (kind == "End")
+        buildStartOrEnd(root, false);
+    else if (kind == "Shard")
+        buildShard(root);
+    else if (kind == PieceKinds::kArtifact)
+        buildArtifact(root);
+    else if (kind == "FlagHolder") {
+        GameObject* flag = root.addChild("Flag");
+        flag->addComponent<MeshRenderer>(PieceMeshes::flagMesh(), look(Look::Flag));
+    } else if (kind == "ForceField" && !gLookOnly) {
+        addTrigger(root, Vec3(LevelGrid::kTile, 2, LevelGrid::kTile))->setCenter(Vec3(0, 1, 0));
+    }
+    if (auto it = extensions().find(kind); it != extensions().end())
+        for (const auto& extra : it->second) extra(root);
+}
+
+}  // namespace
+
+namespace PieceTemplates {
+
+void registerAll() {
+    for (std::string_view k : PieceKinds::allKinds()) {
+        if (ObjectTemplates::has(k)) continue;
+        std::string kind(k);
+        ObjectTemplates::add(kind, [kind](GameObject& root) { buildKind(root, kind); });
+    }
+}
+
+void extend(std::string_view kind, ObjectTemplates::Builder extra) {
+    extensions()[std::string(kind)].push_back(std::move(extra));
+}
+
+LookOnly::LookOnly() : previous_(gLookOnly) { gLookOnly = true; }
+LookOnly::~LookOnly() { gLookOnly = previous_; }
+bool lookOnly() { return gLookOnly; }
+
+}  // namespace PieceTemplates

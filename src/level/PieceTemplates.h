@@ -1,0 +1,42 @@
+// PieceTemplates: the object templates of every piece kind and the artifact,
+// built in code on one grid (LevelGrid.h), registered with Templates so
+// Scene::instantiate("Tile0W") makes one.
+//
+// A template gives its piece a look (one mesh per material, shared by every
+// instance) and its colliders: static triangle meshes that the physics merges
+// with the flush neighbours, trigger volumes as boxes. Named children mark the
+// places behaviours attach to: "StartTrigger" and "StartPiston" on "Start",
+// "EndTrigger" and "EndPiston" on "End", "Cage", "Ball", "ScoreText" and
+// "Explosion" on "Shard", "Gem" and "Explosion" on "Artefatto", "Flag" on
+// "FlagHolder". Kinds whose behaviour lives elsewhere (switching tiles,
+// platforms, teleports, force fields, impulses) get a plain static piece with
+// the same footprint until that behaviour extends them.
+#pragma once
+
+#include <string_view>
+
+#include "platform/core/ObjectTemplates.h"
+
+namespace PieceTemplates {
+
+// Registers every template (once; again after ObjectTemplates::clear()).
+void registerAll();
+
+// Runs `extra` after the kind's own builder, in the order added: how a
+// behaviour joins its piece ("Start" gets the start trigger's script).
+void extend(std::string_view kind, ObjectTemplates::Builder extra);
+
+// While one lives, templates leave their colliders out (preview builds).
+class LookOnly {
+public:
+    LookOnly();
+    ~LookOnly();
+    LookOnly(const LookOnly&) = delete;
+    LookOnly& operator=(const LookOnly&) = delete;
+
+private:
+    bool previous_;
+};
+bool lookOnly();
+
+}  // namespace PieceTemplates
