@@ -210,7 +210,7 @@ void CameraControl::stepOverlays() {
 
 void CameraControl::stepTimerText() {
     if (!timerRunning) return;
-    currentTime = float(Time::timeAsDouble() - startDeltaTime);
+    currentTime = float(Time::time() - startDeltaTime);
     Color c = Color::red();
     if (!isMoving()) c = controlEnabled ? Color::green() : Color::red();
     updateTime2(currentTime, timerText, c);
@@ -407,7 +407,7 @@ void CameraControl::doThrow() {
     speedValue = 0;
     if (!timerRunning) {
         timerRunning = true;
-        startDeltaTime = movesCount == 1 ? Time::timeAsDouble() : Time::timeAsDouble() - double(currentTime);
+        startDeltaTime = movesCount == 1 ? Time::time() : Time::time() - double(currentTime);
     }
 }
 

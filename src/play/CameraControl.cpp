@@ -2,7 +2,8 @@
 // menu and navigation, and the abilities.
 #include "play/CameraControl.h"
 
-#include "online/MScores.h"
+#include "level/LevelBuilder.h"
+#include "online/ServerRequests.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Texture.h"
 #include "platform/audio/AudioSource.h"
@@ -14,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/runtime/Engine.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
@@ -243,42 +245,35 @@ void CameraControl::start() {
 void CameraControl::requestPersonalBests() {
     const int number = levelNum + 1;
     const std::string nick = GameGlobals::playerName;
-    startTask(MScores::getBestPlayerScore(number, nick, 0, MScores::Base::Primary, [this](const Reply<Protocol::BestRun>& r) {
+    startTask(ServerRequests::getBestPlayerScore(number, nick, 0, ServerRequests::Base::Primary, [this](const Reply<Protocol::BestRun>& r) {
         playerBestTime = r.ok() ? float(r.value.time) : 0.0f;
     }));
-    startTask(MScores::getBestPlayerScore(number, nick, 1, MScores::Base::Primary, [this](const Reply<Protocol::BestRun>& r) {
+    startTask(ServerRequests::getBestPlayerScore(number, nick, 1, ServerRequests::Base::Primary, [this](const Reply<Protocol::BestRun>& r) {
         playerBestMovesForLevel = r.ok() ? r.value.moves : 0;
     }));
-    startTask(MScores::getACH3539(nick, [](const Reply<std::string>& r) {
+    startTask(ServerRequests::getACH3539(nick, [](const Reply<std::string>& r) {
         if (r.ok()) GameGlobals::highScoresPosition = r.value;
     }));
 }
 
 void CameraControl::buildChallengeLevel() {
-    if (ChallengeData == Protocol::kNoChallenge || ChallengeData.empty()) return;
-    auto parsed = Protocol::parseChallenge(ChallengeData);
-    if (!parsed) {
-        Log::error("Challenge text is malformed: nothing built");
+    if (ChallengeData.empty() || ChallengeData == Protocol::kNoChallenge) return;  // nothing to build
+    ChallengeBuild built = LevelBuilder::buildChallengeLevel(scene(), ChallengeData);
+    if (!built.built) {
+        // A malformed challenge builds nothing; without a start piece the level goes back to the title.
+        for (const LevelFault& f : built.faults) Log::error("Challenge: " + f.message());
         return;
     }
-    challengeType = parsed->type;
-    challengeValue = float(parsed->value);
-    challengePrize = parsed->prize;
-    challengeID = parsed->id;
-    if (!buildChallengeHook) {
-        Log::error("No level builder for the challenge");
-        return;
-    }
-    if (!buildChallengeHook(scene(), parsed->levelText)) {
-        Log::error("Challenge level refused: nothing built");
-        return;
-    }
+    challengeType = built.data.challengeType;
+    challengeValue = built.data.challengeValue;
+    challengePrize = built.data.challengePrize;
+    challengeID = built.data.challengeID;
     LevelScene::addFallVolume(scene());
 }
 
 void CameraControl::writeSDF() {
-    if (!writeSDFHook) return;
-    Log::info(writeSDFHook(scene()));
+    const std::string path = LevelBuilder::saveSDF(scene(), Engine::config().dataDir + "/Resources");
+    if (!path.empty()) Log::info(path);
 }
 
 // ---- attempts ----------------------------------------------------------------
@@ -638,7 +633,7 @@ void CameraControl::checkFreeze() {
     auto freeze = [&](int ability, bool& used, GameObject* button, GameObject* mButton) {
         if (ability != AbilityCollection::Freeze || used) return;
         timerRunning = false;
-        currentTime = float(Time::timeAsDouble() - startDeltaTime);
+        currentTime = float(Time::time() - startDeltaTime);
         updateTime2(currentTime, timerText, Color::white());
         used = true;
         spendSlot(button, mButton);

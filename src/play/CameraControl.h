@@ -64,7 +64,7 @@ public:
     GameObject* angleObject = nullptr;
     GameObject* marbleHS = nullptr;  // the touch target around the marble
     bool ghostActivated = false;
-    float ghostActivationTime = 0;
+    double ghostActivationTime = 0;
     GameObject* menu = nullptr;
     GameObject* menuBackground = nullptr;
     bool menuOn = false;
@@ -136,9 +136,9 @@ public:
     int movesCount = 0;
     int levelCash = 0;   // shards of this level not yet in the balance
     int shardsCash = 0;  // shards picked up in this attempt
-    float lastCashTime = 0;
+    double lastCashTime = 0;
     bool marbleFloating = false;
-    float startFloatingTime = 0;
+    double startFloatingTime = 0;
     GameObject* StartObject = nullptr;
     GameObject* pickableObject = nullptr;  // "Artefatto"
     AudioSource* successSound = nullptr;
@@ -289,16 +289,10 @@ public:
     // The controller of the active scene's main camera, or nullptr.
     static CameraControl* main();
 
-    // Fills in the scene's layout text (authoring export); set by the level builder.
-    static inline std::function<std::string(Scene&)> writeSDFHook;
-    // Builds the challenge's pieces from its description; set by the level builder.
-    static inline std::function<bool(Scene&, const std::string& text)> buildChallengeHook;
-
     void writeSDF();
     void buildChallengeLevel();
 
 private:
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesUpdate | kUsesLateUpdate; }
     void findReferences();
     void setupSlot(int ability, GameObject* button, Image* image, GameObject* mButton, Image* mImage);
     void spendSlot(GameObject* button, GameObject* mButton);

@@ -2,7 +2,7 @@
 // end-of-level panel, the completion operations, the hint and the music.
 #include "play/CameraControl.h"
 
-#include "online/MScores.h"
+#include "online/ServerRequests.h"
 #include "platform/assets/Texture.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -250,7 +250,7 @@ void CameraControl::showHint() {
 
 void CameraControl::uploadScoreOnline() {
     if (levelNum < 0 || levelNum > 99) return;
-    startTask(MScores::uploadScore(levelNum + 1, GameGlobals::playerName, currentTime, movesCount, artifact,
+    startTask(ServerRequests::uploadScore(levelNum + 1, GameGlobals::playerName, currentTime, movesCount, artifact,
                                    GameGlobals::abilityA, GameGlobals::abilityB, GameGlobals::marbleSelected,
                                    [](const Reply<bool>& r) { Log::info(r.ok() ? "Score sent" : "Score not sent"); }));
 }
@@ -282,7 +282,7 @@ void CameraControl::doLevelCompleteActions() {
     r.achievementStatus = GameGlobals::achievementStatus;
     r.marbleSelected = GameGlobals::marbleSelected;
     r.isTemporary = GameGlobals::isTemporary;
-    startTask(MScores::updateAccountDataExtended(GameGlobals::playerName, r, [](const Reply<bool>& reply) {
+    startTask(ServerRequests::updateAccountDataExtended(GameGlobals::playerName, r, [](const Reply<bool>& reply) {
         Log::info(reply.ok() ? "Account data sent" : "Account data not sent");
     }));
 }

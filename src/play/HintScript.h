@@ -21,7 +21,7 @@ public:
     Text* title = nullptr;
     Text* description = nullptr;
     int state = 0;  // 0 hidden, 1 waiting, 2 sliding in, 3 shown, 4 sliding out
-    float startTime = 0;
+    double startTime = 0;  // game time, s
     float offPositionX = -700, onPositionX = 20;
     float offRealPositionX = 0, onRealPositionX = 0;
     GameObject* safeArea = nullptr;
@@ -34,7 +34,6 @@ public:
     void restart();
 
 private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
     GameObject& panel() const;
     void setX(float x);
 };
@@ -48,9 +47,6 @@ public:
 
     void fixedUpdate() override;
     void startParticles();
-
-private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 // LevelTrophyIconScript: the end-of-level medal picture.
@@ -58,7 +54,4 @@ class LevelTrophyIconScript : public Component {
 public:
     std::shared_ptr<Texture> goldTrophy, silverTrophy, bronzeTrophy;
     void setTrophy(int t);
-
-private:
-    unsigned uses() const override { return 0; }
 };

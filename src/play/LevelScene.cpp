@@ -1,5 +1,8 @@
 #include "play/LevelScene.h"
 
+#include "level/LevelBuilder.h"
+#include "level/PieceTemplates.h"
+#include "level/TavoLevels.h"
 #include "platform/assets/AudioClip.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
@@ -43,9 +46,6 @@
 #include <cstdio>
 
 namespace {
-
-LevelScene::PieceBuilder g_pieces;
-LevelScene::LevelText g_text;
 
 // ---- the per-level table ----------------------------------------------------
 
@@ -368,9 +368,21 @@ namespace LevelScene {
 
 LevelTableRow row(int levelIndex) { return tableRow(levelIndex); }
 
-void setPieceBuilder(PieceBuilder builder) { g_pieces = std::move(builder); }
-void setLevelText(LevelText source) { g_text = std::move(source); }
-const PieceBuilder& pieceBuilder() { return g_pieces; }
+bool buildPieces(Scene& s, const std::string& text, const std::string& what) {
+    std::vector<LevelFault> faults;
+    BuiltLevel built = LevelBuilder::build(s, text, BuildOptions{}, &faults);
+    for (const LevelFault& f : faults) Log::error(what + ": " + f.message());
+    if (!faults.empty()) return false;
+    GameObject* art = s.instantiate("Artefatto");
+    if (!art) return true;
+    art->setName("Artefatto");
+    PlayPieces::rigArtifact(*art);
+    if (built.artifactPosition)
+        art->setPosition(*built.artifactPosition);
+    else
+        s.destroy(art);  // a level without an artifact line has none
+    return true;
+}
 
 CameraControl* buildTemplate(Scene& s, const LevelTableRow& r, bool challenge) {
     GameObject* camObj = s.createObject("Main Camera");
@@ -419,11 +431,9 @@ void addFallVolume(Scene& s) {
 
 void buildTrack(Scene& s, int levelNumber) {
     buildTemplate(s, row(levelNumber - 1), false);
-    if (g_pieces && g_text) {
-        std::string error;
-        if (!g_pieces(s, g_text(levelNumber), &error))
-            Log::error("Track " + GameGlobals::levelCode(levelNumber) + ": " + error);
-    }
+    std::string text;
+    for (const std::string& line : TavoLevels::lines(levelNumber - 1)) text += line + "\n";
+    buildPieces(s, text, GameGlobals::levelSceneName(levelNumber));
     addFallVolume(s);
 }
 
@@ -437,6 +447,14 @@ void buildChallenge(Scene& s) {
 }
 
 void registerScenes() {
+    static bool joined = false;
+    if (!joined) {
+        joined = true;
+        PieceTemplates::extend("Start", PlayPieces::rigStart);
+        PieceTemplates::extend("End", PlayPieces::rigEnd);
+        PieceTemplates::extend("Shard", PlayPieces::rigShard);
+        PieceTemplates::extend(PieceKinds::kArtifact, PlayPieces::rigArtifact);
+    }
     for (int n = 1; n <= 100; ++n)
         SceneManager::registerScene(GameGlobals::levelSceneName(n), [n](Scene& s) { buildTrack(s, n); });
     SceneManager::registerScene("Challenge", buildChallenge);

@@ -5,9 +5,9 @@
 // the per-level table. "Challenge" is the same template with the challenge
 // flag; its pieces come from the downloaded text when its controller starts.
 //
-// Pieces are built by the level builder, which the game's start-up hands in
-// with setPieceBuilder(); without one a scene holds the template only (and its
-// controller goes back to the title for lack of a start piece).
+// Pieces come from the level's text in TavoLevels (filled by the boot scene);
+// a level without a text, or with a malformed one, holds the template only,
+// and its controller goes back to the title for lack of a start piece.
 #pragma once
 
 #include "platform/core/MathTypes.h"
@@ -33,14 +33,10 @@ namespace LevelScene {
 // Row of level index 0..99 (-1, the challenge, and anything else: the defaults).
 LevelTableRow row(int levelIndex);
 
-// Builds a level's pieces into the scene from its description text; false
-// (with a reason) when the text is refused, and then nothing is built.
-using PieceBuilder = std::function<bool(Scene& scene, const std::string& text, std::string* error)>;
-// The description text of level number 1..100 ("" when there is none).
-using LevelText = std::function<std::string(int levelNumber)>;
-void setPieceBuilder(PieceBuilder builder);
-void setLevelText(LevelText source);
-const PieceBuilder& pieceBuilder();
+// Builds a level text's pieces into the scene, and the scene's own artifact at
+// the text's artifact line; false, with the faults logged, when the text is
+// refused (then nothing is built).
+bool buildPieces(Scene& scene, const std::string& text, const std::string& what);
 
 // The template alone: every fixed object of a level scene. Returns its controller.
 CameraControl* buildTemplate(Scene& scene, const LevelTableRow& row, bool challenge);
@@ -51,7 +47,8 @@ void buildTrack(Scene& scene, int levelNumber);
 // "Challenge": template with the challenge flag; pieces at its controller's start.
 void buildChallenge(Scene& scene);
 
-// Registers "Track 001".."Track 100" and "Challenge".
+// Registers "Track 001".."Track 100" and "Challenge", and joins the start,
+// end, shard and artifact behaviours to their piece templates.
 void registerScenes();
 
 }  // namespace LevelScene

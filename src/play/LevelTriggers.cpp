@@ -1,6 +1,6 @@
 #include "play/LevelTriggers.h"
 
-#include "online/MScores.h"
+#include "online/ServerRequests.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -164,7 +164,7 @@ void EndTriggerScript::results() {
         if (hasGoal && met) {
             invoke(1.5f, [this] { challengeSuccess(); });
             cc.incLevelCash(cc.challengePrize);
-            startTask(MScores::challengeCompleted(CameraControl::challengeID, GameGlobals::playerName,
+            startTask(ServerRequests::challengeCompleted(CameraControl::challengeID, GameGlobals::playerName,
                                                   [](const Reply<bool>& r) {
                                                       Log::info(r.ok() ? "Challenge completion sent"
                                                                        : "Challenge completion not sent");

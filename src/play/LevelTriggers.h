@@ -18,7 +18,7 @@ public:
     ParticleSystem* effect3 = nullptr;
     ParticleSystem* effect4 = nullptr;
     int state = 0;  // 0 waiting, 1 marble present, 2 piston rising, 3 hand over, 4 done
-    float startTime = 0;
+    double startTime = 0;  // game time, s
     bool entered = false;  // never cleared while the scene lives
 
     void start() override { reset(); }
@@ -26,27 +26,18 @@ public:
     void fixedUpdate() override;
     void onTriggerEnter(Collider& other) override;
     void onTriggerStay(Collider& other) override;
-
-private:
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesTriggers; }
 };
 
 class StartTileScript : public Component {
 public:
     GameObject* StartTriggerObject = nullptr;
     void reset();
-
-private:
-    unsigned uses() const override { return 0; }
 };
 
 class ResetTriggerScript : public Component {
 public:
     CameraControl* mainCamera = nullptr;  // taken at each fall
     void onTriggerEnter(Collider& other) override;
-
-private:
-    unsigned uses() const override { return kUsesTriggers; }
 };
 
 class EndTriggerScript : public Component {
@@ -58,8 +49,8 @@ public:
     ParticleSystem* effect4 = nullptr;
     CameraControl* mainCamScript = nullptr;
     int state = 0;  // completion state 0..9
-    float startTime = 0;
-    float startTriggerTime = 0;
+    double startTime = 0;  // game time, s
+    double startTriggerTime = 0;
     bool challengeCompleted = false;
     bool entered = false;
 
@@ -75,7 +66,6 @@ public:
     void challengeFail();
 
 private:
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesTriggers; }
     void results();
     void playEffects();
 };

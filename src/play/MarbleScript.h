@@ -43,9 +43,6 @@ public:
     void hideAbilityBInfo();
     void startLauncherUpSound();
     void startLauncherDownSound();
-
-private:
-    unsigned uses() const override { return 0; }
 };
 
 // MarbleGhost: the path-preview marble ("MarbleGhost"), kept inactive until a
@@ -63,9 +60,6 @@ public:
     bool isOnFlatGround() const;
     void setBounciness(float b);
     void setFriction(float stFriction, float dyFriction);
-
-private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 // Rules shared by the two marbles.

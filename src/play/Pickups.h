@@ -21,9 +21,6 @@ public:
     void restart() override;
     void fixedUpdate() override;
     void onTriggerEnter(Collider& other) override;
-
-private:
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesTriggers; }
 };
 
 class ShardsPickableObject : public Component, public Restartable {
@@ -41,9 +38,6 @@ public:
     void restart() override;
     void fixedUpdate() override;
     void onTriggerEnter(Collider& other) override;
-
-private:
-    unsigned uses() const override { return kUsesFixedUpdate | kUsesTriggers; }
 };
 
 // On the artifact's explosion object: hides it once the explosion has played.
@@ -55,7 +49,4 @@ public:
     void start() override { restart(); }
     void restart() override;
     void update() override;
-
-private:
-    unsigned uses() const override { return kUsesUpdate; }
 };

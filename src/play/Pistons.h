@@ -13,29 +13,23 @@ public:
     bool activated = false;
     int state = 0;  // 0 rising, 1 arrived, 2 done
     Vec3 startPosition{0, -7, 0}, endPosition{0};  // local
-    float startTime = 0;
+    double startTime = 0;  // game time, s
     AudioSource* slamSound = nullptr;
     AudioSource* slideSound = nullptr;
 
     void reset();
     void activate();
     void fixedUpdate() override;
-
-private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };
 
 class StantuffoScript : public Component {
 public:
     bool activated = false;
     Vec3 startPosition{0, -1.5f, 0}, endPosition{0, -7, 0};  // local
-    float startTime = 0;
+    double startTime = 0;  // game time, s
     AudioSource* slideSound = nullptr;
 
     void start() override;
     void activate();
     void fixedUpdate() override;
-
-private:
-    unsigned uses() const override { return kUsesFixedUpdate; }
 };

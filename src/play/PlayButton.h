@@ -18,6 +18,5 @@ public:
     void onPointerClick(const PointerEvent&) override;
 
 private:
-    unsigned uses() const override { return 0; }
     bool active_ = true;
 };

@@ -6,7 +6,6 @@
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/ObjectTemplates.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
@@ -123,7 +122,7 @@ void rigStart(GameObject& root) {
     Bounds solid;
     bool any = false;
     const float surface = surfaceOf(root, &solid, &any);
-    GameObject* piston = root.findChild("Stantuffo");
+    GameObject* piston = root.findChild("StartPiston");
     if (!piston) {
         cutHole(root, solid, !root.getComponentInChildren<MeshRenderer>(true));
         piston = makePiston(root, surface, Vec3(0, -7, 0));
@@ -149,11 +148,11 @@ void rigStart(GameObject& root) {
 }
 
 void rigEnd(GameObject& root) {
-    if (root.findChild("EndTrigger")) return;
+    if (root.getComponentInChildren<EndTriggerScript>(true)) return;
     Bounds solid;
     bool any = false;
     const float surface = surfaceOf(root, &solid, &any);
-    GameObject* piston = root.findChild("Stantuffo");
+    GameObject* piston = root.findChild("EndPiston");
     if (!piston) {
         cutHole(root, solid, !root.getComponentInChildren<MeshRenderer>(true));
         // The pit's walls, down to below the piston's first stop.
@@ -169,11 +168,14 @@ void rigEnd(GameObject& root) {
     }
     if (!piston->getComponent<StantuffoScript>()) piston->addComponent<StantuffoScript>()->slideSound = sound(*piston, SoundNames::pistonSlide);
 
-    GameObject* trigger = root.addChild("EndTrigger");
-    trigger->setLocalPosition(Vec3(0, surface - 0.8f, 0));
-    auto* c = trigger->addComponent<BoxCollider>();
-    c->setSize(Vec3(kHole - 0.2f, 1.4f, kHole - 0.2f));
-    c->setTrigger(true);
+    GameObject* trigger = root.findChild("EndTrigger");
+    if (!trigger) trigger = root.addChild("EndTrigger");
+    if (!trigger->getComponent<Collider>()) {
+        trigger->setLocalPosition(Vec3(0, surface - 0.8f, 0));
+        auto* c = trigger->addComponent<BoxCollider>();
+        c->setSize(Vec3(kHole - 0.2f, 1.4f, kHole - 0.2f));
+        c->setTrigger(true);
+    }
     auto* et = trigger->addComponent<EndTriggerScript>();
     et->stantuffo = piston;
     et->effect1 = burst(root, "EndSparks", Color(1.0f, 0.85f, 0.3f, 1), 60);
@@ -209,13 +211,24 @@ void rigShard(GameObject& root) {
         gem->setEmission(Color(0.1f, 0.4f, 0.5f, 1));
         shard->ballObject->addComponent<MeshRenderer>(Primitives::sphere(0.25f, 12, 8), gem);
     }
-    shard->explosionParticles = burst(root, "ShardExplosion", Color(0.3f, 0.9f, 1.0f, 1), 30);
-    shard->explosionParticles->gameObject().setLocalPosition(Vec3(0, 0.6f, 0));
-    GameObject* value = root.addChild("Value");
-    value->setLocalPosition(Vec3(0, 1.6f, 0));
-    shard->scoreText = value->addComponent<TextMesh>();
-    shard->scoreText->setCharacterSize(0.6f);
-    shard->scoreText->setColor(Color(0.5f, 1.0f, 1.0f, 1));
+    if (GameObject* boom = root.findInHierarchy("Explosion")) shard->explosionParticles = boom->getComponent<ParticleSystem>();
+    if (!shard->explosionParticles) {
+        shard->explosionParticles = burst(root, "ShardExplosion", Color(0.3f, 0.9f, 1.0f, 1), 30);
+        shard->explosionParticles->gameObject().setLocalPosition(Vec3(0, 0.6f, 0));
+    }
+    GameObject* value = root.findInHierarchy("ScoreText");
+    if (!value) {
+        value = root.addChild("ScoreText");
+        value->setLocalPosition(Vec3(0, 1.6f, 0));
+    }
+    value->setActive(true);  // the text itself is shown and hidden
+    shard->scoreText = value->getComponent<TextMesh>();
+    if (!shard->scoreText) {
+        shard->scoreText = value->addComponent<TextMesh>();
+        shard->scoreText->setCharacterSize(0.6f);
+        shard->scoreText->setColor(Color(0.5f, 1.0f, 1.0f, 1));
+    }
+    shard->scoreText->setEnabled(false);
     shard->soundEfx = sound(root, SoundNames::shardBreak);
 }
 
@@ -265,22 +278,6 @@ void rigArtifact(GameObject& root) {
         fx->addComponent<HideArtifactParticle>()->ps = fx;
     }
     art->explosionParticles = fx->getComponent<ParticleSystem>();
-}
-
-void attachToTemplates() {
-    static const std::map<std::string, void (*)(GameObject&)> rigs = {
-        {"Start", rigStart}, {"End", rigEnd}, {"Shard", rigShard}, {"Artefatto", rigArtifact}};
-    // Each rig leaves a rigged piece as it is, so wrapping twice costs nothing but a call.
-    for (const auto& [name, rig] : rigs) {
-        const ObjectTemplates::Builder* b = ObjectTemplates::find(name);
-        if (!b) continue;
-        ObjectTemplates::Builder inner = *b;
-        auto fn = rig;
-        ObjectTemplates::add(name, [inner, fn](GameObject& root) {
-            inner(root);
-            fn(root);
-        });
-    }
 }
 
 }  // namespace PlayPieces

@@ -113,7 +113,7 @@ protected:
     RigidBody* body() { return marble()->getComponent<RigidBody>(); }
     EndTriggerScript* endTrigger() { return scene().findObjectOfType<EndTriggerScript>(); }
     void steps(int n) { Engine::runStepFrames(n); }
-    double now() { return Time::timeAsDouble(); }
+    double now() { return Time::time(); }
 
     // Runs until control is handed over and the marble rests on flat ground.
     bool waitReady(int limit = 600) {
