@@ -1,5 +1,6 @@
 // CameraControl: the play camera, aiming and throwing, and the marble's rules.
-#include "play/CameraControl.h"
+#include <algorithm>
+#include <cmath>
 
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
@@ -12,22 +13,20 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/system/Device.h"
 #include "platform/system/Screen.h"
-#include "platform/render/ParticleSystem.h"
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "play/CameraControl.h"
 #include "play/HintScript.h"
 #include "play/MarbleScript.h"
 #include "progress/AbilityCollection.h"
 #include "progress/GameGlobals.h"
 #include "progress/LevelData.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -66,7 +65,8 @@ bool CameraControl::isMoving() const {
 }
 
 void CameraControl::moveMarbleTo(Vec3 pos, float offsetY) {
-    if (GameObject* marble = scene().find("Marble")) marble->setLocalPosition(Vec3(pos.x, pos.y + offsetY, pos.z));
+    if (GameObject* marble = scene().find("Marble"))
+        marble->setLocalPosition(Vec3(pos.x, pos.y + offsetY, pos.z));
 }
 
 void CameraControl::updateLastPosition() {
@@ -226,7 +226,8 @@ void CameraControl::stepMotionAndRest(bool held) {
         if (moving && flat && rb) {
             const float k = MarblePhysics::brakeFactor(marbleMaxBrake);
             if (glm::length(rb->velocity()) < brakeVelocity) rb->setVelocity(rb->velocity() * k);
-            if (glm::length(rb->angularVelocity()) < brakeAngularVelocity) rb->setAngularVelocity(rb->angularVelocity() * k);
+            if (glm::length(rb->angularVelocity()) < brakeAngularVelocity)
+                rb->setAngularVelocity(rb->angularVelocity() * k);
         }
         stepTimerText();
         rest_ = false;
@@ -302,14 +303,16 @@ void CameraControl::whileAiming() {
             const float a = throwingAngle * kPi / 180.0f;
             const Vec3 dir = glm::normalize(Vec3(std::sin(a), 0.1f, std::cos(a)));
             if (auto* g = ghostMarble->getComponent<RigidBody>()) {
-                g->setVelocity(dir * speedTransform(speedValue / kPowerRange) * 100.0f * (1.0f + marbleMaxSpeed));
+                g->setVelocity(dir * speedTransform(speedValue / kPowerRange) * 100.0f *
+                               (1.0f + marbleMaxSpeed));
                 g->setAngularVelocity(Vec3(0));
                 g->wakeUp();
             }
         }
     }
     // Gauge colour.
-    const Color c = speedValue >= 1 ? Color(speedValue / kPowerRange, 1 - speedValue / kPowerRange, 0, 1) : Color(0, 0.5f, 1, 1);
+    const Color c = speedValue >= 1 ? Color(speedValue / kPowerRange, 1 - speedValue / kPowerRange, 0, 1)
+                                    : Color(0, 0.5f, 1, 1);
     if (launcherMaterial) launcherMaterial->setFloat("_Mode", 0), launcherMaterial->setColor(c);
     if (lineMaterial) lineMaterial->setColor(c);
     if (mScript) mScript->setAbilityAColor(c);
@@ -383,7 +386,7 @@ void CameraControl::updateMovesIcon() {
         return;
     }
     const int medal = medalFor(movesCount);
-    movesIcon->setTexture(medal == 1 ? GameGlobals::goldIconTexture
+    movesIcon->setTexture(medal == 1   ? GameGlobals::goldIconTexture
                           : medal == 2 ? GameGlobals::silverIconTexture
                                        : GameGlobals::bronzeIconTexture);
 }

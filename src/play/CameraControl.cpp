@@ -2,6 +2,10 @@
 // menu and navigation, and the abilities.
 #include "play/CameraControl.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
 #include "level/LevelBuilder.h"
 #include "online/ServerRequests.h"
 #include "platform/assets/Material.h"
@@ -15,10 +19,10 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
-#include "platform/runtime/Engine.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/runtime/Engine.h"
 #include "platform/system/Device.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/EventSystem.h"
@@ -40,18 +44,16 @@
 #include "progress/Notifications.h"
 #include "progress/TavoLocalize.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
-
 namespace {
 
-template <class T> T* componentOf(Scene& scene, const char* name) {
+template <class T>
+T* componentOf(Scene& scene, const char* name) {
     GameObject* o = scene.find(name);
     return o ? o->getComponent<T>() : nullptr;
 }
 
-template <class T> void fill(T*& field, Scene& scene, const char* name) {
+template <class T>
+void fill(T*& field, Scene& scene, const char* name) {
     if (!field) field = componentOf<T>(scene, name);
 }
 
@@ -66,8 +68,8 @@ void show(GameObject* o, bool on) {
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool isHandAbility(int a) {
-    return a == AbilityCollection::Boost1 || a == AbilityCollection::Boost2 || a == AbilityCollection::Boost3 ||
-           a == AbilityCollection::Stop;
+    return a == AbilityCollection::Boost1 || a == AbilityCollection::Boost2 ||
+           a == AbilityCollection::Boost3 || a == AbilityCollection::Stop;
 }
 
 }  // namespace
@@ -143,7 +145,8 @@ void CameraControl::start() {
     if (!ghostMarble) {
         ghostMarble = scene().findRoot("MarbleGhost", true);
         if (ghostMarble)
-            if (GameObject* trail = ghostMarble->findInHierarchy("Trail")) ghostTrail = trail->getComponent<TrailRenderer>();
+            if (GameObject* trail = ghostMarble->findInHierarchy("Trail"))
+                ghostTrail = trail->getComponent<TrailRenderer>();
     }
     // 6.
     GameObject* safeArea = scene().find("SafeArea");
@@ -245,12 +248,12 @@ void CameraControl::start() {
 void CameraControl::requestPersonalBests() {
     const int number = levelNum + 1;
     const std::string nick = GameGlobals::playerName;
-    startTask(ServerRequests::getBestPlayerScore(number, nick, 0, ServerRequests::Base::Primary, [this](const Reply<Protocol::BestRun>& r) {
-        playerBestTime = r.ok() ? float(r.value.time) : 0.0f;
-    }));
-    startTask(ServerRequests::getBestPlayerScore(number, nick, 1, ServerRequests::Base::Primary, [this](const Reply<Protocol::BestRun>& r) {
-        playerBestMovesForLevel = r.ok() ? r.value.moves : 0;
-    }));
+    startTask(ServerRequests::getBestPlayerScore(
+        number, nick, 0, ServerRequests::Base::Primary,
+        [this](const Reply<Protocol::BestRun>& r) { playerBestTime = r.ok() ? float(r.value.time) : 0.0f; }));
+    startTask(ServerRequests::getBestPlayerScore(
+        number, nick, 1, ServerRequests::Base::Primary,
+        [this](const Reply<Protocol::BestRun>& r) { playerBestMovesForLevel = r.ok() ? r.value.moves : 0; }));
     startTask(ServerRequests::getACH3539(nick, [](const Reply<std::string>& r) {
         if (r.ok()) GameGlobals::highScoresPosition = r.value;
     }));
@@ -314,7 +317,8 @@ void CameraControl::startLevel() {
     invoke(1.0f, [this] { showHint(); });
 }
 
-void CameraControl::setupSlot(int ability, GameObject* button, Image* image, GameObject* mButton, Image* mImage) {
+void CameraControl::setupSlot(int ability, GameObject* button, Image* image, GameObject* mButton,
+                              Image* mImage) {
     bool active = false;
     if (ability < 0) {
         if (image) image->setTexture(abilityTextures[9]);
@@ -571,8 +575,12 @@ void CameraControl::useAbility(int ability, bool& used, GameObject* button, Game
     spendSlot(button, mButton);
 }
 
-void CameraControl::useAbilityA() { useAbility(GameGlobals::abilityA, abilityAUsed, abilityAButton, abilityAMButton); }
-void CameraControl::useAbilityB() { useAbility(GameGlobals::abilityB, abilityBUsed, abilityBButton, abilityBMButton); }
+void CameraControl::useAbilityA() {
+    useAbility(GameGlobals::abilityA, abilityAUsed, abilityAButton, abilityAMButton);
+}
+void CameraControl::useAbilityB() {
+    useAbility(GameGlobals::abilityB, abilityBUsed, abilityBButton, abilityBMButton);
+}
 
 void CameraControl::applyBoost(float percent) {
     if (!target || !rb) return;
@@ -612,7 +620,8 @@ void CameraControl::applySecondChance() {
         scExplosion->gameObject().setActive(true);
         scExplosion->gameObject().setPosition(p);
         scExplosion->play();
-        if (auto* sound = scExplosion->getComponent<AudioSource>(); sound && GameSettings::efxEnabled) sound->play();
+        if (auto* sound = scExplosion->getComponent<AudioSource>(); sound && GameSettings::efxEnabled)
+            sound->play();
     }
     if (scShockwave) scShockwave->play();
     if (rb) {

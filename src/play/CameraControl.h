@@ -13,13 +13,13 @@
 // one still missing is skipped wherever it is used.
 #pragma once
 
-#include "platform/core/Component.h"
-#include "platform/core/MathTypes.h"
-
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/MathTypes.h"
 
 class AudioSource;
 class EventSystem;
@@ -43,8 +43,8 @@ public:
     bool doWriteSDF = false;      // export the layout when the scene starts
     int challengeType = 0;        // 0: at most challengeValue moves; 1: within challengeValue s
     float challengeValue = 0;
-    int challengePrize = 0;              // shards for meeting the goal
-    static inline int challengeID = 0;   // server id of the current challenge
+    int challengePrize = 0;             // shards for meeting the goal
+    static inline int challengeID = 0;  // server id of the current challenge
     // The text the challenge scene builds from (the title keeps it until then).
     static inline std::string ChallengeData;
 
@@ -109,9 +109,9 @@ public:
     Image* ELChallengeSuccess = nullptr;
     Image* ELChallengeFail = nullptr;
     Image* ELDouble = nullptr;
-    float heightAboveGround = 5;   // camera height above the target
-    float distanceFromTarget = 10; // horizontal distance, 3..20
-    float headingAngle = 0;        // radians, from +x toward +z
+    float heightAboveGround = 5;    // camera height above the target
+    float distanceFromTarget = 10;  // horizontal distance, 3..20
+    float headingAngle = 0;         // radians, from +x toward +z
     float headingStartAngle = 0, cameraStartHeight = 0, saveHeading = 0;
     bool orbitingAroundTarget = false;
     float zoomDistance = 0;
@@ -128,7 +128,7 @@ public:
     RigidBody* rb = nullptr;
     float distToGround = 0.5f;
     float brakeVelocity = 3, brakeAngularVelocity = 6;  // braked below these speeds
-    bool mouseTracking = false;  // aiming
+    bool mouseTracking = false;                         // aiming
     bool cameraTracking = false;
     float mouseStartX = 0, mouseStartY = 0;
     bool cameraTrackingFirstRun = false, cameraTrackingX = false, cameraTrackingY = false;

@@ -1,6 +1,7 @@
 // CameraControl: the timer, the shard counters, medals and personal bests, the
 // end-of-level panel, the completion operations, the hint and the music.
-#include "play/CameraControl.h"
+#include <cmath>
+#include <cstdio>
 
 #include "online/ServerRequests.h"
 #include "platform/assets/Texture.h"
@@ -11,13 +12,11 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "play/CameraControl.h"
 #include "play/HintScript.h"
 #include "progress/GameGlobals.h"
 #include "progress/GameSettings.h"
 #include "progress/LevelData.h"
-
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -126,7 +125,13 @@ void CameraControl::addLevelCashToPlayerCash() {
     if (!(now - lastCashTime > 0.01f)) return;
     lastCashTime = now;
     const int l = levelCash;
-    int d = l > 1000000 ? 50000 : l > 100000 ? 5000 : l > 10000 ? 500 : l > 1000 ? 50 : l > 100 ? 5 : l > 0 ? 1 : 0;
+    int d = l > 1000000  ? 50000
+            : l > 100000 ? 5000
+            : l > 10000  ? 500
+            : l > 1000   ? 50
+            : l > 100    ? 5
+            : l > 0      ? 1
+                         : 0;
     if (d > l) d = l;
     if (d <= 0) return;
     levelCash -= d;
@@ -168,7 +173,9 @@ bool CameraControl::isMovesPersonalBest() const {
     return playerBestMovesForLevel == 0 || playerBestMovesForLevel >= movesCount;
 }
 
-bool CameraControl::isTimePersonalBest() const { return playerBestTime == 0 || currentTime <= playerBestTime; }
+bool CameraControl::isTimePersonalBest() const {
+    return playerBestTime == 0 || currentTime <= playerBestTime;
+}
 
 void CameraControl::activatePersonalMovesBest() { popBadge(*this, ELMovesBest, 15); }
 void CameraControl::activatePersonalBest() { popBadge(*this, ELTimeBest, 15); }
@@ -178,18 +185,18 @@ void CameraControl::activateChallengeSuccess() { popBadge(*this, ELChallengeSucc
 void CameraControl::activateChallengeFail() { popBadge(*this, ELChallengeFail, 15); }
 
 void CameraControl::hideSLElements() {
-    for (Component* c : std::initializer_list<Component*>{goldScoreText, silverScoreText, bronzeScoreText, goldMovesText,
-                                                          silverMovesText, bronzeMovesText, goldTrophySmall,
-                                                          silverTrophySmall, bronzeTrophySmall, goldMovesSmall,
-                                                          silverMovesSmall, bronzeMovesSmall})
+    for (Component* c : std::initializer_list<Component*>{
+             goldScoreText, silverScoreText, bronzeScoreText, goldMovesText, silverMovesText, bronzeMovesText,
+             goldTrophySmall, silverTrophySmall, bronzeTrophySmall, goldMovesSmall, silverMovesSmall,
+             bronzeMovesSmall})
         showGraphic(c, false);
 }
 
 void CameraControl::hideELElements() {
-    for (Component* c : std::initializer_list<Component*>{ELGroup, ELTrophyIcon, ELMovesIcon, ELMovesText, ELMovesBest,
-                                                          ELTimeIcon, ELTimeText, ELTimeBest, ELShardsIcon, ELShardsText,
-                                                          ELLevelShardsText, ELExtraShardsText, ELExtraShards,
-                                                          ELChallengeSuccess, ELChallengeFail, ELDouble})
+    for (Component* c : std::initializer_list<Component*>{
+             ELGroup, ELTrophyIcon, ELMovesIcon, ELMovesText, ELMovesBest, ELTimeIcon, ELTimeText, ELTimeBest,
+             ELShardsIcon, ELShardsText, ELLevelShardsText, ELExtraShardsText, ELExtraShards,
+             ELChallengeSuccess, ELChallengeFail, ELDouble})
         showGraphic(c, false);
 }
 
@@ -210,9 +217,12 @@ void CameraControl::playAnnouncement(int annID) {
         Log::info("NULL levelAnnouncement");
         return;
     }
-    if (annID == 0) levelAnnouncement->setClip(GameGlobals::goldAudioClip);
-    else if (annID == 1) levelAnnouncement->setClip(GameGlobals::silverAudioClip);
-    else if (annID == 2) levelAnnouncement->setClip(GameGlobals::bronzeAudioClip);
+    if (annID == 0)
+        levelAnnouncement->setClip(GameGlobals::goldAudioClip);
+    else if (annID == 1)
+        levelAnnouncement->setClip(GameGlobals::silverAudioClip);
+    else if (annID == 2)
+        levelAnnouncement->setClip(GameGlobals::bronzeAudioClip);
     levelAnnouncement->setVolume(0.6f);
     if (GameSettings::efxEnabled) levelAnnouncement->play();
 }
@@ -243,16 +253,18 @@ void CameraControl::showHint() {
     if (!GameSettings::hintsEnabled || levelNum < 0 || levelNum > 99) return;
     const std::string& title = GameGlobals::gameHintTitle[size_t(levelNum)];
     if (title.empty() || !gameHint) return;
-    if (auto* hint = gameHint->getComponent<HintScript>()) hint->showHint(title, GameGlobals::gameHintDesc[size_t(levelNum)]);
+    if (auto* hint = gameHint->getComponent<HintScript>())
+        hint->showHint(title, GameGlobals::gameHintDesc[size_t(levelNum)]);
 }
 
 // ---- completion -----------------------------------------------------------------
 
 void CameraControl::uploadScoreOnline() {
     if (levelNum < 0 || levelNum > 99) return;
-    startTask(ServerRequests::uploadScore(levelNum + 1, GameGlobals::playerName, currentTime, movesCount, artifact,
-                                   GameGlobals::abilityA, GameGlobals::abilityB, GameGlobals::marbleSelected,
-                                   [](const Reply<bool>& r) { Log::info(r.ok() ? "Score sent" : "Score not sent"); }));
+    startTask(ServerRequests::uploadScore(
+        levelNum + 1, GameGlobals::playerName, currentTime, movesCount, artifact, GameGlobals::abilityA,
+        GameGlobals::abilityB, GameGlobals::marbleSelected,
+        [](const Reply<bool>& r) { Log::info(r.ok() ? "Score sent" : "Score not sent"); }));
 }
 
 void CameraControl::doLevelCompleteActions() {
@@ -282,7 +294,8 @@ void CameraControl::doLevelCompleteActions() {
     r.achievementStatus = GameGlobals::achievementStatus;
     r.marbleSelected = GameGlobals::marbleSelected;
     r.isTemporary = GameGlobals::isTemporary;
-    startTask(ServerRequests::updateAccountDataExtended(GameGlobals::playerName, r, [](const Reply<bool>& reply) {
-        Log::info(reply.ok() ? "Account data sent" : "Account data not sent");
-    }));
+    startTask(
+        ServerRequests::updateAccountDataExtended(GameGlobals::playerName, r, [](const Reply<bool>& reply) {
+            Log::info(reply.ok() ? "Account data sent" : "Account data not sent");
+        }));
 }

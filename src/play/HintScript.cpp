@@ -24,7 +24,8 @@ void HintScript::start() {
     if (!me) me = getComponent<Image>();
     restart();
     if (GameObject* t = panel().findInHierarchy("Title"); t && !title) title = t->getComponent<Text>();
-    if (GameObject* d = panel().findInHierarchy("Description"); d && !description) description = d->getComponent<Text>();
+    if (GameObject* d = panel().findInHierarchy("Description"); d && !description)
+        description = d->getComponent<Text>();
 }
 
 void HintScript::restart() {
@@ -54,32 +55,32 @@ void HintScript::fixedUpdate() {
     const float now = Time::time();
     const float x = panel().localPosition().x;
     switch (state) {
-    case 1:
-        if (now - startTime > 6.0f) state = 2;
-        break;
-    case 2:
-        if (x < onRealPositionX - 0.1f) {
-            setX(x + (onRealPositionX - x) / 100.0f);
-        } else {
-            setX(onRealPositionX);
-            state = 3;
-            startTime = now;
-        }
-        break;
-    case 3:
-        if (now - startTime > 10.0f) state = 4;
-        break;
-    case 4:
-        if (x > offRealPositionX + 0.1f) {
-            setX(x - (x - offRealPositionX) / 100.0f);
-        } else {
-            setX(offRealPositionX);
-            state = 0;
-            startTime = now;
-        }
-        break;
-    default:
-        break;
+        case 1:
+            if (now - startTime > 6.0f) state = 2;
+            break;
+        case 2:
+            if (x < onRealPositionX - 0.1f) {
+                setX(x + (onRealPositionX - x) / 100.0f);
+            } else {
+                setX(onRealPositionX);
+                state = 3;
+                startTime = now;
+            }
+            break;
+        case 3:
+            if (now - startTime > 10.0f) state = 4;
+            break;
+        case 4:
+            if (x > offRealPositionX + 0.1f) {
+                setX(x - (x - offRealPositionX) / 100.0f);
+            } else {
+                setX(offRealPositionX);
+                state = 0;
+                startTime = now;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -96,7 +97,10 @@ void StartParticles::startParticles() {
 void LevelTrophyIconScript::setTrophy(int t) {
     auto* image = getComponent<Image>();
     if (!image) return;
-    if (t == 1) image->setTexture(goldTrophy);
-    else if (t == 2) image->setTexture(silverTrophy);
-    else if (t == 3) image->setTexture(bronzeTrophy);
+    if (t == 1)
+        image->setTexture(goldTrophy);
+    else if (t == 2)
+        image->setTexture(silverTrophy);
+    else if (t == 3)
+        image->setTexture(bronzeTrophy);
 }

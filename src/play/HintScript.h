@@ -3,11 +3,11 @@
 // the panel's local x, relative to the left edge of the safe area.
 #pragma once
 
-#include "platform/core/Component.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/core/Component.h"
 
 class AudioSource;
 class Image;
@@ -20,7 +20,7 @@ public:
     Image* me = nullptr;  // the panel; this object's image when unset
     Text* title = nullptr;
     Text* description = nullptr;
-    int state = 0;  // 0 hidden, 1 waiting, 2 sliding in, 3 shown, 4 sliding out
+    int state = 0;         // 0 hidden, 1 waiting, 2 sliding in, 3 shown, 4 sliding out
     double startTime = 0;  // game time, s
     float offPositionX = -700, onPositionX = 20;
     float offRealPositionX = 0, onRealPositionX = 0;

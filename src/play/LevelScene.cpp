@@ -1,5 +1,8 @@
 #include "play/LevelScene.h"
 
+#include <array>
+#include <cstdio>
+
 #include "level/LevelBuilder.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
@@ -42,9 +45,6 @@
 #include "progress/ResourceCatalog.h"
 #include "progress/TavoLocalize.h"
 
-#include <array>
-#include <cstdio>
-
 namespace {
 
 // ---- the per-level table ----------------------------------------------------
@@ -53,17 +53,38 @@ namespace {
 LevelTableRow tableRow(int index) {
     LevelTableRow r;
     switch (index) {
-    case 0: r.cameraDistance = 8, r.cameraHeight = 4; break;
-    case 1: r.cameraDistance = 9, r.cameraHeight = 4.5f; break;
-    case 2: r.cameraDistance = 10, r.cameraHeight = 5.5f; break;
-    case 3: r.cameraDistance = 10, r.cameraHeight = 6; break;
-    case 4: r.cameraDistance = 11, r.cameraHeight = 6; break;
-    case 5: r.cameraDistance = 11, r.cameraHeight = 6.5f, r.brakeVelocity = 3; break;
-    case 6: r.cameraDistance = 12, r.cameraHeight = 7; break;
-    case 7: r.cameraDistance = 12, r.cameraHeight = 7, r.brakeVelocity = 3; break;
-    case 8: r.cameraDistance = 12, r.cameraHeight = 7.5f; break;
-    case 9: r.cameraDistance = 13, r.cameraHeight = 8, r.gravityAttenuation = Vec3(0, 2, 0); break;
-    default: break;
+        case 0:
+            r.cameraDistance = 8, r.cameraHeight = 4;
+            break;
+        case 1:
+            r.cameraDistance = 9, r.cameraHeight = 4.5f;
+            break;
+        case 2:
+            r.cameraDistance = 10, r.cameraHeight = 5.5f;
+            break;
+        case 3:
+            r.cameraDistance = 10, r.cameraHeight = 6;
+            break;
+        case 4:
+            r.cameraDistance = 11, r.cameraHeight = 6;
+            break;
+        case 5:
+            r.cameraDistance = 11, r.cameraHeight = 6.5f, r.brakeVelocity = 3;
+            break;
+        case 6:
+            r.cameraDistance = 12, r.cameraHeight = 7;
+            break;
+        case 7:
+            r.cameraDistance = 12, r.cameraHeight = 7, r.brakeVelocity = 3;
+            break;
+        case 8:
+            r.cameraDistance = 12, r.cameraHeight = 7.5f;
+            break;
+        case 9:
+            r.cameraDistance = 13, r.cameraHeight = 8, r.gravityAttenuation = Vec3(0, 2, 0);
+            break;
+        default:
+            break;
     }
     return r;
 }
@@ -90,7 +111,8 @@ Image* image(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor,
 }
 
 Text* label(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
-            const std::string& text, int fontSize, TextAnchor align = TextAnchor::MiddleLeft, Color c = Color::white()) {
+            const std::string& text, int fontSize, TextAnchor align = TextAnchor::MiddleLeft,
+            Color c = Color::white()) {
     GameObject* o = s.createObject(name, parent);
     rect(o, anchor, anchor, pos, size);
     auto* t = o->addComponent<Text>(text, fontSize);
@@ -107,7 +129,8 @@ GameObject* button(Scene& s, const std::string& name, GameObject* parent, Vec2 a
     auto* b = bg->gameObject().addComponent<PlayButton>();
     b->onClick = std::move(onClick);
     if (!caption.empty())
-        label(s, "Caption", &bg->gameObject(), Vec2(0.5f), Vec2(0), size, caption, 22, TextAnchor::MiddleCenter);
+        label(s, "Caption", &bg->gameObject(), Vec2(0.5f), Vec2(0), size, caption, 22,
+              TextAnchor::MiddleCenter);
     return &bg->gameObject();
 }
 
@@ -208,7 +231,8 @@ void buildWorld(Scene& s, CameraControl& cc) {
     for (const char* name : {"DissolveMesh", "RespawnMesh"}) {
         GameObject* o = s.createObject(name);
         o->addComponent<MeshRenderer>(MarbleLook::mesh(), MarbleLook::material(0));
-        o->addComponent<Dissolve>(std::string(name) == "DissolveMesh" ? Dissolve::Mode::Dissolve : Dissolve::Mode::Materialise);
+        o->addComponent<Dissolve>(std::string(name) == "DissolveMesh" ? Dissolve::Mode::Dissolve
+                                                                      : Dissolve::Mode::Materialise);
         o->setActive(false);
     }
     s.createObject("Center");
@@ -240,70 +264,95 @@ void buildInterface(Scene& s, CameraControl& cc) {
     hs->rectTransform().setPivot(Vec2(0.5f));
 
     // Top left: level name, timer, moves and the artifact.
-    Image* top = image(s, "LevelPanel", safe, Vec2(0, 1), Vec2(16, -14), Vec2(330, 128), kGlass, tex(TextureNames::panel));
+    Image* top = image(s, "LevelPanel", safe, Vec2(0, 1), Vec2(16, -14), Vec2(330, 128), kGlass,
+                       tex(TextureNames::panel));
     top->setRaycastTarget(false);
-    cc.levelNameText = label(s, "LevelName", &top->gameObject(), Vec2(0, 1), Vec2(16, -8), Vec2(300, 38), "", 28,
-                             TextAnchor::UpperLeft);
-    cc.timerText = label(s, "TimerText", &top->gameObject(), Vec2(0, 1), Vec2(16, -50), Vec2(180, 36), "00:00.000", 28);
-    cc.movesIcon = image(s, "MovesIcon", &top->gameObject(), Vec2(0, 1), Vec2(16, -92), Vec2(30, 30), Color::white(),
-                         GameGlobals::goldIconTexture);
-    cc.movesCountText = label(s, "MovesText", &top->gameObject(), Vec2(0, 1), Vec2(54, -90), Vec2(100, 34), "0", 26);
+    cc.levelNameText = label(s, "LevelName", &top->gameObject(), Vec2(0, 1), Vec2(16, -8), Vec2(300, 38), "",
+                             28, TextAnchor::UpperLeft);
+    cc.timerText =
+        label(s, "TimerText", &top->gameObject(), Vec2(0, 1), Vec2(16, -50), Vec2(180, 36), "00:00.000", 28);
+    cc.movesIcon = image(s, "MovesIcon", &top->gameObject(), Vec2(0, 1), Vec2(16, -92), Vec2(30, 30),
+                         Color::white(), GameGlobals::goldIconTexture);
+    cc.movesCountText =
+        label(s, "MovesText", &top->gameObject(), Vec2(0, 1), Vec2(54, -90), Vec2(100, 34), "0", 26);
     cc.artifactIcon = image(s, "ArtifactIcon", &top->gameObject(), Vec2(0, 1), Vec2(270, -52), Vec2(44, 44),
                             Color(1, 1, 1, 0.4f), tex(TextureNames::artifact));
 
     // Top right: the medal thresholds.
-    Image* medals = image(s, "MedalPanel", safe, Vec2(1, 1), Vec2(-16, -14), Vec2(250, 128), kGlass, tex(TextureNames::panel));
+    Image* medals = image(s, "MedalPanel", safe, Vec2(1, 1), Vec2(-16, -14), Vec2(250, 128), kGlass,
+                          tex(TextureNames::panel));
     medals->setRaycastTarget(false);
     GameObject* m = &medals->gameObject();
     const std::array<const char*, 3> trophies = {"GoldIcon", "SilverIcon", "BronzeIcon"};
     const std::array<const char*, 3> movesIcons = {"GoldMovesIcon", "SilverMovesIcon", "BronzeMovesIcon"};
-    const std::array<const char*, 3> trophyTex = {TextureNames::trophyGold, TextureNames::trophySilver, TextureNames::trophyBronze};
-    const std::array<const char*, 3> movesTex = {TextureNames::movesGold, TextureNames::movesSilver, TextureNames::movesBronze};
+    const std::array<const char*, 3> trophyTex = {TextureNames::trophyGold, TextureNames::trophySilver,
+                                                  TextureNames::trophyBronze};
+    const std::array<const char*, 3> movesTex = {TextureNames::movesGold, TextureNames::movesSilver,
+                                                 TextureNames::movesBronze};
     std::array<Text*, 3> scoreTexts{}, movesTexts{};
     std::array<Image*, 3> trophyImages{}, movesImages{};
     for (int i = 0; i < 3; ++i) {
         const float y = -12 - 36.0f * float(i);
-        trophyImages[i] = image(s, trophies[i], m, Vec2(0, 1), Vec2(12, y), Vec2(30, 30), Color::white(), tex(trophyTex[i]));
-        scoreTexts[i] = label(s, std::string(trophies[i]) + "Text", m, Vec2(0, 1), Vec2(48, y), Vec2(90, 30), "", 22);
-        movesImages[i] = image(s, movesIcons[i], m, Vec2(0, 1), Vec2(140, y), Vec2(30, 30), Color::white(), tex(movesTex[i]));
-        movesTexts[i] = label(s, std::string(movesIcons[i]) + "Text", m, Vec2(0, 1), Vec2(176, y), Vec2(60, 30), "", 22);
+        trophyImages[i] = image(s, trophies[i], m, Vec2(0, 1), Vec2(12, y), Vec2(30, 30), Color::white(),
+                                tex(trophyTex[i]));
+        scoreTexts[i] =
+            label(s, std::string(trophies[i]) + "Text", m, Vec2(0, 1), Vec2(48, y), Vec2(90, 30), "", 22);
+        movesImages[i] = image(s, movesIcons[i], m, Vec2(0, 1), Vec2(140, y), Vec2(30, 30), Color::white(),
+                               tex(movesTex[i]));
+        movesTexts[i] =
+            label(s, std::string(movesIcons[i]) + "Text", m, Vec2(0, 1), Vec2(176, y), Vec2(60, 30), "", 22);
     }
     cc.goldScoreText = scoreTexts[0], cc.silverScoreText = scoreTexts[1], cc.bronzeScoreText = scoreTexts[2];
     cc.goldMovesText = movesTexts[0], cc.silverMovesText = movesTexts[1], cc.bronzeMovesText = movesTexts[2];
 
     // Bottom: the control panel with the desktop buttons and the two ability slots.
-    Image* panel = image(s, "ControlPanel", safe, Vec2(0.5f, 0), Vec2(0, -250), Vec2(620, 96), kGlass, tex(TextureNames::panel));
+    Image* panel = image(s, "ControlPanel", safe, Vec2(0.5f, 0), Vec2(0, -250), Vec2(620, 96), kGlass,
+                         tex(TextureNames::panel));
     panel->rectTransform().setPivot(Vec2(0.5f, 0));
     cc.controlPanel = panel;
     GameObject* p = &panel->gameObject();
     CameraControl* c = &cc;
-    cc.menuButton = button(s, "MenuButton", p, Vec2(0, 0.5f), Vec2(16, -36), Vec2(120, 72), "Menu", [c] { c->hideShowMenu(); });
-    cc.restartButton = button(s, "RestartButton", p, Vec2(0, 0.5f), Vec2(146, -36), Vec2(120, 72), "Restart", [c] { c->doRestart(); });
-    cc.exitButton = button(s, "ExitButton", p, Vec2(0, 0.5f), Vec2(276, -36), Vec2(120, 72), "Exit", [c] { c->doExit(); });
-    auto slot = [&](const char* name, float x, std::function<void()> fire, GameObject*& button_, Image*& image_, const char* textName) {
+    cc.menuButton = button(s, "MenuButton", p, Vec2(0, 0.5f), Vec2(16, -36), Vec2(120, 72), "Menu",
+                           [c] { c->hideShowMenu(); });
+    cc.restartButton = button(s, "RestartButton", p, Vec2(0, 0.5f), Vec2(146, -36), Vec2(120, 72), "Restart",
+                              [c] { c->doRestart(); });
+    cc.exitButton = button(s, "ExitButton", p, Vec2(0, 0.5f), Vec2(276, -36), Vec2(120, 72), "Exit",
+                           [c] { c->doExit(); });
+    auto slot = [&](const char* name, float x, std::function<void()> fire, GameObject*& button_,
+                    Image*& image_, const char* textName) {
         button_ = button(s, name, p, Vec2(0, 0.5f), Vec2(x, -36), Vec2(72, 72), "", std::move(fire));
         image_ = button_->getComponent<Image>();
         image_->setColor(Color::white());
-        Text* t = label(s, textName, button_, Vec2(0.5f, 0), Vec2(-30, 4), Vec2(60, 24), "", 18, TextAnchor::MiddleCenter);
+        Text* t = label(s, textName, button_, Vec2(0.5f, 0), Vec2(-30, 4), Vec2(60, 24), "", 18,
+                        TextAnchor::MiddleCenter);
         return t;
     };
-    slot("AbilityA", 440, [c] { c->doUseAbilityA(); }, cc.abilityAButton, cc.abilityA, "AText");
-    slot("AbilityB", 526, [c] { c->doUseAbilityB(); }, cc.abilityBButton, cc.abilityB, "BText");
+    slot(
+        "AbilityA", 440, [c] { c->doUseAbilityA(); }, cc.abilityAButton, cc.abilityA, "AText");
+    slot(
+        "AbilityB", 526, [c] { c->doUseAbilityB(); }, cc.abilityBButton, cc.abilityB, "BText");
 
     // Phone buttons: larger, at the screen's edges.
-    cc.menuMButton = button(s, "MenuMButton", safe, Vec2(0, 0), Vec2(16, 16), Vec2(150, 100), "Menu", [c] { c->hideShowMenu(); });
-    cc.restartMButton = button(s, "RestartMButton", safe, Vec2(0, 0), Vec2(176, 16), Vec2(150, 100), "Restart", [c] { c->doRestart(); });
-    cc.exitMButton = button(s, "ExitMButton", safe, Vec2(1, 0), Vec2(-16, 16), Vec2(150, 100), "Exit", [c] { c->doExit(); });
-    cc.abilityAMButton = button(s, "AbilityAM", safe, Vec2(1, 0), Vec2(-16, 136), Vec2(110, 110), "", [c] { c->doUseAbilityA(); });
+    cc.menuMButton = button(s, "MenuMButton", safe, Vec2(0, 0), Vec2(16, 16), Vec2(150, 100), "Menu",
+                            [c] { c->hideShowMenu(); });
+    cc.restartMButton = button(s, "RestartMButton", safe, Vec2(0, 0), Vec2(176, 16), Vec2(150, 100),
+                               "Restart", [c] { c->doRestart(); });
+    cc.exitMButton = button(s, "ExitMButton", safe, Vec2(1, 0), Vec2(-16, 16), Vec2(150, 100), "Exit",
+                            [c] { c->doExit(); });
+    cc.abilityAMButton = button(s, "AbilityAM", safe, Vec2(1, 0), Vec2(-16, 136), Vec2(110, 110), "",
+                                [c] { c->doUseAbilityA(); });
     cc.abilityAM = cc.abilityAMButton->getComponent<Image>();
-    cc.abilityBMButton = button(s, "AbilityBM", safe, Vec2(1, 0), Vec2(-136, 136), Vec2(110, 110), "", [c] { c->doUseAbilityB(); });
+    cc.abilityBMButton = button(s, "AbilityBM", safe, Vec2(1, 0), Vec2(-136, 136), Vec2(110, 110), "",
+                                [c] { c->doUseAbilityB(); });
     cc.abilityBM = cc.abilityBMButton->getComponent<Image>();
 
     // The in-level menu and its backdrop.
-    Image* backdrop = image(s, "MenuBackground", canvasObj, Vec2(0.5f), Vec2(0), Vec2(4000, 4000), Color(0, 0, 0, 0.55f));
+    Image* backdrop =
+        image(s, "MenuBackground", canvasObj, Vec2(0.5f), Vec2(0), Vec2(4000, 4000), Color(0, 0, 0, 0.55f));
     backdrop->rectTransform().setPivot(Vec2(0.5f));
     cc.menuBackground = &backdrop->gameObject();
-    Image* menu = image(s, "Menu", canvasObj, Vec2(0.5f), Vec2(0), Vec2(360, 380), kGlass, tex(TextureNames::panel));
+    Image* menu =
+        image(s, "Menu", canvasObj, Vec2(0.5f), Vec2(0), Vec2(360, 380), kGlass, tex(TextureNames::panel));
     menu->rectTransform().setPivot(Vec2(0.5f));
     cc.menu = &menu->gameObject();
     const std::array<std::pair<const char*, std::function<void()>>, 5> entries = {{
@@ -314,52 +363,66 @@ void buildInterface(Scene& s, CameraControl& cc) {
         {"Resume", [c] { c->hideMenu(); }},
     }};
     for (size_t i = 0; i < entries.size(); ++i)
-        button(s, std::string("Menu") + entries[i].first, cc.menu, Vec2(0.5f, 1), Vec2(-150, -20 - 70.0f * float(i)),
-               Vec2(300, 60), entries[i].first, entries[i].second);
+        button(s, std::string("Menu") + entries[i].first, cc.menu, Vec2(0.5f, 1),
+               Vec2(-150, -20 - 70.0f * float(i)), Vec2(300, 60), entries[i].first, entries[i].second);
 
     // The end-of-level panel.
     Image* group = image(s, "EL-Group", safe, Vec2(0.5f), Vec2(0), Vec2(520, 330), Color(0, 0, 0, 0.25f));
     group->rectTransform().setPivot(Vec2(0.5f));
     GameObject* g = &group->gameObject();
-    auto trophy = image(s, "EL-TrophyIcon", g, Vec2(0.5f, 1), Vec2(-60, -10), Vec2(120, 120), Color::white(), tex(TextureNames::trophyGold));
+    auto trophy = image(s, "EL-TrophyIcon", g, Vec2(0.5f, 1), Vec2(-60, -10), Vec2(120, 120), Color::white(),
+                        tex(TextureNames::trophyGold));
     auto* lt = trophy->gameObject().addComponent<LevelTrophyIconScript>();
     lt->goldTrophy = tex(TextureNames::trophyGold);
     lt->silverTrophy = tex(TextureNames::trophySilver);
     lt->bronzeTrophy = tex(TextureNames::trophyBronze);
-    image(s, "EL-MovesIcon", g, Vec2(0, 1), Vec2(30, -150), Vec2(40, 40), Color::white(), tex(TextureNames::movesGold));
+    image(s, "EL-MovesIcon", g, Vec2(0, 1), Vec2(30, -150), Vec2(40, 40), Color::white(),
+          tex(TextureNames::movesGold));
     label(s, "EL-MovesText", g, Vec2(0, 1), Vec2(80, -150), Vec2(120, 40), "", 30);
     image(s, "EL-MovesBest", g, Vec2(0, 1), Vec2(200, -150), Vec2(40, 40), kGold, tex(TextureNames::starOn));
-    image(s, "EL-TimeIcon", g, Vec2(0, 1), Vec2(270, -150), Vec2(40, 40), Color::white(), tex(TextureNames::starOff));
+    image(s, "EL-TimeIcon", g, Vec2(0, 1), Vec2(270, -150), Vec2(40, 40), Color::white(),
+          tex(TextureNames::starOff));
     label(s, "EL-TimeText", g, Vec2(0, 1), Vec2(316, -150), Vec2(160, 40), "", 30);
     image(s, "EL-TimeBest", g, Vec2(0, 1), Vec2(470, -150), Vec2(40, 40), kGold, tex(TextureNames::starOn));
-    image(s, "EL-ShardsIcon", g, Vec2(0, 1), Vec2(30, -210), Vec2(40, 40), Color::white(), tex(TextureNames::shard));
+    image(s, "EL-ShardsIcon", g, Vec2(0, 1), Vec2(30, -210), Vec2(40, 40), Color::white(),
+          tex(TextureNames::shard));
     label(s, "EL-ShardsText", g, Vec2(0, 1), Vec2(80, -210), Vec2(200, 40), "", 30);
-    label(s, "EL-LevelShardsText", g, Vec2(0, 1), Vec2(290, -210), Vec2(200, 40), "", 30, TextAnchor::MiddleLeft, kGold);
-    label(s, "EL-ExtraShardsText", g, Vec2(0, 1), Vec2(290, -260), Vec2(200, 40), "", 26, TextAnchor::MiddleLeft,
-          Color(0.5f, 1, 1, 1));
-    image(s, "EL-ExtraShards", g, Vec2(0, 1), Vec2(240, -260), Vec2(40, 40), Color(0.5f, 1, 1, 1), tex(TextureNames::shard));
+    label(s, "EL-LevelShardsText", g, Vec2(0, 1), Vec2(290, -210), Vec2(200, 40), "", 30,
+          TextAnchor::MiddleLeft, kGold);
+    label(s, "EL-ExtraShardsText", g, Vec2(0, 1), Vec2(290, -260), Vec2(200, 40), "", 26,
+          TextAnchor::MiddleLeft, Color(0.5f, 1, 1, 1));
+    image(s, "EL-ExtraShards", g, Vec2(0, 1), Vec2(240, -260), Vec2(40, 40), Color(0.5f, 1, 1, 1),
+          tex(TextureNames::shard));
     label(s, "EL-ChallengeSuccessCaption", g, Vec2(0.5f, 0), Vec2(-100, 10), Vec2(200, 40), "", 26);
-    image(s, "EL-ChallengeSuccess", g, Vec2(0.5f, 1), Vec2(-160, -20), Vec2(90, 90), Color(0.4f, 1, 0.5f, 1), tex(TextureNames::starOn));
-    image(s, "EL-ChallengeFail", g, Vec2(0.5f, 1), Vec2(70, -20), Vec2(90, 90), Color(1, 0.4f, 0.4f, 1), tex(TextureNames::starOff));
+    image(s, "EL-ChallengeSuccess", g, Vec2(0.5f, 1), Vec2(-160, -20), Vec2(90, 90), Color(0.4f, 1, 0.5f, 1),
+          tex(TextureNames::starOn));
+    image(s, "EL-ChallengeFail", g, Vec2(0.5f, 1), Vec2(70, -20), Vec2(90, 90), Color(1, 0.4f, 0.4f, 1),
+          tex(TextureNames::starOff));
     image(s, "EL-Double", g, Vec2(1, 1), Vec2(-110, -20), Vec2(90, 90), kGold, tex(TextureNames::artifact));
 
     // Notification and hint panels, sliding in from the sides.
-    Image* note = image(s, "Notification", safe, Vec2(1, 1), Vec2(0, -160), Vec2(420, 110), kGlass, tex(TextureNames::panel));
-    label(s, "Title", &note->gameObject(), Vec2(0, 1), Vec2(16, -8), Vec2(390, 34), "", 24, TextAnchor::UpperLeft, kGold);
-    label(s, "Description", &note->gameObject(), Vec2(0, 1), Vec2(16, -44), Vec2(390, 60), "", 20, TextAnchor::UpperLeft);
+    Image* note = image(s, "Notification", safe, Vec2(1, 1), Vec2(0, -160), Vec2(420, 110), kGlass,
+                        tex(TextureNames::panel));
+    label(s, "Title", &note->gameObject(), Vec2(0, 1), Vec2(16, -8), Vec2(390, 34), "", 24,
+          TextAnchor::UpperLeft, kGold);
+    label(s, "Description", &note->gameObject(), Vec2(0, 1), Vec2(16, -44), Vec2(390, 60), "", 20,
+          TextAnchor::UpperLeft);
     auto* np = note->gameObject().addComponent<Notification>();
     np->offPositionX = 40, np->onPositionX = -440;
     np->safeArea = safe;
-    Image* hint = image(s, "Hint", safe, Vec2(0, 0.5f), Vec2(0, 0), Vec2(460, 150), kGlass, tex(TextureNames::panel));
-    label(s, "Title", &hint->gameObject(), Vec2(0, 1), Vec2(16, -8), Vec2(430, 34), "", 24, TextAnchor::UpperLeft,
-          Color(0.6f, 0.9f, 1, 1));
-    label(s, "Description", &hint->gameObject(), Vec2(0, 1), Vec2(16, -44), Vec2(430, 100), "", 20, TextAnchor::UpperLeft);
+    Image* hint =
+        image(s, "Hint", safe, Vec2(0, 0.5f), Vec2(0, 0), Vec2(460, 150), kGlass, tex(TextureNames::panel));
+    label(s, "Title", &hint->gameObject(), Vec2(0, 1), Vec2(16, -8), Vec2(430, 34), "", 24,
+          TextAnchor::UpperLeft, Color(0.6f, 0.9f, 1, 1));
+    label(s, "Description", &hint->gameObject(), Vec2(0, 1), Vec2(16, -44), Vec2(430, 100), "", 20,
+          TextAnchor::UpperLeft);
     auto* hp = hint->gameObject().addComponent<HintScript>();
     hp->offPositionX = -480, hp->onPositionX = 20;
     hp->safeArea = safe;
 
     // Ability pictures, the empty slot last.
-    for (int i = 0; i < 10; ++i) cc.abilityTextures[size_t(i)] = tex(ResourceCatalog::ability(i == 9 ? -1 : i));
+    for (int i = 0; i < 10; ++i)
+        cc.abilityTextures[size_t(i)] = tex(ResourceCatalog::ability(i == 9 ? -1 : i));
 }
 
 }  // namespace

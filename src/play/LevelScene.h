@@ -10,21 +10,21 @@
 // and its controller goes back to the title for lack of a start piece.
 #pragma once
 
-#include "platform/core/MathTypes.h"
-
 #include <functional>
 #include <string>
+
+#include "platform/core/MathTypes.h"
 
 class CameraControl;
 class Scene;
 
 // Values each level scene sets for its controller.
 struct LevelTableRow {
-    float cameraDistance = 9;         // distanceFromTarget
-    float cameraHeight = 4.5f;        // heightAboveGround
-    float cameraHeading = -1.5708f;   // radians: behind a track that runs along +z
-    Vec3 gravityAttenuation{0};       // extra force on the marble every step
-    float brakeVelocity = 2.5f;       // the marble is braked below these speeds
+    float cameraDistance = 9;        // distanceFromTarget
+    float cameraHeight = 4.5f;       // heightAboveGround
+    float cameraHeading = -1.5708f;  // radians: behind a track that runs along +z
+    Vec3 gravityAttenuation{0};      // extra force on the marble every step
+    float brakeVelocity = 2.5f;      // the marble is braked below these speeds
     float brakeAngularVelocity = 6;
 };
 

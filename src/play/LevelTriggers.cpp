@@ -48,31 +48,31 @@ void StartTriggerScript::onTriggerStay(Collider& other) {
 
 void StartTriggerScript::fixedUpdate() {
     switch (state) {
-    case 1:
-        state = 2;
-        startTime = Time::time();
-        if (stantuffo)
-            if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->activate();
-        break;
-    case 2:
-        if (Time::time() > startTime + 2.0f) state = 3;
-        break;
-    case 3: {
-        play(effect1), play(effect2), play(effect3), play(effect4);
-        state = 4;
-        CameraControl* cc = CameraControl::main();
-        if (cc) cc->setControlEnabled(true, true);
-        if (entered && cc && cc->target) {
-            GameObject* marble = scene().find("Marble");
-            if (marble) {
-                if (auto* rb = marble->getComponent<RigidBody>()) rb->setUseGravity(true);
-                if (marble->parent() == stantuffo) marble->setParent(nullptr, true);
+        case 1:
+            state = 2;
+            startTime = Time::time();
+            if (stantuffo)
+                if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->activate();
+            break;
+        case 2:
+            if (Time::time() > startTime + 2.0f) state = 3;
+            break;
+        case 3: {
+            play(effect1), play(effect2), play(effect3), play(effect4);
+            state = 4;
+            CameraControl* cc = CameraControl::main();
+            if (cc) cc->setControlEnabled(true, true);
+            if (entered && cc && cc->target) {
+                GameObject* marble = scene().find("Marble");
+                if (marble) {
+                    if (auto* rb = marble->getComponent<RigidBody>()) rb->setUseGravity(true);
+                    if (marble->parent() == stantuffo) marble->setParent(nullptr, true);
+                }
             }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -87,7 +87,8 @@ void ResetTriggerScript::onTriggerEnter(Collider& other) {
     if (!isMarble(other)) return;
     mainCamera = CameraControl::main();
     GameGlobals::noDeaths += 1;
-    if (!GameGlobals::achievementDone(44)) Notifications::pushNot("Achievement Complete!", "Die for the first time!", 44);
+    if (!GameGlobals::achievementDone(44))
+        Notifications::pushNot("Achievement Complete!", "Die for the first time!", 44);
     if (!GameGlobals::achievementDone(50) && GameGlobals::noDeaths >= 1000)
         Notifications::pushNot("Achievement Complete!", "Die 1000 times!", 50);
     if (!mainCamera) return;
@@ -149,7 +150,9 @@ void EndTriggerScript::results() {
     if (!cc.challengeLevel) {
         const int medal = cc.medalFor(cc.movesCount);
         cc.setTrophy(medal);
-        cc.incLevelCash(medal == 1 ? cc.getScoreGold() : medal == 2 ? cc.getScoreSilver() : cc.getScoreBronze());
+        cc.incLevelCash(medal == 1   ? cc.getScoreGold()
+                        : medal == 2 ? cc.getScoreSilver()
+                                     : cc.getScoreBronze());
         cc.playAnnouncement(medal - 1);
         if (cc.isMovesPersonalBest()) invoke(1.0f, [this] { personalMovesBest(); });
         if (cc.isTimePersonalBest()) invoke(1.5f, [this] { personalBest(); });
@@ -164,11 +167,10 @@ void EndTriggerScript::results() {
         if (hasGoal && met) {
             invoke(1.5f, [this] { challengeSuccess(); });
             cc.incLevelCash(cc.challengePrize);
-            startTask(ServerRequests::challengeCompleted(CameraControl::challengeID, GameGlobals::playerName,
-                                                  [](const Reply<bool>& r) {
-                                                      Log::info(r.ok() ? "Challenge completion sent"
-                                                                       : "Challenge completion not sent");
-                                                  }));
+            startTask(ServerRequests::challengeCompleted(
+                CameraControl::challengeID, GameGlobals::playerName, [](const Reply<bool>& r) {
+                    Log::info(r.ok() ? "Challenge completion sent" : "Challenge completion not sent");
+                }));
             challengeCompleted = true;
         } else if (hasGoal) {
             invoke(1.5f, [this] { challengeFail(); });
@@ -192,66 +194,66 @@ void EndTriggerScript::fixedUpdate() {
     CameraControl& cc = *mainCamScript;
     const float now = Time::time();
     switch (state) {
-    case 1:
-        if (now - startTriggerTime > 0.4f && entered) {
-            cc.stopMusic();
-            state = 2;
-            Screen::setCursorVisible(false);
-        }
-        break;
-    case 2:
-        results();
-        break;
-    case 3:
-        if (now - startTime > 4.0f) {
-            cc.incLevelCash(cc.shardsCash);
-            cc.hideExtraShards();
-            startTime = now;
-            state = cc.artifact ? 4 : 5;
-        }
-        break;
-    case 4:
-        if (now - startTime > 3.0f) {
-            Log::info("***ARTIFACT***");
-            cc.activateDouble();
-            cc.doubleLevelCash();
-            state = 5;
-            startTime = now;
-        }
-        break;
-    case 5:
-        if (now - startTime > 3.0f) {
-            cc.uploadScoreOnline();
-            cc.updateTimes();
-            playEffects();
-            if (stantuffo)
-                if (auto* piston = stantuffo->getComponent<StantuffoScript>()) piston->activate();
-            state = 6;
-            startTime = now;
-        }
-        break;
-    case 6:
-        cc.addLevelCashToPlayerCash();
-        if (now - startTime > 4.0f && cc.levelCash == 0) {
-            cc.playLevelCompleteSound();
-            cc.startZoomOut();
-            cc.doLevelCompleteActions();
-            state = 7;
-            startTime = now;
-        }
-        break;
-    case 7:
-        if (now - startTime > 7.0f) state = 8;
-        break;
-    case 8:
-        if (cc.challengeLevel) {
-            cc.loadScene("Title");
-        } else {
-            cc.nextLevel();
-        }
-        state = 9;
-        break;
-    default:
-        break;
+        case 1:
+            if (now - startTriggerTime > 0.4f && entered) {
+                cc.stopMusic();
+                state = 2;
+                Screen::setCursorVisible(false);
+            }
+            break;
+        case 2:
+            results();
+            break;
+        case 3:
+            if (now - startTime > 4.0f) {
+                cc.incLevelCash(cc.shardsCash);
+                cc.hideExtraShards();
+                startTime = now;
+                state = cc.artifact ? 4 : 5;
+            }
+            break;
+        case 4:
+            if (now - startTime > 3.0f) {
+                Log::info("***ARTIFACT***");
+                cc.activateDouble();
+                cc.doubleLevelCash();
+                state = 5;
+                startTime = now;
+            }
+            break;
+        case 5:
+            if (now - startTime > 3.0f) {
+                cc.uploadScoreOnline();
+                cc.updateTimes();
+                playEffects();
+                if (stantuffo)
+                    if (auto* piston = stantuffo->getComponent<StantuffoScript>()) piston->activate();
+                state = 6;
+                startTime = now;
+            }
+            break;
+        case 6:
+            cc.addLevelCashToPlayerCash();
+            if (now - startTime > 4.0f && cc.levelCash == 0) {
+                cc.playLevelCompleteSound();
+                cc.startZoomOut();
+                cc.doLevelCompleteActions();
+                state = 7;
+                startTime = now;
+            }
+            break;
+        case 7:
+            if (now - startTime > 7.0f) state = 8;
+            break;
+        case 8:
+            if (cc.challengeLevel) {
+                cc.loadScene("Title");
+            } else {
+                cc.nextLevel();
+            }
+            state = 9;
+            break;
+        default:
+            break;
     }
 }

@@ -17,7 +17,7 @@ public:
     ParticleSystem* effect2 = nullptr;
     ParticleSystem* effect3 = nullptr;
     ParticleSystem* effect4 = nullptr;
-    int state = 0;  // 0 waiting, 1 marble present, 2 piston rising, 3 hand over, 4 done
+    int state = 0;         // 0 waiting, 1 marble present, 2 piston rising, 3 hand over, 4 done
     double startTime = 0;  // game time, s
     bool entered = false;  // never cleared while the scene lives
 
@@ -48,7 +48,7 @@ public:
     ParticleSystem* effect3 = nullptr;
     ParticleSystem* effect4 = nullptr;
     CameraControl* mainCamScript = nullptr;
-    int state = 0;  // completion state 0..9
+    int state = 0;         // completion state 0..9
     double startTime = 0;  // game time, s
     double startTriggerTime = 0;
     bool challengeCompleted = false;

@@ -1,6 +1,6 @@
 #include "play/MarbleScript.h"
 
-#include "play/MarbleLook.h"
+#include <cmath>
 
 #include "platform/assets/Material.h"
 #include "platform/audio/AudioSource.h"
@@ -9,11 +9,10 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TextMesh.h"
+#include "play/MarbleLook.h"
 #include "progress/GameGlobals.h"
 #include "progress/GameSettings.h"
 #include "progress/MarbleCollection.h"
-
-#include <cmath>
 
 namespace MarblePhysics {
 
@@ -141,5 +140,6 @@ void MarbleGhost::fixedUpdate() {
     if (!rb || !isOnFlatGround()) return;
     const float k = MarblePhysics::brakeFactor(marbleMaxBrake);
     if (glm::length(rb->velocity()) < brakeVelocity) rb->setVelocity(rb->velocity() * k);
-    if (glm::length(rb->angularVelocity()) < brakeAngularVelocity) rb->setAngularVelocity(rb->angularVelocity() * k);
+    if (glm::length(rb->angularVelocity()) < brakeAngularVelocity)
+        rb->setAngularVelocity(rb->angularVelocity() * k);
 }

@@ -2,12 +2,12 @@
 // per marble type, its two read-outs beside it and its aiming sounds.
 #pragma once
 
-#include "platform/core/Component.h"
-#include "platform/core/MathTypes.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/MathTypes.h"
 
 class AudioSource;
 class Material;
@@ -17,12 +17,12 @@ struct PhysicMaterial;
 
 class MarbleScript : public Component {
 public:
-    AudioSource* launcherUp = nullptr;    // aiming starts
-    AudioSource* launcherDown = nullptr;  // an aim is cancelled
-    std::shared_ptr<PhysicMaterial> ballMaterial;  // set at every level (re)start
-    TextMesh* abilityAInfo = nullptr;  // power percent
-    TextMesh* abilityBInfo = nullptr;  // angle
-    GameObject* me = nullptr;          // the object whose renderer shows the type
+    AudioSource* launcherUp = nullptr;                     // aiming starts
+    AudioSource* launcherDown = nullptr;                   // an aim is cancelled
+    std::shared_ptr<PhysicMaterial> ballMaterial;          // set at every level (re)start
+    TextMesh* abilityAInfo = nullptr;                      // power percent
+    TextMesh* abilityBInfo = nullptr;                      // angle
+    GameObject* me = nullptr;                              // the object whose renderer shows the type
     std::vector<std::shared_ptr<Material>> marbleShaders;  // look of type t at t
     std::vector<ParticleSystem*> marbleParticles;          // effect of type t; may be empty
     int marbleType = 0;
@@ -64,10 +64,10 @@ public:
 
 // Rules shared by the two marbles.
 namespace MarblePhysics {
-float bounciness(float bounce);    // 0.2 + bounce' * 0.6
-float friction(float brake);       // 0.1 + brake' * 0.4
-float brakeFactor(float brake);    // 0.99 - brake' / 20, per physics step
-float ratingFactor(int rating);    // (rating - 1) * 0.25
+float bounciness(float bounce);  // 0.2 + bounce' * 0.6
+float friction(float brake);     // 0.1 + brake' * 0.4
+float brakeFactor(float brake);  // 0.99 - brake' / 20, per physics step
+float ratingFactor(int rating);  // (rating - 1) * 0.25
 // True when a ray straight down from `from`, `length` long, hits ground whose
 // normal is within 0.1 degrees of up. `ignore` is the marble itself.
 bool flatGroundBelow(Vec3 from, float length, const GameObject* ignore);

@@ -1,5 +1,7 @@
 #include "play/Pickups.h"
 
+#include <string>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Physics.h"
@@ -7,8 +9,6 @@
 #include "platform/render/TextMesh.h"
 #include "play/CameraControl.h"
 #include "progress/GameSettings.h"
-
-#include <string>
 
 void PickableObject::restart() {
     if (me) me->setActive(true);
@@ -84,7 +84,8 @@ void HideArtifactParticle::restart() {
 void HideArtifactParticle::update() {
     ParticleSystem* p = ps ? ps->getComponent<ParticleSystem>() : nullptr;
     if (!p) return;
-    if (state == 0 && p->isPlaying()) state = 1;
+    if (state == 0 && p->isPlaying())
+        state = 1;
     else if (state == 1 && !p->isPlaying()) {
         ps->setActive(false);
         state = 2;

@@ -1,12 +1,12 @@
 #include "play/Pistons.h"
 
+#include <algorithm>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "play/CameraControl.h"
 #include "progress/GameSettings.h"
-
-#include <algorithm>
 
 void StartStantuffoScript::reset() {
     startPosition = Vec3(0, -7, 0);

@@ -11,9 +11,9 @@ class AudioSource;
 class StartStantuffoScript : public Component {
 public:
     bool activated = false;
-    int state = 0;  // 0 rising, 1 arrived, 2 done
+    int state = 0;                                 // 0 rising, 1 arrived, 2 done
     Vec3 startPosition{0, -7, 0}, endPosition{0};  // local
-    double startTime = 0;  // game time, s
+    double startTime = 0;                          // game time, s
     AudioSource* slamSound = nullptr;
     AudioSource* slideSound = nullptr;
 
@@ -26,7 +26,7 @@ class StantuffoScript : public Component {
 public:
     bool activated = false;
     Vec3 startPosition{0, -1.5f, 0}, endPosition{0, -7, 0};  // local
-    double startTime = 0;  // game time, s
+    double startTime = 0;                                    // game time, s
     AudioSource* slideSound = nullptr;
 
     void start() override;

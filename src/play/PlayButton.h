@@ -3,10 +3,10 @@
 // button ignores the pointer and may be dimmed.
 #pragma once
 
+#include <functional>
+
 #include "platform/core/Component.h"
 #include "platform/ui/PointerHandler.h"
-
-#include <functional>
 
 class PlayButton : public Component, public PointerHandler {
 public:

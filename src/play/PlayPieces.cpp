@@ -1,5 +1,8 @@
 #include "play/PlayPieces.h"
 
+#include <map>
+#include <string>
+
 #include "platform/assets/AudioClip.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Primitives.h"
@@ -16,9 +19,6 @@
 #include "play/Pistons.h"
 #include "progress/ResourceCatalog.h"
 
-#include <map>
-#include <string>
-
 namespace {
 
 // The box around the solid colliders of a piece, in the root's space.
@@ -31,8 +31,10 @@ Bounds solidBounds(GameObject& root, bool* any) {
         const Vec3 s = c->gameObject().localScale();
         const Vec3 offset = &c->gameObject() == &root ? Vec3(0) : c->gameObject().localPosition();
         const Bounds placed{offset + l.center * s, l.extents * glm::abs(s)};
-        if (!*any) b = placed, *any = true;
-        else b.encapsulate(placed);
+        if (!*any)
+            b = placed, *any = true;
+        else
+            b.encapsulate(placed);
     }
     return b;
 }
@@ -84,8 +86,10 @@ void cutHole(GameObject& root, const Bounds& solid, bool visible) {
     auto look = Material::create("StartFrame", Color(0.6f, 0.7f, 0.9f, 1));
     GameObject* frame = root.addChild("Frame");
     // Left and right strips run the whole depth; front and back fill between them.
-    box(*frame, "FrameL", Vec3((mn.x - h) * 0.5f, cy, solid.center.z), Vec3(-h - mn.x, thick, mx.z - mn.z), visible, look);
-    box(*frame, "FrameR", Vec3((mx.x + h) * 0.5f, cy, solid.center.z), Vec3(mx.x - h, thick, mx.z - mn.z), visible, look);
+    box(*frame, "FrameL", Vec3((mn.x - h) * 0.5f, cy, solid.center.z), Vec3(-h - mn.x, thick, mx.z - mn.z),
+        visible, look);
+    box(*frame, "FrameR", Vec3((mx.x + h) * 0.5f, cy, solid.center.z), Vec3(mx.x - h, thick, mx.z - mn.z),
+        visible, look);
     box(*frame, "FrameB", Vec3(0, cy, (mn.z - h) * 0.5f), Vec3(2 * h, thick, -h - mn.z), visible, look);
     box(*frame, "FrameF", Vec3(0, cy, (mx.z + h) * 0.5f), Vec3(2 * h, thick, mx.z - h), visible, look);
 }
@@ -103,7 +107,8 @@ GameObject* makePiston(GameObject& root, float surface, Vec3 startLocal) {
     c->setMergeable(false);
     GameObject* look = piston->addChild("PistonLook");
     look->setLocalPosition(Vec3(0, surface - 0.5f + kPistonLift, 0));
-    look->addComponent<MeshRenderer>(Primitives::box(Vec3(PlayPieces::kHole - 0.04f, 1.0f, PlayPieces::kHole - 0.04f)), pistonLook());
+    look->addComponent<MeshRenderer>(
+        Primitives::box(Vec3(PlayPieces::kHole - 0.04f, 1.0f, PlayPieces::kHole - 0.04f)), pistonLook());
     return piston;
 }
 
@@ -166,7 +171,8 @@ void rigEnd(GameObject& root) {
         box(*pit, "PitF", Vec3(0, cy, h + wall * 0.5f), Vec3(kHole, depth, wall), true, look);
         piston = makePiston(root, surface, Vec3(0, -1.5f, 0));
     }
-    if (!piston->getComponent<StantuffoScript>()) piston->addComponent<StantuffoScript>()->slideSound = sound(*piston, SoundNames::pistonSlide);
+    if (!piston->getComponent<StantuffoScript>())
+        piston->addComponent<StantuffoScript>()->slideSound = sound(*piston, SoundNames::pistonSlide);
 
     GameObject* trigger = root.findChild("EndTrigger");
     if (!trigger) trigger = root.addChild("EndTrigger");
@@ -187,8 +193,10 @@ void rigShard(GameObject& root) {
     auto* shard = root.addComponent<ShardsPickableObject>();
     bool trigger = false;
     for (Collider* c : root.getComponentsInChildren<Collider>(true)) {
-        if (c->isTrigger()) trigger = true;
-        else c->setTrigger(true);  // a shard is touched, never stood on
+        if (c->isTrigger())
+            trigger = true;
+        else
+            c->setTrigger(true);  // a shard is touched, never stood on
     }
     if (!trigger) {
         auto* c = root.addComponent<SphereCollider>();
@@ -200,8 +208,8 @@ void rigShard(GameObject& root) {
     if (!shard->cageObject) {
         shard->cageObject = root.addChild("Cage");
         shard->cageObject->setLocalPosition(Vec3(0, 0.6f, 0));
-        shard->cageObject->addComponent<MeshRenderer>(Primitives::torus(0.4f, 0.05f, 24, 8),
-                                                      Material::create("ShardCage", Color(0.8f, 0.8f, 0.9f, 1)));
+        shard->cageObject->addComponent<MeshRenderer>(
+            Primitives::torus(0.4f, 0.05f, 24, 8), Material::create("ShardCage", Color(0.8f, 0.8f, 0.9f, 1)));
     }
     shard->ballObject = root.findInHierarchy("Ball");
     if (!shard->ballObject) {
@@ -211,7 +219,8 @@ void rigShard(GameObject& root) {
         gem->setEmission(Color(0.1f, 0.4f, 0.5f, 1));
         shard->ballObject->addComponent<MeshRenderer>(Primitives::sphere(0.25f, 12, 8), gem);
     }
-    if (GameObject* boom = root.findInHierarchy("Explosion")) shard->explosionParticles = boom->getComponent<ParticleSystem>();
+    if (GameObject* boom = root.findInHierarchy("Explosion"))
+        shard->explosionParticles = boom->getComponent<ParticleSystem>();
     if (!shard->explosionParticles) {
         shard->explosionParticles = burst(root, "ShardExplosion", Color(0.3f, 0.9f, 1.0f, 1), 30);
         shard->explosionParticles->gameObject().setLocalPosition(Vec3(0, 0.6f, 0));
@@ -237,8 +246,10 @@ void rigArtifact(GameObject& root) {
     auto* art = root.addComponent<PickableObject>();
     bool trigger = false;
     for (Collider* c : root.getComponentsInChildren<Collider>(true)) {
-        if (c->isTrigger()) trigger = true;
-        else c->setTrigger(true);
+        if (c->isTrigger())
+            trigger = true;
+        else
+            c->setTrigger(true);
     }
     if (!trigger) {
         auto* c = root.addComponent<SphereCollider>();

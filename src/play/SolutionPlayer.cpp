@@ -1,5 +1,10 @@
 #include "play/SolutionPlayer.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
 #include "online/Protocol.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
@@ -20,11 +25,6 @@
 #include "progress/MarbleCollection.h"
 #include "progress/Notifications.h"
 #include "progress/TavoLocalize.h"
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -202,7 +202,8 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
         if (!cc.mouseTracking) {
             releaseAt(at, o.touch);
             run.step();
-            return result(run, false, "throw " + std::to_string(k + 1) + ": the press did not take the marble");
+            return result(run, false,
+                          "throw " + std::to_string(k + 1) + ": the press did not take the marble");
         }
         const Drag d = dragFor(throws[k].power, throws[k].angle, cc.headingAngle);
         const Vec2 to = at + Vec2(d.dx, d.dy);
@@ -215,7 +216,9 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
         s = settle(o.maxStepsPerThrow, before + 1, &why);
         if (s < 0) return result(run, false, "throw " + std::to_string(k + 1) + ": " + why);
     }
-    if (s != 1) return result(run, false, "all " + std::to_string(throws.size()) + " throws made, the end not reached");
+    if (s != 1)
+        return result(run, false,
+                      "all " + std::to_string(throws.size()) + " throws made, the end not reached");
     ReplayResult r = result(run, true, "");
     if (o.playToLeave) {
         const std::string name = SceneManager::activeScene().name();
@@ -227,7 +230,9 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
 
 void prepareRun() {
     if (!TavoLocalize::initialized) {
-        auto load = [](const char* name) { return Resources::loadText(std::string("Languages/") + name).value_or(""); };
+        auto load = [](const char* name) {
+            return Resources::loadText(std::string("Languages/") + name).value_or("");
+        };
         TavoLocalize::englishFile = load("English");
         TavoLocalize::spanishFile = load("Spanish");
         TavoLocalize::germanFile = load("German");
@@ -257,7 +262,8 @@ ReplayResult replayLevel(int levelNumber, const std::vector<SolutionThrow>& thro
     if (!SceneManager::hasScene(name)) return ReplayResult{false, 0, 0, 0, "no scene " + name};
     SceneManager::loadScene(name);
     Engine::runStepFrames(1);
-    if (SceneManager::activeScene().name() != name) return ReplayResult{false, 0, 0, 1, "scene " + name + " did not load"};
+    if (SceneManager::activeScene().name() != name)
+        return ReplayResult{false, 0, 0, 1, "scene " + name + " did not load"};
     return play(throws, options);
 }
 

@@ -45,10 +45,10 @@ std::optional<std::vector<SolutionThrow>> parse(const std::string& text, std::st
 std::string write(const std::vector<SolutionThrow>& throws);
 
 struct Options {
-    bool touch = false;             // tap the marble's touch target instead of clicking the marble
-    int maxStepsPerThrow = 50 * 90; // a throw that has not settled after this is a failure
-    int maxStepsToStart = 50 * 20;  // from the scene's start to the first throw
-    bool playToLeave = false;       // after finishing, keep playing until the scene is left
+    bool touch = false;              // tap the marble's touch target instead of clicking the marble
+    int maxStepsPerThrow = 50 * 90;  // a throw that has not settled after this is a failure
+    int maxStepsToStart = 50 * 20;   // from the scene's start to the first throw
+    bool playToLeave = false;        // after finishing, keep playing until the scene is left
 };
 
 // Plays in the active scene, which must be a level scene that has just loaded.

@@ -1,11 +1,10 @@
 // Aiming and throwing with the pointer: dead zone, clamp, angle, timer, icons, read-outs.
 #include "PlayFixture.h"
-
 #include "platform/render/LineRenderer.h"
+#include "platform/render/TextMesh.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "play/MarbleScript.h"
-#include "platform/render/TextMesh.h"
 
 using namespace playtest;
 
@@ -111,7 +110,9 @@ TEST_F(Aiming, ThrowsGoTheWorldDirectionTheSolutionNames) {
         const Vec3 d = marble()->position() - from;
         const float rad = angle * kDegToRad;
         EXPECT_GT(d.x * std::sin(rad) + d.z * std::cos(rad), 0.3f) << angle;
-        EXPECT_NEAR(std::fabs(d.x * std::cos(rad) - d.z * std::sin(rad)), 0, 0.05f) << angle << " d " << d.x << "," << d.y << "," << d.z << " dir " << cc()->throwDirectionVector.x << "," << cc()->throwDirectionVector.z << " from " << from.x << "," << from.y << "," << from.z;
+        EXPECT_NEAR(std::fabs(d.x * std::cos(rad) - d.z * std::sin(rad)), 0, 0.05f)
+            << angle << " d " << d.x << "," << d.y << "," << d.z << " dir " << cc()->throwDirectionVector.x
+            << "," << cc()->throwDirectionVector.z << " from " << from.x << "," << from.y << "," << from.z;
         cc()->doRestart();
         steps(1);
     }
@@ -136,7 +137,8 @@ TEST_F(Aiming, TheMovesIconFollowsTheMedalThatTheMovesStillEarn) {
     LevelData::setLevel(0, 1, 2, 3, 100, 80, 50);
     EXPECT_EQ(cc()->movesIcon->texture(), GameGlobals::goldIconTexture);
     const std::shared_ptr<Texture> expected[] = {GameGlobals::goldIconTexture, GameGlobals::silverIconTexture,
-                                                 GameGlobals::bronzeIconTexture, GameGlobals::bronzeIconTexture};
+                                                 GameGlobals::bronzeIconTexture,
+                                                 GameGlobals::bronzeIconTexture};
     for (int k = 0; k < 4; ++k) {
         ASSERT_TRUE(waitReady(3000));
         throwAt(6, k % 2 ? 90.f : 270.f);
@@ -221,7 +223,9 @@ TEST_F(Aiming, APressOffTheMarbleTurnsTheCameraInsteadAnd157PixelsIsAQuarterTurn
     holdDrag(0, -100);
     release();
     const Vec3 away = -cc()->directionVector;
-    EXPECT_NEAR(glm::dot(glm::normalize(Vec3(cc()->throwDirectionVector.x, 0, cc()->throwDirectionVector.z)), away), 1, 1e-3);
+    EXPECT_NEAR(
+        glm::dot(glm::normalize(Vec3(cc()->throwDirectionVector.x, 0, cc()->throwDirectionVector.z)), away),
+        1, 1e-3);
 }
 
 TEST_F(Aiming, WheelZoomStopsAtThreeAndTwenty) {

@@ -2,7 +2,6 @@
 // their timings, the shard arithmetic, medals, personal bests, the flags the
 // achievements read, and where the game goes next.
 #include "PlayFixture.h"
-
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progress/LevelData.h"
@@ -143,8 +142,8 @@ TEST_F(Completion, TheFlagsForTwentyThrowsTenMinutesAndTwoSeconds) {
         float seconds;
         bool throws20, mins10, secs2;
     } cases[] = {
-        {"Track 001", 19, 1.9f, false, false, true},  {"Track 001", 20, 2.0f, true, false, false},
-        {"Track 002", 1, 1.0f, false, false, false},  {"Track 005", 3, 600.3f, false, true, false},
+        {"Track 001", 19, 1.9f, false, false, true},    {"Track 001", 20, 2.0f, true, false, false},
+        {"Track 002", 1, 1.0f, false, false, false},    {"Track 005", 3, 600.3f, false, true, false},
         {"Track 005", 3, 599.99f, false, false, false},
     };
     for (const Case& c : cases) {
@@ -166,8 +165,9 @@ TEST_F(Completion, NextLevelNumbersAndTheSceneAfterTheLast) {
         bool fromSelection;
         const char* next;
     } cases[] = {
-        {"Track 001", false, "Track 002"}, {"Track 009", false, "Track 010"}, {"Track 099", false, "Track 100"},
-        {"Track 100", false, "Credits"},   {"Track 100", true, "Track 001"},  {"Template", false, "Template"},
+        {"Track 001", false, "Track 002"},   {"Track 009", false, "Track 010"},
+        {"Track 099", false, "Track 100"},   {"Track 100", false, "Credits"},
+        {"Track 100", true, "Track 001"},    {"Template", false, "Template"},
         {"Track 1000", false, "Track 1000"},
     };
     for (const Case& c : cases) {
@@ -207,16 +207,21 @@ TEST(PlayTexts, TimeAndShardTexts) {
     struct TimeCase {
         double seconds;
         const char* text;
-    } times[] = {{0, "00:00.000"}, {3, "00:03.000"}, {75.5, "01:15.500"}, {59.9996, "00:59.999"},
-                 {600, "10:00.000"}, {3725.25, "02:05.250"}};
+    } times[] = {{0, "00:00.000"},       {3, "00:03.000"},   {75.5, "01:15.500"},
+                 {59.9996, "00:59.999"}, {600, "10:00.000"}, {3725.25, "02:05.250"}};
     for (const auto& c : times) EXPECT_EQ(CameraControl::updateTimeString2(c.seconds), c.text) << c.seconds;
     struct CashCase {
         long long value;
         bool plus;
         const char* text;
-    } cash[] = {{999, false, "999"},        {1000, false, "1.000"},           {999999, false, "999.999"},
-                {1000000, false, "1.000.000"}, {1234567890, false, "1234.567.890"}, {50, true, "+50"},
-                {-5000, false, "-5000"},     {0, true, "+0"}};
+    } cash[] = {{999, false, "999"},
+                {1000, false, "1.000"},
+                {999999, false, "999.999"},
+                {1000000, false, "1.000.000"},
+                {1234567890, false, "1234.567.890"},
+                {50, true, "+50"},
+                {-5000, false, "-5000"},
+                {0, true, "+0"}};
     for (const auto& c : cash) EXPECT_EQ(CameraControl::currencyText(c.value, c.plus), c.text) << c.value;
 }
 
@@ -228,11 +233,15 @@ TEST_F(Completion, ChallengeGoalsAreScoredByMovesOrTime) {
         float seconds;
         bool success;
     } cases[] = {
-        {1, 45.5f, 3, 45.5f, true}, {1, 45.5f, 3, 45.52f, false}, {0, 3, 3, 100, true}, {0, 3, 4, 1, false},
+        {1, 45.5f, 3, 45.5f, true},
+        {1, 45.5f, 3, 45.52f, false},
+        {0, 3, 3, 100, true},
+        {0, 3, 4, 1, false},
     };
     for (const Case& c : cases) {
         CameraControl::ChallengeData.clear();
-        openLevel("Challenge", [](Scene& s) { straightTrack(s); }, true);
+        openLevel(
+            "Challenge", [](Scene& s) { straightTrack(s); }, true);
         ASSERT_TRUE(waitReady());
         EXPECT_EQ(cc()->levelNum, -1);
         cc()->challengeType = c.type;
@@ -252,7 +261,8 @@ TEST_F(Completion, ChallengeGoalsAreScoredByMovesOrTime) {
 }
 
 TEST_F(Completion, TheChallengeGoesBackToTheTitle) {
-    openLevel("Challenge", [](Scene& s) { straightTrack(s); }, true);
+    openLevel(
+        "Challenge", [](Scene& s) { straightTrack(s); }, true);
     SceneManager::registerScene("Title", [](Scene&) {});
     ASSERT_TRUE(waitReady());
     dropIntoEnd(24);

@@ -1,6 +1,5 @@
 // The start of a level: the scene start, the start piston and the hand-over.
 #include "PlayFixture.h"
-
 #include "platform/render/Camera.h"
 
 using namespace playtest;

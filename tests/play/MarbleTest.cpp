@@ -1,7 +1,6 @@
 // The marble's rules: braking only on flat ground, the flat-ground and moving
 // tests, and the physics that follow the equipped marble's ratings.
 #include "PlayFixture.h"
-
 #include "play/MarbleScript.h"
 #include "progress/MarbleCollection.h"
 
@@ -12,7 +11,8 @@ namespace {
 // A long flat run and, beside it, a slope and a tile tilted by 0.2 degrees.
 void testGround(Scene& s) {
     straightTrack(s, 8);
-    for (int i = 0; i < 6; ++i) tile(s, "Ramp30", Vec3(20, -2.0f * float(i), kTile * float(i)), Vec3(-0, 0, 0));
+    for (int i = 0; i < 6; ++i)
+        tile(s, "Ramp30", Vec3(20, -2.0f * float(i), kTile * float(i)), Vec3(-0, 0, 0));
     tile(s, "Slope", Vec3(-20, 0, 0), Vec3(20, 0, 0), Vec3(kTile, 0.5f, 40));
     tile(s, "Tilted", Vec3(-40, 0, 0), Vec3(0.2f, 0, 0), Vec3(kTile * 3, 0.5f, kTile * 3));
 }
@@ -118,5 +118,6 @@ TEST_P(MarbleStats, TheRatingsOfTheEquippedMarbleSetItsPhysics) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratings, MarbleStats,
-                         ::testing::Values(StatsCase{5, 1, 1, 2, 0.1f, 0.2f, 0.99f}, StatsCase{1, 5, 5, 1, 0.5f, 0.8f, 0.94f},
+                         ::testing::Values(StatsCase{5, 1, 1, 2, 0.1f, 0.2f, 0.99f},
+                                           StatsCase{1, 5, 5, 1, 0.5f, 0.8f, 0.94f},
                                            StatsCase{3, 3, 3, 1.5f, 0.3f, 0.5f, 0.965f}));

@@ -3,6 +3,11 @@
 // a start piece to an end piece), and helpers that play as a player does.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -10,27 +15,23 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "platform/runtime/Engine.h"
 #include "platform/system/Screen.h"
 #include "play/CameraControl.h"
 #include "play/LevelScene.h"
 #include "play/LevelTriggers.h"
 #include "play/Pickups.h"
-#include "platform/render/Camera.h"
 #include "play/PlayPieces.h"
 #include "play/SolutionPlayer.h"
 #include "progress/ProgressFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
 
 namespace playtest {
 
 constexpr float kTile = 4;
 
-inline GameObject* tile(Scene& s, const std::string& name, Vec3 pos, Vec3 tiltDegrees = Vec3(0), Vec3 size = Vec3(kTile, 0.5f, kTile)) {
+inline GameObject* tile(Scene& s, const std::string& name, Vec3 pos, Vec3 tiltDegrees = Vec3(0),
+                        Vec3 size = Vec3(kTile, 0.5f, kTile)) {
     GameObject* o = s.createObject(name);
     o->setPosition(pos);
     o->setEulerAngles(tiltDegrees);
@@ -94,9 +95,9 @@ protected:
     }
 
     // Opens a level scene named `name` on the given pieces; returns its controller.
-    CameraControl* openLevel(const std::string& name = "Track 001",
-                             std::function<void(Scene&)> pieces = [](Scene& s) { straightTrack(s); },
-                             bool challenge = false) {
+    CameraControl* openLevel(
+        const std::string& name = "Track 001",
+        std::function<void(Scene&)> pieces = [](Scene& s) { straightTrack(s); }, bool challenge = false) {
         SceneManager::registerScene(name, [pieces, challenge, name](Scene& s) {
             const int n = name.size() == 9 ? std::atoi(name.c_str() + 6) : 0;
             LevelScene::buildTemplate(s, LevelScene::row(n - 1), challenge);
