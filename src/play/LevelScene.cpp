@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "level/LevelBuilder.h"
+#include "level/PieceFields.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
 #include "platform/assets/AudioClip.h"
@@ -38,6 +39,7 @@
 #include "play/LevelTriggers.h"
 #include "play/MarbleLook.h"
 #include "play/MarbleScript.h"
+#include "play/Pickups.h"
 #include "play/PlayButton.h"
 #include "play/PlayPieces.h"
 #include "progress/GameGlobals.h"
@@ -517,6 +519,19 @@ void registerScenes() {
         PieceTemplates::extend("End", PlayPieces::rigEnd);
         PieceTemplates::extend("Shard", PlayPieces::rigShard);
         PieceTemplates::extend(PieceKinds::kArtifact, PlayPieces::rigArtifact);
+        // A shard's value travels between its line and its pickup.
+        PieceFieldBindings::Binding shard;
+        shard.apply = [](GameObject& piece, const PieceExtras& extras) {
+            if (auto* f = std::get_if<ShardFields>(&extras))
+                if (auto* p = piece.getComponentInChildren<ShardsPickableObject>(true))
+                    p->shardValue = f->shardValue;
+        };
+        shard.read = [](const GameObject& piece) -> std::optional<PieceExtras> {
+            if (auto* p = piece.getComponentInChildren<ShardsPickableObject>(true))
+                return ShardFields{p->shardValue};
+            return std::nullopt;
+        };
+        PieceFieldBindings::bind(PieceKinds::Extras::Shard, shard);
     }
     for (int n = 1; n <= 100; ++n)
         SceneManager::registerScene(GameGlobals::levelSceneName(n), [n](Scene& s) { buildTrack(s, n); });
