@@ -1,7 +1,6 @@
 // A level scene from a level text on the game's own piece templates: the start
 // piston lifts the marble, a throw along the track finishes it.
 #include "PlayFixture.h"
-
 #include "level/PieceTemplates.h"
 
 using namespace playtest;
@@ -47,6 +46,7 @@ TEST_F(LevelText, ATrackFromItsTextIsPlayedToTheEnd) {
 }
 
 TEST_F(LevelText, AMalformedTextBuildsNothing) {
-    openLevel("Track 001", [](Scene& s) { EXPECT_FALSE(LevelScene::buildPieces(s, "Tile0W,1,2\n", "test")); });
+    openLevel("Track 001",
+              [](Scene& s) { EXPECT_FALSE(LevelScene::buildPieces(s, "Tile0W,1,2\n", "test")); });
     EXPECT_FALSE(scene().findWithTag("HideObject"));
 }
