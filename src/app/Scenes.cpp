@@ -3,10 +3,12 @@
 #include "app/Showcase.h"
 #include "frontend/FrontendScenes.h"
 #include "online/OnlineScenes.h"
+#include "play/LevelScene.h"
 
 void registerAppScenes() {
     registerSandboxScene();
     registerShowcaseScene();
     registerFrontendScenes();
     registerOnlineScenes();
+    LevelScene::registerScenes();
 }
