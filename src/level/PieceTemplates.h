@@ -7,9 +7,9 @@
 // with the flush neighbours, trigger volumes as boxes. Named children mark the
 // places behaviours attach to: "Stantuffo" (the piston, its top at its
 // origin) on "Start" and "End", "StartTrigger" on "Start", "Cage" and "Ball"
-// on "Shard", "Look" (all that shows) on "Artefatto", "Flag" on "FlagHolder". Kinds whose behaviour lives elsewhere (switching tiles,
-// platforms, teleports, force fields, impulses) get a plain static piece with
-// the same footprint until that behaviour extends them.
+// on "Shard", "Look" (all that shows) on "Artefatto", "Flag" on "FlagHolder". Kinds whose behaviour lives
+// elsewhere (switching tiles, platforms, teleports, force fields, impulses) get a plain static piece with the
+// same footprint until that behaviour extends them.
 #pragma once
 
 #include <string_view>

@@ -1,15 +1,14 @@
 // A marble rolls over the joints of flush pieces, under the real physics,
 // without leaving the surface.
-#include "platform/EngineFixture.h"
+#include <string>
+#include <vector>
 
 #include "level/LevelBuilder.h"
 #include "level/LevelGrid.h"
 #include "level/PieceMeshes.h"
 #include "level/PieceTemplates.h"
+#include "platform/EngineFixture.h"
 #include "platform/core/ObjectTemplates.h"
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -24,16 +23,17 @@ std::string track(const std::vector<std::string>& kinds) {
     float y = 0;
     for (size_t i = 0; i < kinds.size(); ++i) {
         text += kinds[i] + " (" + std::to_string(i) + ")," + "0," + LevelText::formatFloat(y) + "," +
-                std::to_string(4 * i) + ",0,0,0,1,1,1" + (kinds[i] == "Pipe_Accelerated" ? ",False,0" : "") + "\n";
+                std::to_string(4 * i) + ",0,0,0,1,1,1" + (kinds[i] == "Pipe_Accelerated" ? ",False,0" : "") +
+                "\n";
         y += exitHeight(kinds[i]);
     }
     return text;
 }
 
 struct Roll {
-    float worstGap = 0;   // how far the marble was ever off the surface under it
-    float worstAt = 0;    // z of that
-    float reachedZ = 0;   // how far it got
+    float worstGap = 0;  // how far the marble was ever off the surface under it
+    float worstAt = 0;   // z of that
+    float reachedZ = 0;  // how far it got
 };
 
 class PieceJointsTest : public EngineTest {
@@ -77,11 +77,16 @@ TEST_F(PieceJointsTest, AMarbleRollsOverEveryJointOfFlushPiecesWithoutAHop) {
     };
     const std::vector<Case> cases = {
         {{"Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W"}, 30},
-        {{"Tile0W", "Tile1W", "Tile2W", "FrostedTile0W", "FrostedTile1W", "FrostedTile2W", "Tile2W", "Tile0W"}, 12},
+        {{"Tile0W", "Tile1W", "Tile2W", "FrostedTile0W", "FrostedTile1W", "FrostedTile2W", "Tile2W",
+          "Tile0W"},
+         12},
         {{"Tile0W", "TileInstable", "Tile2W", "Tile2W", "TileCornerW"}, 20},
-        {{"Tile0W", "DescentStart", "Descent0W", "Descent1WL", "Descent2W", "DescentEnd", "Tile0W", "Tile0W"}, 6},
+        {{"Tile0W", "DescentStart", "Descent0W", "Descent1WL", "Descent2W", "DescentEnd", "Tile0W", "Tile0W"},
+         6},
         {{"Tile0W", "DescentSE", "Tile0W", "FrostedDescentSE", "FrostedTile0W", "Tile0W"}, 3.5f},
-        {{"Tile0W", "DescentStart", "FrostedDescent0W", "FrostedDescent1WR", "FrostedDescent1WL", "FrostedDescent2W", "DescentEnd", "Tile0W"}, 4},
+        {{"Tile0W", "DescentStart", "FrostedDescent0W", "FrostedDescent1WR", "FrostedDescent1WL",
+          "FrostedDescent2W", "DescentEnd", "Tile0W"},
+         4},
         {{"Tile0W", "Tile0W", "Pipe", "Pipe", "Pipe", "Tile0W", "Tile0W"}, 15},
         {{"Tile0W", "Pipe_Imbuto", "Pipe", "Pipe_Accelerated", "Tile0W", "Tile0W"}, 12},
         {{"Tile0W", "Tile0W", "Ramp30", "Tile0W"}, 9},
@@ -101,7 +106,9 @@ TEST_F(PieceJointsTest, AMarbleRollsOverEveryJointOfFlushPiecesWithoutAHop) {
 }
 
 TEST_F(PieceJointsTest, AMarbleDropsThroughTheHoleOfATileWithAHole) {
-    Scene& s = open("Hole", [](Scene& sc) { LevelBuilder::build(sc, track({"Tile0W", "TileHole", "Tile0W"}), BuildOptions{}, nullptr); });
+    Scene& s = open("Hole", [](Scene& sc) {
+        LevelBuilder::build(sc, track({"Tile0W", "TileHole", "Tile0W"}), BuildOptions{}, nullptr);
+    });
     GameObject* marble = makeBall(s, "Marble", Vec3(0, 0.5f, 0));
     marble->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, 2.5f));
     Engine::runStepFrames(150);
