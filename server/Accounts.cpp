@@ -9,9 +9,10 @@ namespace marble::server::accounts {
 using detail::toInt;
 
 std::optional<Account> find(SqlConnection& c, const std::string& nick) {
-    auto rows = c.run("SELECT id, nick, pass_hash, temporary, email, cash FROM accounts WHERE nick_key = ?",
-                      {nicknameKey(nick)})
-                    .rows;
+    auto rows =
+        c.run("SELECT id, nick, pass_hash, temporary, email, cash, keyed FROM accounts WHERE nick_key = ?",
+              {nicknameKey(nick)})
+            .rows;
     if (rows.empty()) return std::nullopt;
     const SqlRow& r = rows[0];
     Account a;
@@ -21,6 +22,7 @@ std::optional<Account> find(SqlConnection& c, const std::string& nick) {
     a.temporary = r[3] == "1";
     a.email = r[4];
     a.cash = toInt(r[5]);
+    a.keyed = r[6] == "1";
     return a;
 }
 

@@ -16,6 +16,7 @@ struct Account {
     std::string nick;
     std::optional<std::string> passHash;  // none: a temporary account's derived password
     bool temporary = false;
+    bool keyed = false;  // once asked for a key: its writes need one
     std::string email;
     int64_t cash = 0;
 };

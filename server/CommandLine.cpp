@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "server/Validation.h"
@@ -15,8 +17,8 @@ namespace {
 HttpServer* gServing = nullptr;
 
 extern "C" void onSignal(int) {
-    // httplib's stop() only closes the listening socket.
-    if (gServing) gServing->stop();
+    // Only wakes the server: serve() returns on the main thread.
+    if (gServing) gServing->requestStop();
 }
 
 bool splitHostPort(const std::string& s, std::string& host, int& port) {
@@ -40,8 +42,8 @@ bool validDay(const std::string& d) {
 int admin(const std::vector<std::string>& args) {
     StoreOptions store;
     std::string command;
-    std::string day, levelFile, text, textFile;
-    int64_t kind = -1, prize = -1, lang = -1;
+    std::string day, levelFile, text, textFile, nick;
+    int64_t kind = -1, prize = -1, lang = -1, revoke = -1;
     double goal = -1;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -77,7 +79,14 @@ int admin(const std::vector<std::string>& args) {
             text = value();
         else if (a == "--text-file")
             textFile = value();
-        else if (command.empty() && a[0] != '-')
+        else if (a == "--nick")
+            nick = value();
+        else if (a == "--revoke") {
+            std::string v = value();
+            auto id = parseInteger(v, 1, std::numeric_limits<int64_t>::max());
+            if (v != "all" && !id) throw std::runtime_error("--revoke takes a device number or all");
+            revoke = v == "all" ? 0 : *id;
+        } else if (command.empty() && a[0] != '-')
             command = a;
         else
             throw std::runtime_error("unknown admin option " + a);
@@ -124,6 +133,32 @@ int admin(const std::vector<std::string>& args) {
     }
     if (command == "list-challenges") {
         std::fputs(gs.listChallenges().c_str(), stdout);
+        return 0;
+    }
+    if (command == "keys") {
+        if (nick.empty()) throw std::runtime_error("keys needs --nick NAME");
+        if (revoke >= 0) {
+            std::string err = gs.revokeDevice(nick, revoke);
+            if (!err.empty()) throw std::runtime_error(err);
+            std::printf(revoke == 0 ? "every device of %s revoked\n" : "device revoked from %s\n",
+                        nick.c_str());
+            return 0;
+        }
+        auto devices = gs.devices(nick);
+        if (!devices) throw std::runtime_error("no account named " + nick);
+        if (devices->empty()) std::printf("%s: no device holds a key\n", nick.c_str());
+        for (const auto& d : *devices) {
+            auto when = [](int64_t t) {
+                std::time_t tt = static_cast<std::time_t>(t);
+                std::tm tm{};
+                gmtime_r(&tt, &tm);
+                char buf[32];
+                std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+                return std::string(buf);
+            };
+            std::printf("device %lld\tkey issued %s UTC\tlast used %s UTC\n", static_cast<long long>(d.id),
+                        when(d.createdAt).c_str(), when(d.lastUsedAt).c_str());
+        }
         return 0;
     }
     if (command == "rebuild-boards") {
@@ -176,6 +211,10 @@ Admin commands (take --db and --secret-file as above):
                          set the title message of a language
   list-challenges        list the challenges
   rebuild-boards         rebuild every board from the submission log
+  keys --nick NAME [--revoke N|all]
+                         list the devices that hold keys of the account, or
+                         revoke one (or all: the account then takes writes
+                         only after a new login from a device)
 )";
 }
 

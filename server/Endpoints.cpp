@@ -19,9 +19,17 @@ struct BadRequest {
     std::string text;
 };
 
+// A name that could never have been created: answered as an unknown account.
+struct UnknownName {};
+
+constexpr size_t kMaxKeyHeader = 128;  // bytes; a longer key is no key of ours
+
 class Query {
 public:
-    explicit Query(const std::multimap<std::string, std::string>& p) : params_(p) {}
+    Query(const std::multimap<std::string, std::string>& p, KeyRequest keys)
+        : params_(p), keys_(std::move(keys)) {}
+
+    const KeyRequest& keys() const { return keys_; }
 
     const std::string& text(const std::string& key) const {
         auto n = params_.count(key);
@@ -31,10 +39,16 @@ public:
         if (v.size() > kMaxValue) throw BadRequest{key + " too long"};
         return v;
     }
+    // A name for an account to be created or written.
     std::string nick(const std::string& key) const {
         const std::string& v = text(key);
-        // Lookups of names that could never have been created are answered as unknown.
         if (!validNickname(v)) throw BadRequest{"invalid " + key};
+        return v;
+    }
+    // A name to look up: one outside the rules is nobody's.
+    std::string knownNick(const std::string& key) const {
+        const std::string& v = text(key);
+        if (!validNickname(v)) throw UnknownName{};
         return v;
     }
     std::string password(const std::string& key) const {
@@ -61,47 +75,65 @@ public:
 
 private:
     const std::multimap<std::string, std::string>& params_;
+    KeyRequest keys_;
 };
 
 using Handler = std::function<Reply(GameStore&, const Query&)>;
 
+// What the reading and checking endpoints answer for an unknown account.
+const std::unordered_map<std::string, std::string_view>& unknownReplies() {
+    static const std::unordered_map<std::string, std::string_view> table = {
+        {"mscores_checkplayer.php", wire::kError},
+        {"mscores_getaccountdata.php", wire::kNotFound},
+        {"mscores_getaccountdataextended.php", wire::kError},
+        {"mscores_getbestplayerscore.php", wire::kNotFound},
+        {"mscores_getplayeremblem.php", wire::kNotFound},
+        {"mscores_getach3539.php", "00000"},
+        {"mscores_getplayerrichiestpos.php", wire::kNotFound},
+        {"mscores_challenge_open.php", wire::kClosed},
+    };
+    return table;
+}
+
 const std::unordered_map<std::string, Handler>& handlers() {
     static const std::unordered_map<std::string, Handler> table = {
-        {"mscores_addtempplayer.php", [](GameStore& s, const Query&) { return s.addTemporaryPlayer(); }},
+        {"mscores_addtempplayer.php",
+         [](GameStore& s, const Query& q) { return s.addTemporaryPlayer(q.keys()); }},
         {"mscores_addplayer.php",
          [](GameStore& s, const Query& q) {
-             return s.addPlayer(q.nick("nick"), q.password("pass"), q.email("email"));
+             return s.addPlayer(q.nick("nick"), q.password("pass"), q.email("email"), q.keys());
          }},
         {"mscores_checkplayer.php",
          [](GameStore& s, const Query& q) {
              // A malformed password can never match: same answer as a wrong one.
              const std::string& pass = q.text("pass");
-             return s.checkPlayer(q.nick("nick"), pass.size() <= kMaxPassword ? pass : std::string());
+             return s.checkPlayer(q.knownNick("nick"), pass.size() <= kMaxPassword ? pass : std::string(),
+                                  q.keys());
          }},
         {"mscores_getaccountdata.php",
-         [](GameStore& s, const Query& q) { return s.accountData(q.nick("nick")); }},
+         [](GameStore& s, const Query& q) { return s.accountData(q.knownNick("nick"), q.keys()); }},
         {"mscores_updatepwd.php",
          [](GameStore& s, const Query& q) {
              std::string nick = q.nick("nick");
              const std::string& old = q.text("oldpwd");
              std::string fresh = q.password("newpwd");
              if (old.size() > kMaxPassword) throw BadRequest{"invalid oldpwd"};
-             return s.updatePassword(nick, old, fresh);
+             return s.updatePassword(nick, old, fresh, q.keys());
          }},
         {"mscores_migrateaccount.php",
          [](GameStore& s, const Query& q) {
              return s.migrateAccount(q.nick("from"), q.nick("to"), q.password("pwd"), q.email("email"),
-                                     q.integer("cash", 0, kMaxCounter));
+                                     q.integer("cash", 0, kMaxCounter), q.keys());
          }},
         {"mscores_getaccountdataextended.php",
-         [](GameStore& s, const Query& q) { return s.accountRecord(q.nick("nick")); }},
+         [](GameStore& s, const Query& q) { return s.accountRecord(q.knownNick("nick")); }},
         {"mscores_updateaccountdataextended.php",
          [](GameStore& s, const Query& q) {
              std::string nick = q.nick("nick");
              std::string bad;
              auto r = wire::readRecordQuery([&](std::string_view key) { return q.text(std::string(key)); }, &bad);
              if (!r) throw BadRequest{"invalid " + bad};
-             return s.updateAccountRecord(nick, *r);
+             return s.updateAccountRecord(nick, *r, q.keys());
          }},
         {"mscores_addscore.php",
          [](GameStore& s, const Query& q) {
@@ -116,12 +148,13 @@ const std::unordered_map<std::string, Handler>& handlers() {
              run.abilityA = static_cast<int>(q.integer("aba", -1, int64_t(kAbilities) - 1));
              run.abilityB = static_cast<int>(q.integer("abb", -1, int64_t(kAbilities) - 1));
              run.marble = static_cast<int>(q.integer("mar", 0, int64_t(kMarbles) - 1));
-             return s.addScore(nick, run);
+             return s.addScore(nick, run, q.keys());
          }},
         {"mscores_getbestplayerscore.php",
          [](GameStore& s, const Query& q) {
              int level = q.level();
-             return s.bestPlayerScore(level, q.nick("player"), static_cast<int>(q.integer("mode", 0, 2)));
+             int mode = static_cast<int>(q.integer("mode", 0, 2));
+             return s.bestPlayerScore(level, q.knownNick("player"), mode);
          }},
         {"mscores_getscores.php",
          [](GameStore& s, const Query& q) {
@@ -129,21 +162,21 @@ const std::unordered_map<std::string, Handler>& handlers() {
              return s.scores(level, static_cast<int>(q.integer("mode", 0, 2)));
          }},
         {"mscores_getplayeremblem.php",
-         [](GameStore& s, const Query& q) { return s.playerEmblem(q.nick("nick")); }},
+         [](GameStore& s, const Query& q) { return s.playerEmblem(q.knownNick("nick")); }},
         {"mscores_getach3539.php",
-         [](GameStore& s, const Query& q) { return s.positionFlags(q.nick("nick")); }},
+         [](GameStore& s, const Query& q) { return s.positionFlags(q.knownNick("nick")); }},
         {"mscores_getrichiest.php", [](GameStore& s, const Query&) { return s.richest(); }},
         {"mscores_getplayerrichiestpos.php",
-         [](GameStore& s, const Query& q) { return s.richestPosition(q.nick("player")); }},
+         [](GameStore& s, const Query& q) { return s.richestPosition(q.knownNick("player")); }},
         {"mscores_getHQinfo.php",
          [](GameStore& s, const Query& q) { return s.message(static_cast<int>(q.integer("lang", 0, 4))); }},
         {"mscores_get_challenge.php", [](GameStore& s, const Query&) { return s.challenge(); }},
         {"mscores_challenge_open.php",
-         [](GameStore& s, const Query& q) { return s.challengeOpen(q.nick("nick")); }},
+         [](GameStore& s, const Query& q) { return s.challengeOpen(q.knownNick("nick")); }},
         {"mscores_add_challenge_complete.php",
          [](GameStore& s, const Query& q) {
              int64_t id = q.integer("chid", 1, std::numeric_limits<int64_t>::max());
-             return s.challengeComplete(id, q.nick("nick"));
+             return s.challengeComplete(id, q.nick("nick"), q.keys());
          }},
     };
     return table;
@@ -161,8 +194,13 @@ bool Endpoints::known(const std::string& path) { return handlers().count(path) >
 
 Reply Endpoints::handle(const std::string& path, const std::multimap<std::string, std::string>& params,
                         const std::string& clientAddress) {
+    return handle(Request{path, params, clientAddress, {}}).reply;
+}
+
+Endpoints::Answer Endpoints::handle(const Request& request) {
+    const std::string& path = request.path;
     auto it = handlers().find(path);
-    if (it == handlers().end()) return Reply{404, "unknown endpoint"};
+    if (it == handlers().end()) return {Reply{404, "unknown endpoint"}, {}};
     RateLimiter* limiter = nullptr;
     if (path == "mscores_addtempplayer.php" || path == "mscores_addplayer.php" ||
         path == "mscores_migrateaccount.php")
@@ -171,12 +209,27 @@ Reply Endpoints::handle(const std::string& path, const std::multimap<std::string
         limiter = &check_;
     else if (path == "mscores_updatepwd.php")
         limiter = &change_;
-    if (limiter && !limiter->allow(clientAddress)) return Reply{429, "too many requests, try again later"};
-    try {
-        return it->second(store_, Query(params));
-    } catch (const BadRequest& e) {
-        return Reply{400, e.text};
+    if (limiter && !limiter->allow(request.clientAddress))
+        return {Reply{429, "too many requests, try again later"}, {}};
+    KeyRequest keys;
+    if (request.header) {
+        keys.key = request.header(kKeyHeader);
+        if (keys.key.size() > kMaxKeyHeader) keys.key = "-";  // no key of ours; compared all the same
+        keys.wantsKey = request.header(kKeyRequestHeader) == "1";
     }
+    Answer answer;
+    try {
+        answer.reply = it->second(store_, Query(request.params, std::move(keys)));
+    } catch (const BadRequest& e) {
+        answer.reply = Reply{400, e.text};
+    } catch (const UnknownName&) {
+        answer.reply = Reply{200, std::string(unknownReplies().at(path))};
+    }
+    if (!answer.reply.issuedKey.empty()) {
+        answer.headers.emplace_back(std::string(kKeyHeader), std::move(answer.reply.issuedKey));
+        answer.reply.issuedKey.clear();
+    }
+    return answer;
 }
 
 }  // namespace marble::server

@@ -1,10 +1,21 @@
 // The 19 endpoints under "/mscores/": each checks its query values, then asks
 // the game store. A value that is missing, repeated, too long or out of range
-// gets an HTTP 400 with a short text and changes nothing.
+// gets an HTTP 400 with a short text and changes nothing; a nickname that could
+// never have been created reads, on the reading and checking endpoints, as an
+// unknown account does.
+//
+// Account keys travel in three headers: a device that speaks keys sends
+// "X-Marble-Key-Request: 1" when it creates, logs in to or migrates an
+// account and gets its key in the reply's "X-Marble-Key"; it sends the key in
+// "X-Marble-Key" with every request for that account.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/GameStore.h"
 #include "server/RateLimiter.h"
@@ -17,11 +28,29 @@ struct EndpointLimits {
     RateLimit passwordChange{10, 10};
 };
 
+inline constexpr std::string_view kKeyHeader = "X-Marble-Key";
+inline constexpr std::string_view kKeyRequestHeader = "X-Marble-Key-Request";
+
+// One request as the HTTP layer hands it over.
+struct Request {
+    std::string path;                                // the part after "/mscores/"
+    std::multimap<std::string, std::string> params;  // decoded query values
+    std::string clientAddress;
+    // A request header's value by name (names compare case-insensitively); empty when absent.
+    std::function<std::string(std::string_view name)> header;
+};
+
 class Endpoints {
 public:
     Endpoints(GameStore& store, const EndpointLimits& limits);
 
-    // path is the part after "/mscores/"; params are the decoded query values.
+    // The reply, with its extra response headers.
+    struct Answer {
+        Reply reply;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    Answer handle(const Request& request);
+    // A request without headers.
     Reply handle(const std::string& path, const std::multimap<std::string, std::string>& params,
                  const std::string& clientAddress);
 

@@ -24,6 +24,8 @@ bool sameSecret(const std::string& a, const std::string& b) {
 Reply ok(std::string body) { return Reply{200, std::move(body)}; }
 Reply ok(std::string_view token) { return Reply{200, std::string(token)}; }
 Reply busy() { return Reply{503, "busy, try again"}; }
+// A write of a keyed account without one of its keys.
+Reply forbidden() { return Reply{403, std::string(wire::kError)}; }
 
 Board boardOfMode(int mode) { return mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact; }
 
@@ -56,9 +58,13 @@ PasswordHasher::Result GameStore::passwordMatches(const std::optional<accounts::
     return R::mismatch;
 }
 
+bool GameStore::mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys) {
+    return !account.keyed || accountkeys::matches(c, account.id, keys.key);
+}
+
 // ---- accounts ---------------------------------------------------------------
 
-Reply GameStore::addTemporaryPlayer() {
+Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -66,20 +72,25 @@ Reply GameStore::addTemporaryPlayer() {
         std::snprintf(nick, sizeof nick, "Player%09u", randombytes_uniform(1000000000u));
         if (boards_->accountId(*c, nick)) continue;
         int64_t id = 0;
+        std::string key;
         try {
             SqlTransaction tx(*c);
             id = accounts::insert(*c, nick, nullptr, "", true);
+            if (keys.wantsKey) key = accountkeys::issue(*c, id);
             tx.commit();
         } catch (const SqlError&) {
             continue;  // taken meanwhile by another server process
         }
         boards_->accountNamed(id, nick, 0, "");
-        return ok(std::string(nick) + ",1");
+        Reply reply = ok(std::string(nick) + ",1");
+        reply.issuedKey = std::move(key);
+        return reply;
     }
     return Reply{500, "ERROR"};
 }
 
-Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email) {
+Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
+                           const KeyRequest& keys) {
     {
         auto c = pool_->acquire();
         if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);
@@ -90,19 +101,23 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
     auto c = pool_->acquire();
     if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);
     int64_t id = 0;
+    std::string key;
     try {
         SqlTransaction tx(*c);
         id = accounts::insert(*c, nick, *hash, email, false);
+        if (keys.wantsKey) key = accountkeys::issue(*c, id);
         tx.commit();
     } catch (const SqlError&) {
         if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);  // another server process won
         throw;
     }
     boards_->accountNamed(id, nick, 0, "");
-    return ok(wire::kOK);
+    Reply reply = ok(wire::kOK);
+    reply.issuedKey = std::move(key);
+    return reply;
 }
 
-Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass) {
+Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass, const KeyRequest& keys) {
     std::optional<accounts::Account> account;
     {
         auto c = pool_->acquire();
@@ -110,24 +125,38 @@ Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass) {
     }
     auto result = passwordMatches(account, pass);
     if (result == PasswordHasher::Result::busy) return busy();
-    return ok(result == PasswordHasher::Result::match ? wire::kOK : wire::kError);
+    if (result != PasswordHasher::Result::match) return ok(wire::kError);
+    Reply reply = ok(wire::kOK);
+    if (keys.wantsKey) {
+        // A login on a device that speaks keys: this device's key from now on.
+        std::lock_guard write(writeMutex_);
+        auto c = pool_->acquire();
+        SqlTransaction tx(*c);
+        reply.issuedKey = accountkeys::issue(*c, account->id);
+        tx.commit();
+    }
+    return reply;
 }
 
-Reply GameStore::accountData(const std::string& nick) {
+Reply GameStore::accountData(const std::string& nick, const KeyRequest& keys) {
     auto c = pool_->acquire();
     auto a = accounts::find(*c, nick);
     if (!a) return ok(wire::kNotFound);
     // Named accounts' passwords are never known to the server; a temporary
-    // account's is derived and may be shown to its owner.
-    std::string password = a->temporary && !a->passHash ? secret_.temporaryPassword(a->nick) : "";
+    // account's is derived and may be shown to its owner, who holds its key
+    // once it has one.
+    std::string password =
+        a->temporary && !a->passHash && mayWrite(*c, *a, keys) ? secret_.temporaryPassword(a->nick) : "";
     return ok(replies::accountData(a->nick, password, a->temporary ? "" : a->email, a->cash));
 }
 
-Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass) {
+Reply GameStore::updatePassword(const std::string& nick, const std::string& oldPass,
+                                const std::string& newPass, const KeyRequest& keys) {
     std::optional<accounts::Account> account;
     {
         auto c = pool_->acquire();
         account = accounts::find(*c, nick);
+        if (account && !mayWrite(*c, *account, keys)) return forbidden();
     }
     auto result = passwordMatches(account, oldPass);
     if (result == PasswordHasher::Result::busy) return busy();
@@ -139,25 +168,36 @@ Reply GameStore::updatePassword(const std::string& nick, const std::string& oldP
     SqlTransaction tx(*c);
     // Only if the password did not change meanwhile.
     bool changed = accounts::setPassword(*c, account->id, *hash, account->passHash);
+    // The other devices sign in again with the new password.
+    if (changed) accountkeys::dropOthers(*c, account->id, keys.key);
     tx.commit();
     return ok(changed ? wire::kOK : wire::kError);
 }
 
 Reply GameStore::migrateAccount(const std::string& from, const std::string& to, const std::string& pass,
-                                const std::string& email, int64_t cash) {
+                                const std::string& email, int64_t cash, const KeyRequest& keys) {
     auto hash = hasher_.hash(pass);
     if (!hash) return busy();
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     auto source = accounts::find(*c, from);
     if (!source || !source->temporary) return ok(wire::kNotFound);
+    if (!mayWrite(*c, *source, keys)) return forbidden();
     if (nicknameKey(to) != nicknameKey(source->nick) && boards_->accountId(*c, to)) return ok(wire::kNicknameTaken);
     SqlTransaction tx(*c);
     bool moved = accounts::migrate(*c, source->id, to, *hash, email, cash);
+    std::string key;
+    if (moved) {
+        // The temporary account's devices do not carry over to the named one.
+        accountkeys::dropAll(*c, source->id);
+        if (keys.wantsKey) key = accountkeys::issue(*c, source->id);
+    }
     tx.commit();
     if (!moved) return ok(wire::kNicknameTaken);
     boards_->accountNamed(source->id, to, cash, source->nick);
-    return ok(wire::kOK);
+    Reply reply = ok(wire::kOK);
+    reply.issuedKey = std::move(key);
+    return reply;
 }
 
 Reply GameStore::accountRecord(const std::string& nick) {
@@ -166,32 +206,36 @@ Reply GameStore::accountRecord(const std::string& nick) {
     return ok(r ? wire::formatRecord(*r) : std::string(wire::kError));
 }
 
-Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r) {
+Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r,
+                                     const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(wire::kError);
+    auto account = accounts::find(*c, nick);
+    if (!account) return ok(wire::kError);
+    if (!mayWrite(*c, *account, keys)) return forbidden();
     SqlTransaction tx(*c);
-    accounts::setRecord(*c, *id, r);
+    accounts::setRecord(*c, account->id, r);
     tx.commit();
-    boards_->cashChanged(*id, r.playerCash);
+    boards_->cashChanged(account->id, r.playerCash);
     return ok(wire::kOK);
 }
 
 // ---- runs and boards --------------------------------------------------------
 
-Reply GameStore::addScore(const std::string& nick, const RunUpload& run) {
+Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(wire::kNotFound);
+    auto account = accounts::find(*c, nick);
+    if (!account) return ok(wire::kNotFound);
+    if (!mayWrite(*c, *account, keys)) return forbidden();
+    const int64_t id = account->id;
     SqlTransaction tx(*c);
     // The submission log comes first: every board can be rebuilt from it.
     int64_t runId =
         toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
                      "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                     {*id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact), int64_t(run.abilityA),
-                      int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
+                     {id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
+                      int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
                   .rows[0][0]);
     std::vector<BestRun> changed;
     const RankInfo info{int32_t(run.artifact), run.abilityA, run.abilityB, run.marble};
@@ -204,16 +248,20 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run) {
                 ? "(excluded.moves, excluded.time, excluded.run_id) < (best.moves, best.time, best.run_id)"
                 : "(excluded.time, excluded.moves, excluded.run_id) < (best.time, best.moves, best.run_id)";
         auto changes =
-            c->run(std::string("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
-                               "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
-                               "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
-                               "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
-                               "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
-                       better,
-                   {int64_t(board), int64_t(run.level), *id, runId, run.time, run.moves, int64_t(run.artifact),
-                    int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
+            c->run(
+                 std::string(
+                     "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+                     "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
+                     "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
+                     "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
+                     "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
+                     better,
+                 {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves, int64_t(run.artifact),
+                  int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
                 .changes;
-        if (changes > 0) changed.push_back(BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, *id), info});
+        if (changes > 0)
+            changed.push_back(
+                BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
     }
     tx.commit();
     for (const BestRun& b : changed) boards_->bestChanged(b);
@@ -352,15 +400,16 @@ Reply GameStore::challengeOpen(const std::string& nick) {
     return ok(challenges::completed(*c, ch->id, *id) ? wire::kClosed : wire::kOpen);
 }
 
-Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick) {
+Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys) {
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
     auto ch = challenges::ofDay(*c, today(), false);
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(wire::kNotFound);
+    auto account = accounts::find(*c, nick);
+    if (!account) return ok(wire::kNotFound);
+    if (!mayWrite(*c, *account, keys)) return forbidden();
     if (!ch || ch->id != challengeId) return ok(wire::kError);
     SqlTransaction tx(*c);
-    challenges::complete(*c, challengeId, *id);
+    challenges::complete(*c, challengeId, account->id);
     tx.commit();
     return ok(wire::kOK);
 }
@@ -381,6 +430,28 @@ std::string GameStore::setMessage(int lang, const std::string& text) {
     auto c = pool_->acquire();
     SqlTransaction tx(*c);
     challenges::setMessage(*c, lang, text);
+    tx.commit();
+    return "";
+}
+
+std::optional<std::vector<accountkeys::Device>> GameStore::devices(const std::string& nick) {
+    auto c = pool_->acquire();
+    auto account = accounts::find(*c, nick);
+    if (!account) return std::nullopt;
+    return accountkeys::devices(*c, account->id);
+}
+
+std::string GameStore::revokeDevice(const std::string& nick, int64_t device) {
+    std::lock_guard write(writeMutex_);
+    auto c = pool_->acquire();
+    auto account = accounts::find(*c, nick);
+    if (!account) return "no account named " + nick;
+    SqlTransaction tx(*c);
+    if (device == 0) {
+        accountkeys::dropAll(*c, account->id);
+    } else if (!accountkeys::revoke(*c, account->id, device)) {
+        return "the account has no device " + std::to_string(device);
+    }
     tx.commit();
     return "";
 }

@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/common/WireRecord.h"
+#include "server/AccountKeys.h"
 #include "server/Accounts.h"
 #include "server/Boards.h"
 #include "server/Challenges.h"
@@ -45,10 +47,18 @@ struct RunUpload {
     int abilityA = -1, abilityB = -1, marble = 0;
 };
 
-// A reply: HTTP status and body.
+// A reply: HTTP status and body, and a key issued to the device (sent in a
+// response header, never logged).
 struct Reply {
     int status = 200;
     std::string body;
+    std::string issuedKey;
+};
+
+// What a request carries of account keys.
+struct KeyRequest {
+    std::string key;        // the device's key for the account named; empty: none
+    bool wantsKey = false;  // the device speaks keys and wants one
 };
 
 class GameStore {
@@ -56,16 +66,23 @@ public:
     explicit GameStore(const StoreOptions& options);
     ~GameStore();
 
-    Reply addTemporaryPlayer();
-    Reply addPlayer(const std::string& nick, const std::string& pass, const std::string& email);
-    Reply checkPlayer(const std::string& nick, const std::string& pass);
-    Reply accountData(const std::string& nick);
-    Reply updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass);
+    // Writes of a keyed account without one of its keys answer 403 "ERROR".
+    Reply addTemporaryPlayer(const KeyRequest& keys = {});
+    Reply addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
+                    const KeyRequest& keys = {});
+    Reply checkPlayer(const std::string& nick, const std::string& pass, const KeyRequest& keys = {});
+    // A keyed temporary account's password only to a request with its key.
+    Reply accountData(const std::string& nick, const KeyRequest& keys = {});
+    // Drops the account's other keys.
+    Reply updatePassword(const std::string& nick, const std::string& oldPass, const std::string& newPass,
+                         const KeyRequest& keys = {});
+    // Drops the temporary account's keys; a fresh one when asked.
     Reply migrateAccount(const std::string& from, const std::string& to, const std::string& pass,
-                         const std::string& email, int64_t cash);
+                         const std::string& email, int64_t cash, const KeyRequest& keys = {});
     Reply accountRecord(const std::string& nick);
-    Reply updateAccountRecord(const std::string& nick, const AccountRecord& record);
-    Reply addScore(const std::string& nick, const RunUpload& run);
+    Reply updateAccountRecord(const std::string& nick, const AccountRecord& record,
+                              const KeyRequest& keys = {});
+    Reply addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys = {});
     Reply bestPlayerScore(int level, const std::string& nick, int mode);
     Reply scores(int level, int mode);
     Reply playerEmblem(const std::string& nick);
@@ -75,12 +92,16 @@ public:
     Reply message(int lang);
     Reply challenge();
     Reply challengeOpen(const std::string& nick);
-    Reply challengeComplete(int64_t challengeId, const std::string& nick);
+    Reply challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys = {});
 
     // Admin operations; they return an error text, empty on success.
     std::string addChallenge(const ChallengeEntry& entry, int64_t* id = nullptr);
     std::string setMessage(int lang, const std::string& text);
     std::string listChallenges();
+    // The devices holding keys of an account; nothing when there is no such account.
+    std::optional<std::vector<accountkeys::Device>> devices(const std::string& nick);
+    // Revokes one device (0: every device); an error text, empty on success.
+    std::string revokeDevice(const std::string& nick, int64_t device);
 
     // Positions as the database counts them, bypassing the index (checks and fallback).
     std::optional<int64_t> sqlBoardPosition(Board board, int level, const std::string& nick);
@@ -91,6 +112,8 @@ public:
     static std::string today();
 
 private:
+    // Whether a write may change the account: unkeyed, or one of its keys.
+    bool mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys);
     PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account, const std::string& pass);
 
     StoreOptions options_;

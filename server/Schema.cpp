@@ -91,6 +91,18 @@ CREATE TABLE messages (
 )",
         // 2: a player's own entries (position flags counted in the database).
         "CREATE INDEX best_by_account ON best (account_id, board, level);",
+        // 3: account keys; an account that once asked for one needs a key to be written.
+        R"(
+ALTER TABLE accounts ADD COLUMN keyed INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE account_keys (
+  id {ID},
+  account_id BIGINT NOT NULL REFERENCES accounts (id),
+  key_hash TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  last_used_at BIGINT NOT NULL
+);
+CREATE INDEX account_keys_by_account ON account_keys (account_id, id);
+)",
     };
     return list;
 }

@@ -192,7 +192,7 @@ public:
     Vec3 degreesPerSecond{0, 45, 0};
     float bob = 0;
     void update() override {
-        gameObject().setLocalRotation(quatFromEuler(degreesPerSecond * Time::time()));
+        gameObject().setLocalRotation(quatFromEuler(degreesPerSecond * float(Time::time())));
         if (bob > 0) {
             Vec3 p = gameObject().localPosition();
             p.y = base_ + std::sin(Time::time() * 2) * bob;

@@ -101,10 +101,17 @@ Response Client::get(const std::string& endpoint, const Params& params) {
     return getRaw(query(endpoint, params));
 }
 
+Response Client::get(const std::string& endpoint, const Params& params, const Params& headers) {
+    httplib::Headers h(headers.begin(), headers.end());
+    auto res = http_.Get(query(endpoint, params), h);
+    if (!res) return {};
+    return {res->status, res->body, res->headers};
+}
+
 Response Client::getRaw(const std::string& target) {
     auto res = http_.Get(target);
     if (!res) return {};
-    return {res->status, res->body};
+    return {res->status, res->body, res->headers};
 }
 
 ServerOptions testOptions(const TestDatabase& db) {

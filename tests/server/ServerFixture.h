@@ -72,12 +72,19 @@ struct TestDatabase {
 struct Response {
     int status = 0;  // 0 = transport error
     std::string body;
+    httplib::Headers headers;
+    std::string header(const std::string& name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
 };
 
 class Client {
 public:
     explicit Client(int port) : http_("127.0.0.1", port) { http_.set_read_timeout(30, 0); }
     Response get(const std::string& endpoint, const Params& params = {});
+    // With request headers (name, value).
+    Response get(const std::string& endpoint, const Params& params, const Params& headers);
     Response getRaw(const std::string& target);
 
 private:
