@@ -70,7 +70,8 @@ void BM_FullBuildAndFirstStep(benchmark::State& state) {
     for (auto _ : state) {
         Engine::init(EngineConfig{});
         PieceTemplates::registerAll();
-        SceneManager::registerScene("Level", [](Scene& s) { LevelBuilder::buildLevelPieces(s, largest(), nullptr); });
+        SceneManager::registerScene("Level",
+                                    [](Scene& s) { LevelBuilder::buildLevelPieces(s, largest(), nullptr); });
         SceneManager::loadScene("Level");
         Engine::runStepFrames(1);
         state.PauseTiming();

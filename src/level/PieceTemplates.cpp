@@ -195,22 +195,25 @@ BoxCollider* addTrigger(GameObject& o, Vec3 size) {
     return c;
 }
 
-// The piston is "Stantuffo", its top at its origin; the level's piston script
-// moves it (the start one from kStartDepth under the surface up to it, the end
-// one from the pit's floor down with the marble). The end trigger and the
-// scripts come from level play.
+// The piston ("StartPiston", "EndPiston") has its top at its origin; level
+// play's piston scripts move it: the start one from kStartDepth under the
+// surface up to it, the end one from the pit's floor down with the marble.
 void buildStartOrEnd(GameObject& root, bool start) {
     using namespace LevelGrid;
-    GameObject* piston = root.addChild("Stantuffo");
+    GameObject* piston = root.addChild(start ? "StartPiston" : "EndPiston");
     piston->setLocalPosition(Vec3(0, start ? -kStartDepth : -kEndPitDepth, 0));
     piston->addComponent<MeshRenderer>(PieceMeshes::pistonMesh(), look(start ? Look::Start : Look::Gold));
     if (gLookOnly) return;
     addMeshCollider(*piston, PieceMeshes::pistonMesh(), false);
+    GameObject* trigger = root.addChild(start ? "StartTrigger" : "EndTrigger");
     if (start) {
         // Around the marble resting on the piston at the bottom of the shaft.
-        GameObject* trigger = root.addChild("StartTrigger");
         trigger->setLocalPosition(Vec3(0, -kStartDepth + 0.75f, 0));
         addTrigger(*trigger, Vec3(1.4f, 2.5f, 1.4f));
+    } else {
+        // Inside the pit, above the waiting piston: a marble in it has arrived.
+        trigger->setLocalPosition(Vec3(0, -0.8f, 0));
+        addTrigger(*trigger, Vec3(1.4f, 1.4f, 1.4f));
     }
 }
 

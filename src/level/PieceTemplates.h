@@ -5,9 +5,10 @@
 // A template gives its piece a look (one mesh per material, shared by every
 // instance) and its colliders: static triangle meshes that the physics merges
 // with the flush neighbours, trigger volumes as boxes. Named children mark the
-// places behaviours attach to: "Stantuffo" (the piston, its top at its
-// origin) on "Start" and "End", "StartTrigger" on "Start", "Cage" and "Ball"
-// on "Shard", "Look" (all that shows) on "Artefatto", "Flag" on "FlagHolder". Kinds whose behaviour lives
+// places behaviours attach to: "StartPiston" and "StartTrigger" on "Start",
+// "EndPiston" and "EndTrigger" (in the pit) on "End" (a piston's top is at its
+// origin), "Cage" and "Ball" on "Shard", "Look" (all that shows) on
+// "Artefatto", "Flag" on "FlagHolder". Kinds whose behaviour lives
 // elsewhere (switching tiles, platforms, teleports, force fields, impulses) get a plain static piece with the
 // same footprint until that behaviour extends them.
 #pragma once

@@ -2,11 +2,9 @@
 // refuses or accepts whole texts, and what it accepts reads back the same.
 //
 // CI runs a few thousand mutations. Run longer by hand with
-//   MARBLE_FUZZ_ITERATIONS=2000000 MARBLE_FUZZ_SEED=7 build/tests/level/test_level --gtest_filter='LevelFuzz*'
+//   MARBLE_FUZZ_ITERATIONS=2000000 MARBLE_FUZZ_SEED=7 build/tests/level/test_level
+//   --gtest_filter='LevelFuzz*'
 // and keep any input that crashes as a case of CrashInputsStayFixed.
-#include "level/LevelBuilder.h"
-#include "level/LevelDescription.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +14,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "level/LevelBuilder.h"
+#include "level/LevelDescription.h"
 
 namespace {
 
@@ -40,9 +41,31 @@ std::vector<std::string> seeds() {
     return out;
 }
 
-const char* kTokens[] = {",",     "\n",   "\r",    "-",      ".",      "e",     "E-45",  "1e38",  "nan",
-                         "inf",   "True", "False", "Pipe",   "Shard",  "Platform0W", "TileTeleportIn", "Artefatto",
-                         "99999999999", "-0", "0x1", "\xE2\x80\xA2", "\x00", "\xff", "(Clone)", "  "};
+const char* kTokens[] = {",",
+                         "\n",
+                         "\r",
+                         "-",
+                         ".",
+                         "e",
+                         "E-45",
+                         "1e38",
+                         "nan",
+                         "inf",
+                         "True",
+                         "False",
+                         "Pipe",
+                         "Shard",
+                         "Platform0W",
+                         "TileTeleportIn",
+                         "Artefatto",
+                         "99999999999",
+                         "-0",
+                         "0x1",
+                         "\xE2\x80\xA2",
+                         "\x00",
+                         "\xff",
+                         "(Clone)",
+                         "  "};
 
 std::string mutate(std::string s, std::mt19937& rng) {
     auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
@@ -50,18 +73,31 @@ std::string mutate(std::string s, std::mt19937& rng) {
     for (int e = 0; e < edits; ++e) {
         const size_t at = pick(s.size() + 1);
         switch (pick(8)) {
-            case 0: if (!s.empty()) s[pick(s.size())] = char(pick(256)); break;
-            case 1: s.insert(at, 1, char(pick(256))); break;
-            case 2: s.erase(at, pick(16)); break;
-            case 3: s.insert(at, kTokens[pick(std::size(kTokens))]); break;
+            case 0:
+                if (!s.empty()) s[pick(s.size())] = char(pick(256));
+                break;
+            case 1:
+                s.insert(at, 1, char(pick(256)));
+                break;
+            case 2:
+                s.erase(at, pick(16));
+                break;
+            case 3:
+                s.insert(at, kTokens[pick(std::size(kTokens))]);
+                break;
             case 4: {  // a line again, somewhere else
                 const size_t a = s.rfind('\n', at), b = s.find('\n', at);
-                const std::string line = s.substr(a == std::string::npos ? 0 : a + 1, b == std::string::npos ? std::string::npos : b - a);
+                const std::string line = s.substr(a == std::string::npos ? 0 : a + 1,
+                                                  b == std::string::npos ? std::string::npos : b - a);
                 s.insert(pick(s.size() + 1), line);
                 break;
             }
-            case 5: s.insert(at, std::string(pick(3000), char("0,9.\n"[pick(5)]))); break;
-            case 6: s.resize(at); break;
+            case 5:
+                s.insert(at, std::string(pick(3000), char("0,9.\n"[pick(5)])));
+                break;
+            case 6:
+                s.resize(at);
+                break;
             default: {  // a digit changed: numbers stay numbers, mostly
                 const size_t p = s.find_first_of("0123456789", at);
                 if (p != std::string::npos) s[p] = char('0' + pick(10));
@@ -85,7 +121,8 @@ void check(const std::string& text) {
         std::string again;
         for (const PieceLine& p : d.pieces) {
             for (int a = 0; a < 3; ++a) {
-                ASSERT_TRUE(std::isfinite(p.position[a]) && std::abs(p.position[a]) <= LevelLimits{}.maxCoordinate);
+                ASSERT_TRUE(std::isfinite(p.position[a]) &&
+                            std::abs(p.position[a]) <= LevelLimits{}.maxCoordinate);
                 ASSERT_TRUE(std::abs(p.scale[a]) >= LevelLimits{}.minScale);
             }
             again += LevelText::formatLine(p.name, p.position, p.eulerAngles, p.scale, p.extras) + "\n";
@@ -102,7 +139,13 @@ void check(const std::string& text) {
     }
     // The challenge reply wrapped around it.
     std::vector<LevelFault> faults;
-    LevelBuilder::parseChallengeData(text + "\xE2\x80\xA2" "0\xE2\x80\xA2" "5\xE2\x80\xA2" "100\xE2\x80\xA2" "1", &faults);
+    LevelBuilder::parseChallengeData(text +
+                                         "\xE2\x80\xA2"
+                                         "0\xE2\x80\xA2"
+                                         "5\xE2\x80\xA2"
+                                         "100\xE2\x80\xA2"
+                                         "1",
+                                     &faults);
     LevelBuilder::parseChallengeData(text, &faults);
 }
 

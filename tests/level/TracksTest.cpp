@@ -1,14 +1,13 @@
 // The game's own level texts: each one sound, built whole, framed by a start
 // and an end, with one artifact.
-#include "platform/EngineFixture.h"
+#include <cstdio>
 
 #include "level/LevelBuilder.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
+#include "platform/EngineFixture.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/ObjectTemplates.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -26,7 +25,8 @@ TEST_F(TracksTest, TheFirstTenTracksAreSoundAndBuildWhole) {
     ASSERT_GE(TavoLevels::loadAll(), 10);
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE("Track " + std::to_string(n));
-        const LevelDescription d = LevelText::parseLines(TavoLevels::lines(n - 1), PieceKinds::Artifact::Piece);
+        const LevelDescription d =
+            LevelText::parseLines(TavoLevels::lines(n - 1), PieceKinds::Artifact::Piece);
         ASSERT_TRUE(d.ok()) << d.faultText();
         int starts = 0, ends = 0, artifacts = 0, shards = 0;
         for (const PieceLine& p : d.pieces) {
@@ -41,7 +41,9 @@ TEST_F(TracksTest, TheFirstTenTracksAreSoundAndBuildWhole) {
         EXPECT_EQ(artifacts, 1);
         EXPECT_GE(shards, 1);
         std::string error;
-        Scene& s = open("Track", [&](Scene& sc) { EXPECT_TRUE(LevelBuilder::buildLevelPieces(sc, TavoLevels::text(n), &error)) << error; });
+        Scene& s = open("Track", [&](Scene& sc) {
+            EXPECT_TRUE(LevelBuilder::buildLevelPieces(sc, TavoLevels::text(n), &error)) << error;
+        });
         EXPECT_EQ(s.findAllWithTag("Start").size(), 1u);
         EXPECT_TRUE(s.find("Artefatto"));
         EXPECT_EQ(Log::countAtLeast(LogLevel::Warning), 0u);

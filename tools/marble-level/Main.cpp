@@ -64,7 +64,8 @@ void findAssets(const char* argv0) {
     if (std::getenv("MARBLE_ASSETS")) return;
     std::error_code ec;
     const fs::path exe = fs::canonical(fs::path(argv0), ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "assets")) Resources::setRoot((exe.parent_path() / "assets").string());
+    if (!ec && fs::is_directory(exe.parent_path() / "assets"))
+        Resources::setRoot((exe.parent_path() / "assets").string());
 }
 
 // A level number from "7", "007" or "Track 007"; 0 when the text is none of these.
@@ -80,7 +81,7 @@ int levelNumberOf(const std::string& s) {
 struct LevelSource {
     std::string name;  // for messages
     std::string text;
-    int number = 0;    // 1..100 when it is one of the game's levels
+    int number = 0;  // 1..100 when it is one of the game's levels
 };
 
 std::optional<LevelSource> levelSource(const std::string& arg) {
@@ -97,8 +98,9 @@ std::optional<LevelSource> levelSource(const std::string& arg) {
     if (!n) return std::nullopt;
     auto text = Resources::loadText(TavoLevels::resourcePath(n - 1));
     if (!text) return std::nullopt;
-    return LevelSource{"Track " + std::string(3 - std::min<size_t>(3, std::to_string(n).size()), '0') + std::to_string(n),
-                       *text, n};
+    return LevelSource{
+        "Track " + std::string(3 - std::min<size_t>(3, std::to_string(n).size()), '0') + std::to_string(n),
+        *text, n};
 }
 
 void startEngine() {
@@ -173,7 +175,8 @@ int exportLevel(const std::string& file) {
     startEngine();
     std::string error, out;
     bool ok = true;
-    SceneManager::registerScene("Export", [&](Scene& s) { ok = LevelBuilder::buildLevelPieces(s, *text, &error); });
+    SceneManager::registerScene("Export",
+                                [&](Scene& s) { ok = LevelBuilder::buildLevelPieces(s, *text, &error); });
     SceneManager::loadScene("Export");
     Engine::runFrames(1, 0.0);
     if (ok) out = LevelBuilder::writeSDF(SceneManager::activeScene());
@@ -194,7 +197,8 @@ int shot(const std::string& levelArg, const std::string& png, int width, int hei
     if (!source) return usage(("no level " + levelArg).c_str());
     const LevelDescription level = LevelText::parse(source->text, PieceKinds::Artifact::Piece);
     if (!level.ok()) {
-        for (const LevelFault& f : level.faults) std::fprintf(stderr, "%s:%d: %s\n", source->name.c_str(), f.line, f.reason.c_str());
+        for (const LevelFault& f : level.faults)
+            std::fprintf(stderr, "%s:%d: %s\n", source->name.c_str(), f.line, f.reason.c_str());
         return 1;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -277,9 +281,12 @@ int main(int argc, char** argv) {
         bool kinds = false;
         std::vector<std::string> files;
         for (const auto& a : args) {
-            if (a == "--kinds") kinds = true;
-            else if (a.rfind("--", 0) == 0) return usage(("unknown option " + a).c_str());
-            else files.push_back(a);
+            if (a == "--kinds")
+                kinds = true;
+            else if (a.rfind("--", 0) == 0)
+                return usage(("unknown option " + a).c_str());
+            else
+                files.push_back(a);
         }
         if (files.empty()) return usage("check needs at least one file");
         return check(files, kinds);
@@ -293,7 +300,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> rest;
         for (size_t i = 0; i < args.size(); ++i) {
             if (args[i] == "--size" && i + 1 < args.size()) {
-                if (std::sscanf(args[++i].c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 4096 || h > 4096)
+                if (std::sscanf(args[++i].c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 4096 ||
+                    h > 4096)
                     return usage("--size wants WxH, 16 to 4096 each");
             } else {
                 rest.push_back(args[i]);
@@ -303,10 +311,12 @@ int main(int argc, char** argv) {
         return shot(rest[0], rest[1], w, h);
     }
     if (cmd == "replay") {
-        if (args.empty() || args.size() > 2) return usage("replay needs a level and, if it is not the level's own, a solution");
+        if (args.empty() || args.size() > 2)
+            return usage("replay needs a level and, if it is not the level's own, a solution");
         auto source = levelSource(args[0]);
         if (!source) return usage(("no level " + args[0]).c_str());
-        return MarbleLevelReplay::run(source->name, source->text, source->number, args.size() > 1 ? args[1] : "");
+        return MarbleLevelReplay::run(source->name, source->text, source->number,
+                                      args.size() > 1 ? args[1] : "");
     }
     return usage(("unknown command " + cmd).c_str());
 }

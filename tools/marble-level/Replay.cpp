@@ -11,7 +11,8 @@ std::string solutionResource(int levelNumber) {
 }
 
 int run(const std::string& levelName, const std::string&, int, const std::string&) {
-    std::fprintf(stderr, "marble-level: %s: this build has no level play to replay with\n", levelName.c_str());
+    std::fprintf(stderr, "marble-level: %s: this build has no level play to replay with\n",
+                 levelName.c_str());
     return 2;
 }
 

@@ -11,6 +11,7 @@ std::string solutionResource(int levelNumber);
 
 // Prints "finished in M moves, T s" or "not finished: why"; 0 only when
 // finished within the gold limit, 1 otherwise, 2 when it cannot run.
-int run(const std::string& levelName, const std::string& levelText, int levelNumber, const std::string& solutionFile);
+int run(const std::string& levelName, const std::string& levelText, int levelNumber,
+        const std::string& solutionFile);
 
 }  // namespace MarbleLevelReplay
