@@ -1,6 +1,6 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
-#include "app/Showcase.h"
+#include "samples/Showcase.h"
 
 void registerAppScenes() {
     registerSandboxScene();

@@ -1,4 +1,4 @@
-#include "app/Showcase.h"
+#include "samples/Showcase.h"
 
 #include <cmath>
 #include <cstdio>
