@@ -17,8 +17,8 @@ namespace {
 HttpServer* gServing = nullptr;
 
 extern "C" void onSignal(int) {
-    // httplib's stop() only closes the listening socket.
-    if (gServing) gServing->stop();
+    // Only wakes the server: serve() returns on the main thread.
+    if (gServing) gServing->requestStop();
 }
 
 bool splitHostPort(const std::string& s, std::string& host, int& port) {

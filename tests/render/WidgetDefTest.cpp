@@ -36,13 +36,7 @@ protected:
 
 ::testing::AssertionResult rectIs(const RectTransform* rt, Rect want) {
     if (!rt) return ::testing::AssertionFailure() << "no element";
-    const Rect got = rt->screenRect();
-    const float d = std::max({std::abs(got.x - want.x), std::abs(got.y - want.y),
-                              std::abs(got.width - want.width), std::abs(got.height - want.height)});
-    if (d < 0.01f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << got.x << "," << got.y << " " << got.width << "x" << got.height << ", want " << want.x
-           << "," << want.y << " " << want.width << "x" << want.height;
+    return rectNear(rt->screenRect(), want);
 }
 
 }  // namespace
