@@ -252,7 +252,7 @@ int shot(const std::string& levelArg, const std::string& png, int width, int hei
         Light* key = sun->addComponent<Light>(Light::Type::Directional);
         key->setIntensity(1.1f);
         sun->setEulerAngles(Vec3(55, 35, 0));
-        Light::setAmbient(Color(0.32f, 0.34f, 0.4f));
+        Light::setAmbient(s, Color(0.32f, 0.34f, 0.4f));
     });
     SceneManager::loadScene("Shot");
     Engine::runFrames(2, 0.0);
