@@ -24,7 +24,7 @@ MenuStage buildMenuStage(Scene& s, const Backdrop::Look& look, float sideOffset,
     st.camera->addComponent<Backdrop>(look);
     st.camera->setPosition(Vec3(0, 3, -9));
 
-    Light::setAmbient(Color(0.2f, 0.22f, 0.3f, 1));
+    Light::setAmbient(s, Color(0.2f, 0.22f, 0.3f, 1));
     GameObject* sun = s.createObject("Sun");
     Light* l = sun->addComponent<Light>(Light::Type::Directional);
     l->setIntensity(1.0f);

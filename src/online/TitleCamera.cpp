@@ -28,6 +28,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Text.h"
+#include "play/CameraControl.h"
 #include "play/MarbleLook.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
@@ -243,6 +244,8 @@ void TitleCamera::getChallenge() {
             Log::warning("getChallenge failed: " + r.error);
             return;
         }
+        // The level controller reads the challenge from its own copy.
+        CameraControl::ChallengeData = ChallengeData;
         Log::info("*****************");
         Log::info(ChallengeData);
         Log::info("*****************");
