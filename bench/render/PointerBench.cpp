@@ -33,8 +33,8 @@ void buildScreen(Scene& s) {
     s.createObject("EventSystem")->addComponent<EventSystem>();
     for (int i = 0; i < 60; ++i) {
         GameObject* b = s.createObject("Button" + std::to_string(i), canvas);
-        b->addComponent<RectTransform>()->place(Vec2(0), Vec2(0), Vec2((i % 10) * 120.0f + 20, (i / 10) * 100.0f + 40),
-                                                Vec2(100, 60));
+        b->addComponent<RectTransform>()->place(
+            Vec2(0), Vec2(0), Vec2((i % 10) * 120.0f + 20, (i / 10) * 100.0f + 40), Vec2(100, 60));
         b->addComponent<Image>();
         b->addComponent<EventTrigger>();
     }
