@@ -188,7 +188,8 @@ Endpoints::Endpoints(GameStore& store, const EndpointLimits& limits)
     : store_(store),
       creation_(limits.accountCreation),
       check_(limits.passwordCheck),
-      change_(limits.passwordChange) {}
+      change_(limits.passwordChange),
+      failures_(limits.passwordFailures) {}
 
 bool Endpoints::known(const std::string& path) { return handlers().count(path) > 0; }
 
@@ -211,6 +212,16 @@ Endpoints::Answer Endpoints::handle(const Request& request) {
         limiter = &change_;
     if (limiter && !limiter->allow(request.clientAddress))
         return {Reply{429, "too many requests, try again later"}, {}};
+    // Wrong passwords count against the account, whichever address sends them.
+    bool login = path == "mscores_checkplayer.php", change = path == "mscores_updatepwd.php";
+    std::string account;
+    if (login || change) {
+        auto nick = request.params.find("nick");
+        if (nick != request.params.end() && request.params.count("nick") == 1)
+            account = nicknameKey(nick->second);
+        if (!account.empty() && !failures_.allow(account))
+            return {Reply{429, "too many wrong passwords, try again later"}, {}};
+    }
     KeyRequest keys;
     if (request.header) {
         keys.key = request.header(kKeyHeader);
@@ -224,6 +235,13 @@ Endpoints::Answer Endpoints::handle(const Request& request) {
         answer.reply = Reply{400, e.text};
     } catch (const UnknownName&) {
         answer.reply = Reply{200, std::string(unknownReplies().at(path))};
+    }
+    if (!account.empty() && answer.reply.status == 200) {
+        const std::string& body = answer.reply.body;
+        if (body == wire::kOK)
+            failures_.succeeded(account);
+        else if (body == (login ? wire::kError : wire::kErr1Upper))
+            failures_.failed(account);
     }
     if (!answer.reply.issuedKey.empty()) {
         answer.headers.emplace_back(std::string(kKeyHeader), std::move(answer.reply.issuedKey));
