@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/common/Nickname.h"
 #include "platform/common/WireRecord.h"
 #include "server/Validation.h"
 
@@ -43,6 +44,13 @@ public:
     std::string nick(const std::string& key) const {
         const std::string& v = text(key);
         if (!validNickname(v)) throw BadRequest{"invalid " + key};
+        return v;
+    }
+    // A name for a new account: the full rule for new names.
+    std::string newNick(const std::string& key) const {
+        const std::string& v = text(key);
+        if (!validNickname(v) || nickname::check(v) != nickname::Verdict::ok)
+            throw BadRequest{"invalid " + key};
         return v;
     }
     // A name to look up: one outside the rules is nobody's.
@@ -101,7 +109,7 @@ const std::unordered_map<std::string, Handler>& handlers() {
          [](GameStore& s, const Query& q) { return s.addTemporaryPlayer(q.keys()); }},
         {"mscores_addplayer.php",
          [](GameStore& s, const Query& q) {
-             return s.addPlayer(q.nick("nick"), q.password("pass"), q.email("email"), q.keys());
+             return s.addPlayer(q.newNick("nick"), q.password("pass"), q.email("email"), q.keys());
          }},
         {"mscores_checkplayer.php",
          [](GameStore& s, const Query& q) {
@@ -122,7 +130,7 @@ const std::unordered_map<std::string, Handler>& handlers() {
          }},
         {"mscores_migrateaccount.php",
          [](GameStore& s, const Query& q) {
-             return s.migrateAccount(q.nick("from"), q.nick("to"), q.password("pwd"), q.email("email"),
+             return s.migrateAccount(q.nick("from"), q.newNick("to"), q.password("pwd"), q.email("email"),
                                      q.integer("cash", 0, kMaxCounter), q.keys());
          }},
         {"mscores_getaccountdataextended.php",
