@@ -1,7 +1,7 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
-#include "app/Showcase.h"
 #include "play/LevelScene.h"
+#include "samples/Showcase.h"
 
 void registerAppScenes() {
     registerSandboxScene();

@@ -139,7 +139,7 @@ void ScenePass::draw(const Scene& scene, const Camera& cam, int w, int h) {
             return a.renderer->sortingOrder() < b.renderer->sortingOrder();
         return a.distance > b.distance;
     });
-    const Color ambient = Light::ambient();
+    const Color ambient = Light::ambient(scene);
     drawMeshes(opaque, cam, false, ambient);
     drawMeshes(transparent, cam, true, ambient);
     drawParticles(scene, cam);
