@@ -1,11 +1,10 @@
 // Attempts: falls and restarts, the second chance, what is ignored while
 // control is off, the menu and its panel, the pickups and their restart.
 #include "PlayFixture.h"
-
-#include "platform/ui/Image.h"
-#include "progress/AbilityCollection.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/TextMesh.h"
+#include "platform/ui/Image.h"
+#include "progress/AbilityCollection.h"
 #include "progress/GameSettings.h"
 #include "progress/Notification.h"
 #include "progress/Notifications.h"

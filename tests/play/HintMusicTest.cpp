@@ -1,6 +1,5 @@
 // The hint panel, the music and its fade, and the camera's final zoom-out.
 #include "PlayFixture.h"
-
 #include "platform/assets/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Text.h"
@@ -65,11 +64,13 @@ TEST_F(HintMusic, NoHintWhenDisabledEmptyOrOnTheChallenge) {
         bool enabled;
         const char* title;
         bool challenge;
-    } cases[] = {{"Track 001", false, "Aim", false}, {"Track 001", true, "", false}, {"Challenge", true, "Aim", true}};
+    } cases[] = {
+        {"Track 001", false, "Aim", false}, {"Track 001", true, "", false}, {"Challenge", true, "Aim", true}};
     for (const Case& c : cases) {
         GameSettings::hintsEnabled = c.enabled;
         GameGlobals::gameHintTitle[0] = c.title;
-        openLevel(c.scene, [](Scene& s) { straightTrack(s); }, c.challenge);
+        openLevel(
+            c.scene, [](Scene& s) { straightTrack(s); }, c.challenge);
         steps(100);
         EXPECT_EQ(hint()->state, 0) << c.scene << " " << c.title;
         EXPECT_FALSE(Log::contains("SHOWHINT"));

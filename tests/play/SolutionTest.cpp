@@ -39,7 +39,8 @@ TEST(SolutionText, TheDragForAThrowGivesItsAngleBackInAnyCameraFrame) {
             const auto d = SolutionPlayer::dragFor(100, angle, heading);
             EXPECT_NEAR(std::sqrt(d.dx * d.dx + d.dy * d.dy), 140, 1e-3);
             // The aim's own formula (with its 3.1415) and the half turn.
-            const float r = 360.0f - std::atan2(d.dy, d.dx) * 180.0f / 3.1415f - heading * 180.0f / 3.1415f + 180;
+            const float r =
+                360.0f - std::atan2(d.dy, d.dx) * 180.0f / 3.1415f - heading * 180.0f / 3.1415f + 180;
             const float diff = std::remainder(r - angle, 360.0f);
             EXPECT_NEAR(diff, 0, 0.002f) << heading << " " << angle;
         }

@@ -1,14 +1,13 @@
 // Finishing a level against a real game server on loopback: the personal
 // bests asked at the start, the score and the whole account record sent at the end.
-#include "PlayFixture.h"
+#include <optional>
 
+#include "PlayFixture.h"
 #include "ServerFixture.h"
 #include "online/ServerConfig.h"
 #include "online/ServerRequests.h"
 #include "platform/net/Http.h"
 #include "progress/LevelData.h"
-
-#include <optional>
 
 using namespace playtest;
 using marble::server::test::Backend;
@@ -36,7 +35,8 @@ protected:
         }
         return done();
     }
-    template <class T, class Start> Reply<T> call(Start start) {
+    template <class T, class Start>
+    Reply<T> call(Start start) {
         std::optional<Reply<T>> got;
         cc()->startTask(start([&](const Reply<T>& r) { got = r; }));
         pump([&] { return got.has_value(); });
