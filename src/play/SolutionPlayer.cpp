@@ -159,9 +159,10 @@ std::string write(const std::vector<SolutionThrow>& throws) {
 Drag dragFor(float power, float angleDegrees, float headingRadians) {
     // The aim reads R = 360 - atan2(dy, dx) * 180/pi' - heading * 180/pi' and
     // throws at R + 180; so atan2(dy, dx) must be (540 - angle - heading°) in its units.
+    // Wrapped in the aim's own degrees, so atan2 gives theta back unchanged.
     const float headingDeg = headingRadians * 180.0f / kPi;
-    float theta = (540.0f - angleDegrees - headingDeg) * kPi / 180.0f;
-    theta = std::remainder(theta, 2.0f * float(M_PI));
+    const float phi = std::remainder(540.0f - angleDegrees - headingDeg, 360.0f);
+    const float theta = phi * kPi / 180.0f;
     const float len = 40.0f + power;
     return {len * std::cos(theta), len * std::sin(theta)};
 }
@@ -170,8 +171,12 @@ ReplayResult play(const std::vector<SolutionThrow>& throws) { return play(throws
 
 ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
     Run run;
+    // A player throws once the marble has stayed still a moment, not in the
+    // one step it happens to pass under the moving threshold.
+    constexpr int kStillSteps = 10;
     auto settle = [&](int limit, int movesBefore, std::string* why) -> int {
         // 0 ready, 1 finished, -1 failed
+        int still = 0;
         for (int i = 0; i < limit; ++i) {
             if (finished()) return 1;
             CameraControl* cc = controller();
@@ -183,7 +188,8 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
                 *why = "the marble fell off after throw " + std::to_string(movesBefore);
                 return -1;
             }
-            if (readyToThrow(*cc)) return 0;
+            still = readyToThrow(*cc) ? still + 1 : 0;
+            if (still >= kStillSteps) return 0;
             run.step();
         }
         *why = "the marble did not come to rest";
@@ -209,8 +215,12 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
         const Vec2 to = at + Vec2(d.dx, d.dy);
         moveTo(to, o.touch);
         run.step();
+        // The aim follows the pointer only while the marble rests; a marble
+        // still settling takes the drag a step or two later.
+        for (int i = 0; i < 50 && std::fabs(cc.speedValue - throws[k].power) > 1e-3f; ++i) run.step();
         releaseAt(to, o.touch);
         run.step();
+        for (int i = 0; i < 50 && cc.movesCount == before && !finished(); ++i) run.step();
         if (cc.movesCount != before + 1 && !finished())
             return result(run, false, "throw " + std::to_string(k + 1) + ": the release did not throw");
         s = settle(o.maxStepsPerThrow, before + 1, &why);
