@@ -9,17 +9,17 @@
 
 #include "app/AppStartup.h"
 #include "app/FixedScreen.h"
-#include "app/ScriptDriver.h"
 #include "app/Runners.h"
+#include "app/ScriptDriver.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/runtime/Engine.h"
-#include "platform/render/gl/GLRenderer.h"
-#include "platform/input/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/gl/GLRenderer.h"
+#include "platform/runtime/Engine.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SdlInput.h"
-#include "platform/core/Time.h"
 #include "platform/system/Window.h"
 
 namespace {

@@ -14,7 +14,8 @@ void setActive(const ObjectRef<GameObject>& o, bool on) {
 }  // namespace
 
 void AlertDialog::setShown(bool on) {
-    for (const auto* o : {&CancelObject, &OKObject, &TitleObject, &TextObject, &AlertObject}) setActive(*o, on);
+    for (const auto* o : {&CancelObject, &OKObject, &TitleObject, &TextObject, &AlertObject})
+        setActive(*o, on);
     alertOn = on;
 }
 

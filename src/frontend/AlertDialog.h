@@ -38,7 +38,6 @@ public:
     void doAlertCancel();
 
 protected:
-
 private:
     void setShown(bool on);
 };
@@ -62,7 +61,6 @@ public:
     static std::string message(const std::string& userName);
 
 protected:
-
 private:
     void setShown(bool on);
     bool shownBeforeStart_ = false;

@@ -58,16 +58,18 @@ void buildCreditsScene(Scene& s) {
     controller->credits = column;
     float y = 0;
     const auto heading = [&](int code) {
-        UiKit::localLabel(column, "Heading" + std::to_string(code), Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 60}}, code, 34,
-                          TextAnchor::MiddleCenter, UiKit::Palette::gold);
+        UiKit::localLabel(column, "Heading" + std::to_string(code),
+                          Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 60}}, code, 34, TextAnchor::MiddleCenter,
+                          UiKit::Palette::gold);
         y -= 64;
     };
     const auto line = [&](const std::string& name, const std::string& text) {
-        UiKit::label(column, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 40}}, text, 26, TextAnchor::MiddleCenter);
+        UiKit::label(column, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 40}}, text, 26,
+                     TextAnchor::MiddleCenter);
         y -= 44;
     };
-    UiKit::localLabel(column, "CreditsTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 110}}, TextCode::CreditsTitle, 72,
-                      TextAnchor::MiddleCenter, UiKit::Palette::text);
+    UiKit::localLabel(column, "CreditsTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 110}},
+                      TextCode::CreditsTitle, 72, TextAnchor::MiddleCenter, UiKit::Palette::text);
     y -= 180;
     heading(TextCode::Programming);
     line("ProgrammingNames", "The Marble Works team");
@@ -78,8 +80,8 @@ void buildCreditsScene(Scene& s) {
     heading(TextCode::MusicAndSounds);
     line("SoundNames", "Every note and picture made in code");
     y -= 140;
-    UiKit::localLabel(column, "Thanks", Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 80}}, TextCode::ThanksForPlaying, 44,
-                      TextAnchor::MiddleCenter, UiKit::Palette::accent);
+    UiKit::localLabel(column, "Thanks", Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 80}},
+                      TextCode::ThanksForPlaying, 44, TextAnchor::MiddleCenter, UiKit::Palette::accent);
 
     GameObject* fade = s.createObject("Fade", ui.canvas);
     fade->addComponent<FadeCameraScript>()->FadeInCurve = KeyCurve({{0, 1, 0, 0}, {1.2f, 0, 0, 0}});

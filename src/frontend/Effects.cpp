@@ -11,15 +11,19 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/ui/Overlay.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Text.h"
 #include "progress/GameSettings.h"
 
 // ---- FadeCameraScript -------------------------------------------------------
 
-KeyCurve FadeCameraScript::defaultFadeIn() { return KeyCurve({{0, 1, 0, 0}, {2.5f, 0.5f, -0.8f, -0.8f}, {5, 0, 0, 0}}); }
-KeyCurve FadeCameraScript::defaultFadeOut() { return KeyCurve({{0, 0, 0, 0}, {2.5f, 0.5f, 0.8f, 0.8f}, {5, 1, 0, 0}}); }
+KeyCurve FadeCameraScript::defaultFadeIn() {
+    return KeyCurve({{0, 1, 0, 0}, {2.5f, 0.5f, -0.8f, -0.8f}, {5, 0, 0, 0}});
+}
+KeyCurve FadeCameraScript::defaultFadeOut() {
+    return KeyCurve({{0, 0, 0, 0}, {2.5f, 0.5f, 0.8f, 0.8f}, {5, 1, 0, 0}});
+}
 
 void FadeCameraScript::startFadeOut() {
     _alpha = 0;
@@ -57,7 +61,8 @@ void FadeCameraScript::onGUI() {
 
 namespace {
 // One step of the fade shared by the image and the text; true when it ended.
-template <class W> bool fadeStep(W* w, float& startTime, int& state, float initialWait) {
+template <class W>
+bool fadeStep(W* w, float& startTime, int& state, float initialWait) {
     const float now = Time::time();
     switch (state) {
         case 0:
@@ -246,7 +251,8 @@ Color ColorPicker_Material::pick(float x, float y) const {
 
 void ColorPicker_Material::onGUI() {
     if (!colorPickerTexture) return;
-    if (Overlay::repeatButton(Rect(guiTextureX, guiTextureY, guiTextureWidth, guiTextureHeight), colorPickerTexture)) {
+    if (Overlay::repeatButton(Rect(guiTextureX, guiTextureY, guiTextureWidth, guiTextureHeight),
+                              colorPickerTexture)) {
         const Vec2 p = Overlay::toOverlay(Input::mousePosition());
         if (targetSharedMaterial) targetSharedMaterial->setColor("_Tint", pick(p.x, p.y));
     }

@@ -8,8 +8,8 @@
 
 #include "frontend/KeyCurve.h"
 #include "platform/core/Component.h"
-#include "platform/core/ObjectRef.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 
 class AudioSource;
 class Image;
@@ -109,7 +109,6 @@ public:
     void startZoom();
 
 protected:
-
 private:
     void reset();
 };

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "platform/core/Component.h"
-#include "platform/core/ObjectRef.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 #include "platform/ui/PointerHandler.h"
 
 class AudioSource;

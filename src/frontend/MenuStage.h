@@ -19,4 +19,5 @@ struct MenuStage {
 // With a camera that stays at `heading` (radians, no orbit), `sideOffset` moves
 // the platform to the screen's right (world units, negative: left), so a panel
 // can keep the other side.
-MenuStage buildMenuStage(Scene& scene, const Backdrop::Look& look = {}, float sideOffset = 0, float heading = 0);
+MenuStage buildMenuStage(Scene& scene, const Backdrop::Look& look = {}, float sideOffset = 0,
+                         float heading = 0);

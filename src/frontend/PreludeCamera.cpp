@@ -22,10 +22,11 @@
 
 void PreludeCamera::updateInternalStrings() {
     const std::pair<ObjectRef<Text>*, const std::string*> pairs[] = {
-        {&englishFile, &englishFileObject},   {&spanishFile, &spanishFileObject},   {&germanFile, &germanFileObject},
-        {&frenchFile, &frenchFileObject},     {&italianFile, &italianFileObject},   {&englishFileM, &englishFileObjectM},
-        {&spanishFileM, &spanishFileObjectM}, {&germanFileM, &germanFileObjectM},   {&frenchFileM, &frenchFileObjectM},
-        {&italianFileM, &italianFileObjectM},
+        {&englishFile, &englishFileObject},   {&spanishFile, &spanishFileObject},
+        {&germanFile, &germanFileObject},     {&frenchFile, &frenchFileObject},
+        {&italianFile, &italianFileObject},   {&englishFileM, &englishFileObjectM},
+        {&spanishFileM, &spanishFileObjectM}, {&germanFileM, &germanFileObjectM},
+        {&frenchFileM, &frenchFileObjectM},   {&italianFileM, &italianFileObjectM},
     };
     for (const auto& [widget, text] : pairs)
         if (Text* t = widget->get()) t->setText(*text);
@@ -69,7 +70,8 @@ void PreludeCamera::fixedUpdate() {
                 setAlpha(1);
                 status = 1;
                 startTime = now;
-                endTime = now + (currentImageIx < static_cast<int>(delays.size()) ? delays[currentImageIx] : 0);
+                endTime =
+                    now + (currentImageIx < static_cast<int>(delays.size()) ? delays[currentImageIx] : 0);
             }
             break;
         case 1:
@@ -97,7 +99,8 @@ void PreludeCamera::fixedUpdate() {
 }
 
 void PreludeCamera::update() {
-    const bool key = Input::getKeyDown(Key::Escape) || Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space);
+    const bool key =
+        Input::getKeyDown(Key::Escape) || Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space);
     if (Input::getMouseButtonDown(0) || key) SceneManager::loadScene("Title");
 }
 
@@ -140,12 +143,15 @@ std::shared_ptr<Texture> studioMark() {
             if (r < 0.5f) {
                 // A lit sphere: light from the top left.
                 const float z = std::sqrt(std::max(0.0f, 0.25f - r * r)) / 0.5f;
-                const float lambert = std::clamp((-dx * 0.5f + dy * 0.6f) / 0.5f * 0.6f + z * 0.6f, 0.0f, 1.0f);
+                const float lambert =
+                    std::clamp((-dx * 0.5f + dy * 0.6f) / 0.5f * 0.6f + z * 0.6f, 0.0f, 1.0f);
                 const float swirl = 0.5f + 0.5f * std::sin(std::atan2(dy, dx) * 3 + r * 14);
                 const Color base(0.95f, 0.45f + 0.3f * swirl, 0.15f + 0.15f * swirl, 1);
                 const float spec = std::pow(std::clamp(lambert, 0.0f, 1.0f), 24.0f);
-                c = Color(std::min(1.0f, base.r * (0.25f + lambert) + spec), std::min(1.0f, base.g * (0.25f + lambert) + spec),
-                          std::min(1.0f, base.b * (0.25f + lambert) + spec), std::clamp((0.5f - r) * n * 0.5f, 0.0f, 1.0f));
+                c = Color(std::min(1.0f, base.r * (0.25f + lambert) + spec),
+                          std::min(1.0f, base.g * (0.25f + lambert) + spec),
+                          std::min(1.0f, base.b * (0.25f + lambert) + spec),
+                          std::clamp((0.5f - r) * n * 0.5f, 0.0f, 1.0f));
             } else if (ringA <= 0) {
                 const float glow = std::clamp(1 - (r - 0.5f) * 3.0f, 0.0f, 1.0f);
                 c = Color(1.0f, 0.6f, 0.2f, glow * glow * 0.35f);
@@ -181,15 +187,17 @@ void buildIntroScene(Scene& s) {
 
     UiKit::Root ui = UiKit::makeRoot(s);
     using UiKit::Place;
-    Image* mark = UiKit::icon(ui.safe, "SplashStudio", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {300, 300}}, studioMark());
+    Image* mark = UiKit::icon(ui.safe, "SplashStudio", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {300, 300}},
+                              studioMark());
     mark->gameObject().addComponent<FadeWithImage>();
-    UiKit::label(&mark->gameObject(), "StudioName", Place{{0.5f, 0}, {0.5f, 1}, {0, -10}, {600, 60}}, "Marble Works", 34,
-                 TextAnchor::MiddleCenter, UiKit::Palette::text);
-    Image* band = UiKit::icon(ui.safe, "SplashTitle", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 220}}, titleBand());
+    UiKit::label(&mark->gameObject(), "StudioName", Place{{0.5f, 0}, {0.5f, 1}, {0, -10}, {600, 60}},
+                 "Marble Works", 34, TextAnchor::MiddleCenter, UiKit::Palette::text);
+    Image* band = UiKit::icon(ui.safe, "SplashTitle", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 220}},
+                              titleBand());
     band->setPreserveAspect(false);
     band->gameObject().addComponent<FadeWithImage>();
-    UiKit::label(&band->gameObject(), "GameName", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 14}, {880, 110}}, "MARBLE", 96,
-                 TextAnchor::MiddleCenter, UiKit::Palette::text);
+    UiKit::label(&band->gameObject(), "GameName", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 14}, {880, 110}},
+                 "MARBLE", 96, TextAnchor::MiddleCenter, UiKit::Palette::text);
     UiKit::label(&band->gameObject(), "Tagline", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -62}, {880, 40}},
                  "roll · bounce · fly", 26, TextAnchor::MiddleCenter, UiKit::Palette::accent);
     prelude->images = {mark, band};
@@ -200,10 +208,12 @@ void buildIntroScene(Scene& s) {
     GameObject* holder = s.createObject("LanguageTexts", ui.canvas);
     holder->setActive(false);
     const char* names[5] = {"English", "Spanish", "German", "French", "Italian"};
-    std::string* desktop[5] = {&prelude->englishFileObject, &prelude->spanishFileObject, &prelude->germanFileObject,
-                               &prelude->frenchFileObject, &prelude->italianFileObject};
-    std::string* phone[5] = {&prelude->englishFileObjectM, &prelude->spanishFileObjectM, &prelude->germanFileObjectM,
-                             &prelude->frenchFileObjectM, &prelude->italianFileObjectM};
+    std::string* desktop[5] = {&prelude->englishFileObject, &prelude->spanishFileObject,
+                               &prelude->germanFileObject, &prelude->frenchFileObject,
+                               &prelude->italianFileObject};
+    std::string* phone[5] = {&prelude->englishFileObjectM, &prelude->spanishFileObjectM,
+                             &prelude->germanFileObjectM, &prelude->frenchFileObjectM,
+                             &prelude->italianFileObjectM};
     ObjectRef<Text>* widgets[5] = {&prelude->englishFile, &prelude->spanishFile, &prelude->germanFile,
                                    &prelude->frenchFile, &prelude->italianFile};
     ObjectRef<Text>* widgetsM[5] = {&prelude->englishFileM, &prelude->spanishFileM, &prelude->germanFileM,

@@ -25,7 +25,8 @@ public:
     // The language texts as resources (desktop and phone), and the ten text
     // widgets that carry them into the game.
     std::string englishFileObject, spanishFileObject, germanFileObject, frenchFileObject, italianFileObject;
-    std::string englishFileObjectM, spanishFileObjectM, germanFileObjectM, frenchFileObjectM, italianFileObjectM;
+    std::string englishFileObjectM, spanishFileObjectM, germanFileObjectM, frenchFileObjectM,
+        italianFileObjectM;
     ObjectRef<Text> englishFile, spanishFile, germanFile, frenchFile, italianFile;
     ObjectRef<Text> englishFileM, spanishFileM, germanFileM, frenchFileM, italianFileM;
 

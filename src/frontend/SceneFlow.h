@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/core/Component.h"
-#include "platform/core/ObjectRef.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 
 class Camera;
 

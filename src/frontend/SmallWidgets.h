@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/core/Component.h"
-#include "platform/core/ObjectRef.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 
 class Image;
 class Texture;

@@ -34,7 +34,6 @@ public:
     void update() override;
 
 protected:
-
 private:
     SwipeTracker tracker_;
 };

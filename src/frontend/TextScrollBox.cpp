@@ -53,7 +53,9 @@ void TextScrollBox::wrap() {
     wrappedSize_ = t->fontSize();
     lines_.clear();
     auto font = t->resolvedFont();
-    const auto fits = [&](const std::string& s) { return !font || font->measureWidth(s, t->fontSize()) <= width; };
+    const auto fits = [&](const std::string& s) {
+        return !font || font->measureWidth(s, t->fontSize()) <= width;
+    };
     size_t start = 0;
     while (start <= text_.size()) {
         size_t end = text_.find('\n', start);
@@ -137,7 +139,8 @@ void TextScrollBox::update() {
         const Touch touch = Input::getTouch(0);
         const Text* t = view.get();
         const float lh = t ? t->fontSize() * 1.2f : 20;
-        dragCarry_ += touch.deltaPosition.y / (rt->frame().toScreen[1][1] > 0 ? rt->frame().toScreen[1][1] : 1);
+        dragCarry_ +=
+            touch.deltaPosition.y / (rt->frame().toScreen[1][1] > 0 ? rt->frame().toScreen[1][1] : 1);
         while (dragCarry_ > lh) dragCarry_ -= lh, scrollBy(1);
         while (dragCarry_ < -lh) dragCarry_ += lh, scrollBy(-1);
     }

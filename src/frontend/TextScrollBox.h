@@ -17,8 +17,8 @@ class TextScrollBox : public Component {
 public:
     static constexpr size_t kMaxBytes = 64 * 1024;
 
-    ObjectRef<Text> view;     // the label the visible lines go into
-    ObjectRef<Image> thumb;   // the scroll bar's thumb, in a track along the right edge
+    ObjectRef<Text> view;    // the label the visible lines go into
+    ObjectRef<Image> thumb;  // the scroll bar's thumb, in a track along the right edge
 
     void setText(const std::string& text);
     const std::string& text() const { return text_; }
@@ -35,7 +35,6 @@ public:
     void update() override;
 
 protected:
-
 private:
     void wrap();
     void show();

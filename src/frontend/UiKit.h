@@ -59,8 +59,8 @@ float rowHeight();
 
 GameObject* box(GameObject* parent, const std::string& name, const Place& p);
 Image* panel(GameObject* parent, const std::string& name, const Place& p, Color color = Palette::glass);
-Text* label(GameObject* parent, const std::string& name, const Place& p, const std::string& text, int fontSize,
-            TextAnchor align = TextAnchor::MiddleLeft, Color color = Palette::text);
+Text* label(GameObject* parent, const std::string& name, const Place& p, const std::string& text,
+            int fontSize, TextAnchor align = TextAnchor::MiddleLeft, Color color = Palette::text);
 // A label whose text is localised text `textID` (LabelLocalizer).
 Text* localLabel(GameObject* parent, const std::string& name, const Place& p, int textID, int fontSize,
                  TextAnchor align = TextAnchor::MiddleLeft, Color color = Palette::text);
@@ -101,7 +101,6 @@ public:
     static int fittingSize(const Text& text, Vec2 box, int maxSize, int minSize);
 
 protected:
-
 private:
     std::string last_;
     Vec2 lastBox_{-1};

@@ -71,14 +71,18 @@ void buildAccountEditingScene(Scene& s) {
         field->setInteractable(false);
         return field;
     };
-    c->nickNameField = readOnly(f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname));
-    InputField* pass = readOnly(f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true));
+    c->nickNameField =
+        readOnly(f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname));
+    InputField* pass =
+        readOnly(f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true));
     c->passwordField = pass;
     // The plain password sits in the field over its mask while shown.
-    Text* plain = label(&pass->gameObject(), "passwordText", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {512, 40}}, "", 21,
-                        TextAnchor::MiddleLeft, Palette::gold);
+    Text* plain =
+        label(&pass->gameObject(), "passwordText", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {512, 40}}, "",
+              21, TextAnchor::MiddleLeft, Palette::gold);
     c->passwordText = plain;
-    GUIButton* view = button(&pass->gameObject(), "viewPassword", Place{{1, 0.5f}, {1, 0.5f}, {-6, 0}, {150, rowHeight() - 10}},
+    GUIButton* view = button(&pass->gameObject(), "viewPassword",
+                             Place{{1, 0.5f}, {1, 0.5f}, {-6, 0}, {150, rowHeight() - 10}},
                              TextCode::ShowPassword, Style::Quiet, [c](int) { c->togglePassword(); });
     c->viewPassword = &view->gameObject();
     const float before = f.y;
@@ -87,14 +91,17 @@ void buildAccountEditingScene(Scene& s) {
     c->emailLabelObj = f.panel->findInHierarchy("EmailLabel");
     if (GameGlobals::isTemporary) f.y = before;  // no e-mail row for a temporary account
     c->walletField = readOnly(f.addField("walletField", "WalletLabel", TextCode::Wallet, TextCode::Wallet));
-    f.addButtons({{"BackButton", TextCode::Back, Style::Normal, [c] { c->doBack(); }},
-                  {"ChangePasswordButton", TextCode::ChangePassword, Style::Normal, [c] { c->doChangePassword(); }},
-                  {"LogoutButton", TextCode::Logout, Style::Danger, [c] { c->doLogout(); }}});
+    f.addButtons(
+        {{"BackButton", TextCode::Back, Style::Normal, [c] { c->doBack(); }},
+         {"ChangePasswordButton", TextCode::ChangePassword, Style::Normal, [c] { c->doChangePassword(); }},
+         {"LogoutButton", TextCode::Logout, Style::Danger, [c] { c->doLogout(); }}});
     if (GameGlobals::isTemporary) {
-        auto b = f.addButtons({{"migrateButton", TextCode::MigrateAccount, Style::Primary, [c] { c->doMigrate(); }}});
+        auto b = f.addButtons(
+            {{"migrateButton", TextCode::MigrateAccount, Style::Primary, [c] { c->doMigrate(); }}});
         c->migrateButton = &b.front()->gameObject();
     } else {
-        auto b = f.addButtons({{"migrateButton", TextCode::MigrateAccount, Style::Primary, [c] { c->doMigrate(); }}});
+        auto b = f.addButtons(
+            {{"migrateButton", TextCode::MigrateAccount, Style::Primary, [c] { c->doMigrate(); }}});
         c->migrateButton = &b.front()->gameObject();
         f.y += rowHeight() + 28;  // hidden for a named account: no room kept
     }

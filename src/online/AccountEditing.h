@@ -17,7 +17,7 @@ class Text;
 class AccountEditing : public MenuCamera {
 public:
     ObjectRef<InputField> nickNameField, passwordField, emailField, walletField;  // shown, not edited
-    ObjectRef<Text> passwordText;   // the password in plain text, hidden at first
+    ObjectRef<Text> passwordText;  // the password in plain text, hidden at first
     ObjectRef<GameObject> viewPassword, migrateButton;
     ObjectRef<GameObject> emailFieldObj, emailLabelObj;
     ObjectRef<Text> emailLabel;

@@ -54,19 +54,19 @@ void setUpAccountCamera(MenuCamera& c, const AccountForm& f) {
 InputField* AccountForm::addField(const std::string& name, const std::string& labelName, int labelCode,
                                   int placeholderCode, bool password, int limit) {
     using namespace UiKit;
-    localLabel(panel, labelName, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, 28}}, labelCode, 19, TextAnchor::MiddleLeft,
-               Palette::dim);
+    localLabel(panel, labelName, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, 28}}, labelCode, 19,
+               TextAnchor::MiddleLeft, Palette::dim);
     y -= 30;
     const float h = rowHeight();
-    InputField* field = UiKit::field(panel, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, h}}, placeholderCode,
-                                     password, limit);
+    InputField* field = UiKit::field(panel, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, h}},
+                                     placeholderCode, password, limit);
     y -= h + 12;
     return field;
 }
 
 Text* AccountForm::addLine(const std::string& name, int fontSize, Color color, float height) {
-    Text* t = UiKit::label(panel, name, UiKit::Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, height}}, "", fontSize,
-                           TextAnchor::MiddleLeft, color);
+    Text* t = UiKit::label(panel, name, UiKit::Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, height}}, "",
+                           fontSize, TextAnchor::MiddleLeft, color);
     y -= height + 4;
     return t;
 }
@@ -82,8 +82,8 @@ std::vector<GUIButton*> AccountForm::addButtons(const std::vector<ButtonSpec>& b
     for (const auto& b : buttons) {
         auto action = b.action;
         // Centred pivots: a button grows under the pointer about its middle.
-        out.push_back(button(panel, b.name, Place{{0.5f, 1}, {0.5f, 0.5f}, {x + w / 2, y - h / 2}, {w, h}}, b.code, b.style,
-                             [action](int) {
+        out.push_back(button(panel, b.name, Place{{0.5f, 1}, {0.5f, 0.5f}, {x + w / 2, y - h / 2}, {w, h}},
+                             b.code, b.style, [action](int) {
                                  if (action) action();
                              }));
         x += w + gap;

@@ -25,8 +25,8 @@ struct AccountForm {
     float y = 0;  // where the next row goes, from the panel's top
 
     // A label over a field; returns the field. The label's object is `labelName`.
-    InputField* addField(const std::string& name, const std::string& labelName, int labelCode, int placeholderCode,
-                         bool password = false, int limit = 64);
+    InputField* addField(const std::string& name, const std::string& labelName, int labelCode,
+                         int placeholderCode, bool password = false, int limit = 64);
     // A line of text (messages, read-outs).
     Text* addLine(const std::string& name, int fontSize, Color color, float height = 34);
     // The buttons in one row, left to right; the first is the main one.

@@ -37,11 +37,10 @@ void AccountLogin::fixedUpdate() {
 void AccountLogin::doOK() {
     const std::string nick = nickNameField ? nickNameField->text() : "";
     const std::string pass = passwordField ? passwordField->text() : "";
-    const bool passed = showFailures(AccountRules::checkLogin(nick, pass), infoText.get(),
-                                     [this](AccountRules::Field f) -> InputField* {
-                                         return f == AccountRules::Field::Password ? passwordField.get()
-                                                                                   : nickNameField.get();
-                                     });
+    const bool passed = showFailures(
+        AccountRules::checkLogin(nick, pass), infoText.get(), [this](AccountRules::Field f) -> InputField* {
+            return f == AccountRules::Field::Password ? passwordField.get() : nickNameField.get();
+        });
     if (passed && state == 0 && !checking_) checkPlayer(nick, pass);
 }
 
@@ -85,8 +84,10 @@ void buildAccountLoginScene(Scene& s) {
     AccountForm f = buildAccountForm(s, TextCode::Login);
     auto* c = f.camera->addComponent<AccountLogin>();
     setUpAccountCamera(*c, f);
-    c->nickNameField = f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
-    c->passwordField = f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
+    c->nickNameField =
+        f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
+    c->passwordField =
+        f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
     c->infoText = f.addLine("infoText", 19, UiKit::Palette::warning, 48);
     f.addButtons({{"OKButton", TextCode::Login, UiKit::Style::Primary, [c] { c->doOK(); }},
                   {"CancelButton", TextCode::Cancel, UiKit::Style::Quiet, [c] { c->doCancel(); }}});

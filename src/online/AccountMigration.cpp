@@ -57,35 +57,38 @@ void AccountMigration::migrateAccount(const std::string& fromName, long long cas
     const std::string pass = passwordField ? passwordField->text() : "";
     const std::string email = emailField ? emailField->text() : "";
     busy_ = true;
-    startTask(ServerRequests::migrateAccount(fromName, to, pass, email, cash, [this, to](const Reply<bool>& r) {
-        busy_ = false;
-        if (r.failed()) {
-            Log::warning("migrateAccount failed: " + r.error);
-            return;
-        }
-        if (r.status == ReplyStatus::Refused) {
-            if (infoText) infoText->setText("Nickname already taken, choose another");
-            if (nickNameField) nickNameField->select();
-            return;
-        }
-        if (!r.ok()) {
-            Log::warning("migrateAccount: unexpected reply");
-            return;
-        }
-        GameGlobals::loggedIn = false;
-        GameGlobals::playerName = to;
-        PreferenceStore::shared().setString("PlayerName", to);
-        PreferenceStore::shared().flush();
-        loadScene("Title");
-    }));
+    startTask(
+        ServerRequests::migrateAccount(fromName, to, pass, email, cash, [this, to](const Reply<bool>& r) {
+            busy_ = false;
+            if (r.failed()) {
+                Log::warning("migrateAccount failed: " + r.error);
+                return;
+            }
+            if (r.status == ReplyStatus::Refused) {
+                if (infoText) infoText->setText("Nickname already taken, choose another");
+                if (nickNameField) nickNameField->select();
+                return;
+            }
+            if (!r.ok()) {
+                Log::warning("migrateAccount: unexpected reply");
+                return;
+            }
+            GameGlobals::loggedIn = false;
+            GameGlobals::playerName = to;
+            PreferenceStore::shared().setString("PlayerName", to);
+            PreferenceStore::shared().flush();
+            loadScene("Title");
+        }));
 }
 
 void buildAccountMigrationScene(Scene& s) {
     AccountForm f = buildAccountForm(s, TextCode::MigrateAccount);
     auto* c = f.camera->addComponent<AccountMigration>();
     setUpAccountCamera(*c, f);
-    c->nickNameField = f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
-    c->passwordField = f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
+    c->nickNameField =
+        f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
+    c->passwordField =
+        f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
     c->emailField = f.addField("emailField", "EmailLabel", TextCode::Email, TextCode::Email);
     c->emailField->setContentType(InputField::ContentType::EmailAddress);
     c->infoText = f.addLine("infoText", 19, UiKit::Palette::warning, 48);

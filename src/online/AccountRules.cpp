@@ -17,10 +17,12 @@ bool nicknameCharactersAllowed(std::string_view nick) {
 namespace {
 std::string text(int code) { return TavoLocalize::get(code); }
 
-void nicknameChecks(std::vector<Failure>& out, std::string_view nick, std::string shortMsg, std::string longMsg) {
+void nicknameChecks(std::vector<Failure>& out, std::string_view nick, std::string shortMsg,
+                    std::string longMsg) {
     if (length(nick) < 3) out.push_back({std::move(shortMsg), Field::Nickname});
     if (length(nick) >= 20) out.push_back({std::move(longMsg), Field::Nickname});
-    if (!nicknameCharactersAllowed(nick)) out.push_back({text(TextCode::NicknameCharacters), Field::Nickname});
+    if (!nicknameCharactersAllowed(nick))
+        out.push_back({text(TextCode::NicknameCharacters), Field::Nickname});
 }
 }  // namespace
 

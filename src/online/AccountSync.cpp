@@ -95,12 +95,13 @@ void applyRecord(const Protocol::AccountRecord& r) {
 }
 
 void updateAccountDataExtended(const std::string& nick) {
-    queue()->add(ServerRequests::updateAccountDataExtended(nick, recordFromGlobals(), [](const Reply<bool>& r) {
-        if (r.failed())
-            Log::warning("updateAccountDataExtended ERROR *********** " + r.error);
-        else if (!r.ok())
-            Log::warning("updateAccountDataExtended ERROR *********** the server refused the record");
-    }));
+    queue()->add(
+        ServerRequests::updateAccountDataExtended(nick, recordFromGlobals(), [](const Reply<bool>& r) {
+            if (r.failed())
+                Log::warning("updateAccountDataExtended ERROR *********** " + r.error);
+            else if (!r.ok())
+                Log::warning("updateAccountDataExtended ERROR *********** the server refused the record");
+        }));
 }
 
 int uploadsInFlight() {
@@ -118,7 +119,8 @@ Task fetchAfterUploads(std::string nick, ServerRequests::Done<Protocol::AccountR
     }};
     if (uploadsInFlight() > 0) Log::warning("Fetching the account record with an upload still on its way");
     std::optional<Reply<Protocol::AccountRecord>> got;
-    auto fetch = ServerRequests::getAccountDataExtended(nick, [&got](const Reply<Protocol::AccountRecord>& r) { got = r; });
+    auto fetch = ServerRequests::getAccountDataExtended(
+        nick, [&got](const Reply<Protocol::AccountRecord>& r) { got = r; });
     co_await WaitUntil{[&fetch] { return fetch.poll(); }};
     if (got && done) done(*got);
 }

@@ -82,8 +82,10 @@ void buildAccountCreationScene(Scene& s) {
     AccountForm f = buildAccountForm(s, TextCode::CreateAccount);
     auto* c = f.camera->addComponent<NickNameCamera>();
     setUpAccountCamera(*c, f);
-    c->nickNameField = f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
-    c->passwordField = f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
+    c->nickNameField =
+        f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
+    c->passwordField =
+        f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
     c->emailField = f.addField("emailField", "EmailLabel", TextCode::Email, TextCode::Email);
     c->emailField->setContentType(InputField::ContentType::EmailAddress);
     c->infoText = f.addLine("infoText", 19, UiKit::Palette::warning, 48);

@@ -20,13 +20,13 @@
 #include "platform/input/Input.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/system/Device.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/render/Camera.h"
 #include "platform/ui/Text.h"
 #include "play/CameraControl.h"
 #include "play/MarbleLook.h"
@@ -53,7 +53,8 @@ bool TitleCamera::networkDown() const {
 }
 
 void TitleCamera::greet() {
-    if (nickNameText) nickNameText->setText(TavoLocalize::get(TextCode::Greeting) + " " + GameGlobals::playerName + "!");
+    if (nickNameText)
+        nickNameText->setText(TavoLocalize::get(TextCode::Greeting) + " " + GameGlobals::playerName + "!");
 }
 
 void TitleCamera::showBalance() { setAsCurrency(playerCashText.get(), GameGlobals::playerCash); }
@@ -130,7 +131,8 @@ void TitleCamera::update() {
     // Without a network the title says so, and asks again now and then, so
     // the buttons come back with the network.
     if (networkDown()) {
-        if (nickNameText && nickNameText->text() != TavoLocalize::get(349)) nickNameText->setText(TavoLocalize::get(349));
+        if (nickNameText && nickNameText->text() != TavoLocalize::get(349))
+            nickNameText->setText(TavoLocalize::get(349));
         if (Time::time() >= nextProbe_) {
             nextProbe_ = Time::time() + 5;
             getHQMessage();
@@ -141,7 +143,8 @@ void TitleCamera::update() {
     if (backPressed()) {
         // Escape on the title asks first; Escape again (or Cancel) stays.
         if (AlertDialog* d = quitDialog.get())
-            d->showAlert(TavoLocalize::get(TextCode::QuitQuestion), TavoLocalize::get(TextCode::QuitNote), nullptr);
+            d->showAlert(TavoLocalize::get(TextCode::QuitQuestion), TavoLocalize::get(TextCode::QuitNote),
+                         nullptr);
         else
             doQuit();
     } else if (enterPressed()) {
@@ -151,9 +154,7 @@ void TitleCamera::update() {
 
 void TitleCamera::refreshModels() {
     if (marbleModel) marbleModel->setMarbleType(GameGlobals::marbleSelected);
-    const auto pick = [&](int slot) {
-        return abilityMaterials[slot >= 0 && slot < 9 ? slot : 9];
-    };
+    const auto pick = [&](int slot) { return abilityMaterials[slot >= 0 && slot < 9 ? slot : 9]; };
     if (abilityAModel) abilityAModel->setSharedMaterial(pick(GameGlobals::abilityA));
     if (abilityBModel) abilityBModel->setSharedMaterial(pick(GameGlobals::abilityB));
 }
@@ -182,8 +183,12 @@ void TitleCamera::startChallengeRequests() {
 void TitleCamera::createDefaultUser() {
     startTask(ServerRequests::createDefaultUser([this](const Reply<std::string>& r) {
         if (!r.ok()) {
-            Log::warning("createDefaultUser failed: " + (r.failed() ? r.error : std::string("unexpected reply")));
-            if (nickNameText) nickNameText->setText(networkDown() ? TavoLocalize::get(349) : r.failed() ? r.error : TavoLocalize::get(366));
+            Log::warning("createDefaultUser failed: " +
+                         (r.failed() ? r.error : std::string("unexpected reply")));
+            if (nickNameText)
+                nickNameText->setText(networkDown() ? TavoLocalize::get(349)
+                                      : r.failed()  ? r.error
+                                                    : TavoLocalize::get(366));
             return;
         }
         defaultUsername = GameGlobals::playerName = r.value;
@@ -217,20 +222,21 @@ void TitleCamera::getAccountDataExtended(const std::string& nick) {
 }
 
 void TitleCamera::getHQMessage() {
-    startTask(ServerRequests::getHQMessage(TavoLocalize::languageSelected, [this](const Reply<std::string>& r) {
-        if (!r.ok()) {
-            Log::warning("getHQMessage failed: " + r.error);
-            state = 0;
-            return;
-        }
-        HQMessage = r.value;
-        // No message, no empty box.
-        if (HQPanel) HQPanel->setActive(!HQMessage.empty());
-        if (TextScrollBox* box = HQBox.get())
-            box->setText(HQMessage);
-        else if (HQText)
-            HQText->setText(TextScrollBox::capped(HQMessage));
-    }));
+    startTask(
+        ServerRequests::getHQMessage(TavoLocalize::languageSelected, [this](const Reply<std::string>& r) {
+            if (!r.ok()) {
+                Log::warning("getHQMessage failed: " + r.error);
+                state = 0;
+                return;
+            }
+            HQMessage = r.value;
+            // No message, no empty box.
+            if (HQPanel) HQPanel->setActive(!HQMessage.empty());
+            if (TextScrollBox* box = HQBox.get())
+                box->setText(HQMessage);
+            else if (HQText)
+                HQText->setText(TextScrollBox::capped(HQMessage));
+        }));
 }
 
 void TitleCamera::getChallenge() {
@@ -294,15 +300,16 @@ void TitleCamera::doQuit() { Device::quit(); }
 namespace {
 
 std::array<std::shared_ptr<Material>, 10> makeAbilityMaterials() {
-    const Color colours[10] = {{1.0f, 0.35f, 0.3f, 1}, {1.0f, 0.65f, 0.2f, 1}, {1.0f, 0.9f, 0.3f, 1},
-                               {0.4f, 1.0f, 0.45f, 1}, {0.3f, 0.9f, 1.0f, 1},  {0.35f, 0.5f, 1.0f, 1},
-                               {0.7f, 0.4f, 1.0f, 1},  {1.0f, 0.45f, 0.85f, 1}, {0.9f, 0.95f, 1.0f, 1},
+    const Color colours[10] = {{1.0f, 0.35f, 0.3f, 1},  {1.0f, 0.65f, 0.2f, 1},  {1.0f, 0.9f, 0.3f, 1},
+                               {0.4f, 1.0f, 0.45f, 1},  {0.3f, 0.9f, 1.0f, 1},   {0.35f, 0.5f, 1.0f, 1},
+                               {0.7f, 0.4f, 1.0f, 1},   {1.0f, 0.45f, 0.85f, 1}, {0.9f, 0.95f, 1.0f, 1},
                                {0.25f, 0.27f, 0.32f, 1}};
     std::array<std::shared_ptr<Material>, 10> out;
     for (int i = 0; i < 10; ++i) {
         out[i] = Material::create("Ability" + std::to_string(i), colours[i]);
         out[i]->setGlossiness(0.9f);
-        if (i < 9) out[i]->setEmission(Color(colours[i].r * 0.35f, colours[i].g * 0.35f, colours[i].b * 0.35f, 1));
+        if (i < 9)
+            out[i]->setEmission(Color(colours[i].r * 0.35f, colours[i].g * 0.35f, colours[i].b * 0.35f, 1));
     }
     return out;
 }
@@ -342,10 +349,11 @@ void buildTitleScene(Scene& s) {
     const float gap = Input::touchDevice() ? 12.0f : 10.0f;
 
     // The game's name over the menu column.
-    label(ui.safe, "GameTitle", Place{{0, 1}, {0, 1}, {44, -26}, {420, 90}}, "MARBLE", 72, TextAnchor::MiddleLeft,
-          Palette::text);
+    label(ui.safe, "GameTitle", Place{{0, 1}, {0, 1}, {44, -26}, {420, 90}}, "MARBLE", 72,
+          TextAnchor::MiddleLeft, Palette::text);
 
-    Image* menu = panel(ui.safe, "MenuPanel", Place{{0, 0.5f}, {0, 0.5f}, {36, -30}, {320, 6 * (row + gap) + 22}});
+    Image* menu =
+        panel(ui.safe, "MenuPanel", Place{{0, 0.5f}, {0, 0.5f}, {36, -30}, {320, 6 * (row + gap) + 22}});
     GameObject* col = &menu->gameObject();
     float y = -16;
     const auto menuButton = [&](const char* name, int code, Style style, void (TitleCamera::*fn)()) {
@@ -358,42 +366,48 @@ void buildTitleScene(Scene& s) {
     menuButton("TracksButton", TextCode::Tracks, Style::Normal, &TitleCamera::doTracks);
     menuButton("BaseButton", TextCode::Base, Style::Normal, &TitleCamera::doBase);
     menuButton("ScoresButton", TextCode::Scores, Style::Normal, &TitleCamera::doScores);
-    GUIButton* account = menuButton("AccountButton", TextCode::Account, Style::Normal, &TitleCamera::doAccount);
+    GUIButton* account =
+        menuButton("AccountButton", TextCode::Account, Style::Normal, &TitleCamera::doAccount);
     // The account button carries its own picture beside the caption.
-    title->AccountImage = icon(&account->gameObject(), "AccountImage", Place{{0, 0.5f}, {0, 0.5f}, {16, 0}, {row * 0.55f, row * 0.55f}},
-                               personIcon());
+    title->AccountImage =
+        icon(&account->gameObject(), "AccountImage",
+             Place{{0, 0.5f}, {0, 0.5f}, {16, 0}, {row * 0.55f, row * 0.55f}}, personIcon());
     title->AccountText = account->textObject.get();
     menuButton("QuitButton", TextCode::Quit, Style::Quiet, &TitleCamera::doQuit);
     // The daily challenge shows under the balance once the server says it is open.
-    GUIButton* challenge = button(ui.safe, "challengeOpenButton", Place{{1, 1}, {1, 1}, {-30, -146}, {420, row}},
-                                  TextCode::DailyChallenge, Style::Normal, [title](int) { title->doChallenge(); });
+    GUIButton* challenge =
+        button(ui.safe, "challengeOpenButton", Place{{1, 1}, {1, 1}, {-30, -146}, {420, row}},
+               TextCode::DailyChallenge, Style::Normal, [title](int) { title->doChallenge(); });
     challenge->normalCol = Color(0.55f, 0.3f, 0.85f, 0.95f);
     challenge->hilightCol = Color(0.7f, 0.45f, 1.0f, 1);
     title->challengeOpenButton = &challenge->gameObject();
     title->challengeOpenButtonText = challenge->textObject.get();
-    icon(&challenge->gameObject(), "ChallengeIcon", Place{{0, 0.5f}, {0, 0.5f}, {14, 0}, {row * 0.6f, row * 0.6f}}, starIcon());
+    icon(&challenge->gameObject(), "ChallengeIcon",
+         Place{{0, 0.5f}, {0, 0.5f}, {14, 0}, {row * 0.6f, row * 0.6f}}, starIcon());
 
     // Who plays, and the balance.
     Image* player = panel(ui.safe, "PlayerPanel", Place{{1, 1}, {1, 1}, {-30, -26}, {420, 104}});
-    title->nickNameText = label(&player->gameObject(), "nickNameText", Place{{0, 1}, {0, 1}, {22, -12}, {380, 40}}, "", 26,
-                                TextAnchor::MiddleLeft);
+    title->nickNameText = label(&player->gameObject(), "nickNameText",
+                                Place{{0, 1}, {0, 1}, {22, -12}, {380, 40}}, "", 26, TextAnchor::MiddleLeft);
     icon(&player->gameObject(), "CashIcon", Place{{0, 0}, {0, 0}, {20, 12}, {36, 36}}, gemIcon());
-    title->playerCashText = label(&player->gameObject(), "playerCashText", Place{{0, 0}, {0, 0}, {64, 10}, {330, 40}}, "",
-                                  28, TextAnchor::MiddleLeft, Palette::accent);
+    title->playerCashText =
+        label(&player->gameObject(), "playerCashText", Place{{0, 0}, {0, 0}, {64, 10}, {330, 40}}, "", 28,
+              TextAnchor::MiddleLeft, Palette::accent);
 
     // The server's message, whole, in a box that scrolls.
     Image* news = panel(ui.safe, "HQPanel", Place{{1, 0}, {1, 0}, {-30, 70}, {420, 300}});
-    localLabel(&news->gameObject(), "HQTitle", Place{{0, 1}, {0, 1}, {22, -10}, {376, 36}}, TextCode::News, 22,
-               TextAnchor::MiddleLeft, Palette::gold);
+    localLabel(&news->gameObject(), "HQTitle", Place{{0, 1}, {0, 1}, {22, -10}, {376, 36}}, TextCode::News,
+               22, TextAnchor::MiddleLeft, Palette::gold);
     Text* hq = label(&news->gameObject(), "HQText", Place{{0, 1}, {0, 1}, {22, -50}, {366, 232}}, "", 18,
                      TextAnchor::UpperLeft, Palette::dim);
     hq->gameObject().getComponent<FitText>()->setEnabled(false);  // it scrolls instead of shrinking
     title->HQText = hq;
     auto* box = news->gameObject().addComponent<TextScrollBox>();
     box->view = hq;
-    Image* track = panel(&news->gameObject(), "HQScrollTrack", Place{{1, 0.5f}, {1, 0.5f}, {-8, -20}, {6, 232}},
-                         Color(1, 1, 1, 0.08f));
-    GameObject* thumb = UiKit::box(&track->gameObject(), "HQScrollThumb", Place{{1, 1}, {1, 1}, {0, 0}, {6, 0}});
+    Image* track = panel(&news->gameObject(), "HQScrollTrack",
+                         Place{{1, 0.5f}, {1, 0.5f}, {-8, -20}, {6, 232}}, Color(1, 1, 1, 0.08f));
+    GameObject* thumb =
+        UiKit::box(&track->gameObject(), "HQScrollThumb", Place{{1, 1}, {1, 1}, {0, 0}, {6, 0}});
     auto* thumbImg = thumb->addComponent<Image>(roundedTexture());
     thumbImg->setColor(Color(0.35f, 0.85f, 1.0f, 0.7f));
     thumb->getComponent<RectTransform>()->setAnchors(Vec2(0, 0), Vec2(1, 1));
@@ -412,42 +426,49 @@ void buildTitleScene(Scene& s) {
     Root top = makeRoot(s, 10);
     top.canvas->setName("DialogCanvas");
     {
-        GameObject* shade = UiKit::box(top.safe, "StartupShade", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4000, 4000}});
+        GameObject* shade =
+            UiKit::box(top.safe, "StartupShade", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4000, 4000}});
         shade->addComponent<Image>()->setColor(Color(0, 0, 0, 0.55f));
-        Image* p = panel(top.safe, "startupAlert", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {640, 300}}, Palette::glassLight);
+        Image* p = panel(top.safe, "startupAlert", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {640, 300}},
+                         Palette::glassLight);
         auto* alert = p->gameObject().addComponent<StartupAlert>();
         alert->AlertObject = shade;
-        alert->TitleObject = &localLabel(&p->gameObject(), "StartupTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {590, 44}},
-                                         TextCode::TemporaryAccount, 28, TextAnchor::MiddleCenter, Palette::gold)
-                                  ->gameObject();
-        Text* content = label(&p->gameObject(), "StartupText", Place{{0.5f, 1}, {0.5f, 1}, {0, -70}, {590, 130}}, "", 22,
-                              TextAnchor::UpperCenter);
+        alert->TitleObject =
+            &localLabel(&p->gameObject(), "StartupTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {590, 44}},
+                        TextCode::TemporaryAccount, 28, TextAnchor::MiddleCenter, Palette::gold)
+                 ->gameObject();
+        Text* content =
+            label(&p->gameObject(), "StartupText", Place{{0.5f, 1}, {0.5f, 1}, {0, -70}, {590, 130}}, "", 22,
+                  TextAnchor::UpperCenter);
         alert->TextObject = &content->gameObject();
         alert->AlertContentText = content;
-        GUIButton* ok = button(&p->gameObject(), "StartupOK", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {220, row}}, TextCode::OK,
-                               Style::Primary, [alert](int) { alert->doAlertOK(); });
+        GUIButton* ok =
+            button(&p->gameObject(), "StartupOK", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {220, row}},
+                   TextCode::OK, Style::Primary, [alert](int) { alert->doAlertOK(); });
         alert->OKObject = &p->gameObject();
         (void)ok;
         title->startupAlert = alert;
     }
     {
-        GameObject* shade = UiKit::box(top.safe, "QuitShade", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4000, 4000}});
+        GameObject* shade =
+            UiKit::box(top.safe, "QuitShade", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4000, 4000}});
         shade->addComponent<Image>()->setColor(Color(0, 0, 0, 0.55f));
-        Image* p = panel(top.safe, "quitDialog", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {560, 250}}, Palette::glassLight);
+        Image* p = panel(top.safe, "quitDialog", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {560, 250}},
+                         Palette::glassLight);
         auto* dlg = p->gameObject().addComponent<AlertDialog>();
         dlg->AlertObject = shade;
-        Text* t = label(&p->gameObject(), "QuitTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -20}, {510, 44}}, "", 30,
-                        TextAnchor::MiddleCenter, Palette::gold);
-        Text* c = label(&p->gameObject(), "QuitText", Place{{0.5f, 1}, {0.5f, 1}, {0, -72}, {510, 70}}, "", 20,
-                        TextAnchor::UpperCenter);
+        Text* t = label(&p->gameObject(), "QuitTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -20}, {510, 44}}, "",
+                        30, TextAnchor::MiddleCenter, Palette::gold);
+        Text* c = label(&p->gameObject(), "QuitText", Place{{0.5f, 1}, {0.5f, 1}, {0, -72}, {510, 70}}, "",
+                        20, TextAnchor::UpperCenter);
         dlg->TitleObject = &t->gameObject();
         dlg->TextObject = &c->gameObject();
         dlg->AlertTitleText = t;
         dlg->AlertContentText = c;
-        button(&p->gameObject(), "QuitOK", Place{{0.5f, 0}, {1, 0}, {-10, 22}, {200, row}}, TextCode::Quit, Style::Danger,
-               [dlg](int) { dlg->doAlertOK(); });
-        button(&p->gameObject(), "QuitCancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {200, row}}, TextCode::Cancel, Style::Normal,
-               [dlg](int) { dlg->doAlertCancel(); });
+        button(&p->gameObject(), "QuitOK", Place{{0.5f, 0}, {1, 0}, {-10, 22}, {200, row}}, TextCode::Quit,
+               Style::Danger, [dlg](int) { dlg->doAlertOK(); });
+        button(&p->gameObject(), "QuitCancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {200, row}},
+               TextCode::Cancel, Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
         dlg->OKObject = &p->gameObject();
         dlg->alertCallback = [](int answer) {
             if (answer == 1) Device::quit();

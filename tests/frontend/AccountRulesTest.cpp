@@ -14,14 +14,18 @@ TEST_F(FrontendTest, CreationLengthsAtTheirEdges) {
         const char *nick, *pass, *email;
         bool passes;
     } cases[] = {
-        {"ab", "password", "a@b.cd", false},        {"abc", "password", "a@b.cd", true},
-        {"abcdefghijklmnopqrs", "password", "a@b.cd", true},  // 19
+        {"ab", "password", "a@b.cd", false},
+        {"abc", "password", "a@b.cd", true},
+        {"abcdefghijklmnopqrs", "password", "a@b.cd", true},    // 19
         {"abcdefghijklmnopqrst", "password", "a@b.cd", false},  // 20
-        {"abc", "passwor", "a@b.cd", false},        {"abc", "password", "a@b.c", false},  // five letters
-        {"äöü", "pässwörd", "ä@b.cd", true},        // letters, not bytes
-        {"a•b", "password", "a@b.cd", false},       {"a,b", "password", "a@b.cd", false},
+        {"abc", "passwor", "a@b.cd", false},
+        {"abc", "password", "a@b.c", false},  // five letters
+        {"äöü", "pässwörd", "ä@b.cd", true},  // letters, not bytes
+        {"a•b", "password", "a@b.cd", false},
+        {"a,b", "password", "a@b.cd", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(checkCreation(c.nick, c.pass, c.email).empty(), c.passes) << c.nick << " " << c.email;
+    for (const auto& c : cases)
+        EXPECT_EQ(checkCreation(c.nick, c.pass, c.email).empty(), c.passes) << c.nick << " " << c.email;
 }
 
 TEST_F(FrontendTest, TheLastFailingCheckIsTheOneShownAndFocused) {
@@ -49,7 +53,8 @@ TEST_F(FrontendTest, APasswordChangeWithAShortDifferentFirstShowsTheLengthMessag
 }
 
 TEST_F(FrontendTest, MigrationUsesItsOwnWords) {
-    EXPECT_EQ(lastMessage(checkMigration("abc", "password", "abcdef")), "This email appears to be invalid, missing .");
+    EXPECT_EQ(lastMessage(checkMigration("abc", "password", "abcdef")),
+              "This email appears to be invalid, missing .");
     EXPECT_EQ(lastMessage(checkMigration("abc", "password", "a@b.c")), "This email appears to be invalid");
 }
 

@@ -15,9 +15,7 @@
 TEST(FadeCurves, FromBlackAndToBlackThroughTheMiddleKey) {
     const KeyCurve in = FadeCameraScript::defaultFadeIn();
     const KeyCurve out = FadeCameraScript::defaultFadeOut();
-    const struct {
-        float t, in, out;
-    } keys[] = {{0, 1, 0}, {2.5f, 0.5f, 0.5f}, {5, 0, 1}, {7, 0, 1}};
+    const struct { float t, in, out; } keys[] = {{0, 1, 0}, {2.5f, 0.5f, 0.5f}, {5, 0, 1}, {7, 0, 1}};
     for (const auto& k : keys) {
         EXPECT_NEAR(in.evaluate(k.t), k.in, 1e-5f) << k.t;
         EXPECT_NEAR(out.evaluate(k.t), k.out, 1e-5f) << k.t;
@@ -119,7 +117,8 @@ TEST_F(FrontendTest, TheSplashHoldsEachPictureItsDelayThenOpensTheTitle) {
     PreludeCamera* p = nullptr;
     open("Intro", [&](Scene& s) {
         p = s.createObject("Main Camera")->addComponent<PreludeCamera>();
-        for (int i = 0; i < 2; ++i) p->images.push_back(s.createObject("Splash" + std::to_string(i))->addComponent<Image>());
+        for (int i = 0; i < 2; ++i)
+            p->images.push_back(s.createObject("Splash" + std::to_string(i))->addComponent<Image>());
         p->delays = {1, 3};
         p->englishFileObject = "STR001 Play\n";
         p->englishFile = s.createObject("EnglishFile")->addComponent<Text>();

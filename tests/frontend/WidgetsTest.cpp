@@ -15,8 +15,14 @@ TEST(Currency, DotsBeforeThousandsAndMillions) {
     const struct {
         long long v;
         const char* text;
-    } cases[] = {{0, "0"},          {999, "999"},         {1000, "1.000"},         {131500, "131.500"},
-                 {999999, "999.999"}, {1000000, "1.000.000"}, {1234567, "1.234.567"}, {1000000000, "1000.000.000"}};
+    } cases[] = {{0, "0"},
+                 {999, "999"},
+                 {1000, "1.000"},
+                 {131500, "131.500"},
+                 {999999, "999.999"},
+                 {1000000, "1.000.000"},
+                 {1234567, "1.234.567"},
+                 {1000000000, "1000.000.000"}};
     for (const auto& c : cases) EXPECT_EQ(formatCurrency(c.v), c.text) << c.v;
 }
 
@@ -122,8 +128,8 @@ TEST_F(ButtonTest, LevelButtonsColourByTheLevelsStatus) {
         const char* name;
         Color want;
     } cases[] = {
-        {3, "S1", {1, 0, 0, 0.5f}},   {3, "S2", {0, 0.5f, 0, 0.5f}},   {3, "S3", {0.8f, 0.8f, 0, 0.5f}},
-        {2, "S1", {1, 0, 0, 0.7f}},   {2, "S2", {0, 0.7f, 0, 0.7f}},   {2, "S3", {1, 1, 0, 0.8f}},
+        {3, "S1", {1, 0, 0, 0.5f}}, {3, "S2", {0, 0.5f, 0, 0.5f}}, {3, "S3", {0.8f, 0.8f, 0, 0.5f}},
+        {2, "S1", {1, 0, 0, 0.7f}}, {2, "S2", {0, 0.7f, 0, 0.7f}}, {2, "S3", {1, 1, 0, 0.8f}},
     };
     for (const auto& c : cases) {
         GUIButton* b = nullptr;
@@ -164,9 +170,9 @@ TEST(SwipeRule, ThresholdAndAxis) {
         Vec2 to;
         Swipe want;
     } cases[] = {
-        {{108, 108}, Swipe::Tap},     {{109, 108}, Swipe::Right},  {{-109, 108}, Swipe::Left},
-        {{200, 200}, Swipe::Up},      {{-200, -200}, Swipe::Down}, {{0, 109}, Swipe::Up},
-        {{0, -109}, Swipe::Down},     {{-5, 2}, Swipe::Tap},
+        {{108, 108}, Swipe::Tap}, {{109, 108}, Swipe::Right},  {{-109, 108}, Swipe::Left},
+        {{200, 200}, Swipe::Up},  {{-200, -200}, Swipe::Down}, {{0, 109}, Swipe::Up},
+        {{0, -109}, Swipe::Down}, {{-5, 2}, Swipe::Tap},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classifySwipe(Vec2(500, 300), Vec2(500, 300) + c.to, d), c.want) << c.to.x << "," << c.to.y;

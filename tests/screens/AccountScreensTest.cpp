@@ -1,7 +1,6 @@
 // The boot, the title and the account screens played by scripts, headless,
 // against the game's built-in server and against a real marble-server.
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -54,7 +53,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Plays a script headless with the data folder `data`; `server` empty: the built-in one.
-    Outcome play(const std::string& script, const std::string& data = "data", const std::string& server = "") {
+    Outcome play(const std::string& script, const std::string& data = "data",
+                 const std::string& server = "") {
         const auto file = writeFile(dir_ / ("play" + std::to_string(++runs_) + ".script"), script);
         std::string args = "--headless --data-dir " + (dir_ / data).string() + " --script " + file.string();
         if (!server.empty()) args += " --server " + server;
@@ -80,8 +80,10 @@ TEST_F(AccountScreens, FirstRunMakesOneTemporaryAccountAndLaterRunsUseIt) {
     EXPECT_NE(nick, "<none>");
     EXPECT_EQ(pref("data", "PlayerName"), nick);
 
-    Outcome later = play("wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello " + nick +
-                         "!\nclick AccountButton\nwait-scene AccountEditing\nwait 1\nexpect-text nickNameField " + nick + "\n");
+    Outcome later =
+        play("wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello " + nick +
+             "!\nclick AccountButton\nwait-scene AccountEditing\nwait 1\nexpect-text nickNameField " + nick +
+             "\n");
     EXPECT_EQ(later.status, 0) << later.output;
     EXPECT_EQ(pref("data", "DefaultName"), nick);
     EXPECT_EQ(pref("data", "PlayerName"), nick);
@@ -93,21 +95,23 @@ TEST_F(AccountScreens, FirstRunMakesOneTemporaryAccountAndLaterRunsUseIt) {
 
 TEST_F(AccountScreens, WithoutTheServerTheTitleSaysSoAndItsButtonsWait) {
     const std::string dead = "http://127.0.0.1:" + std::to_string(freeLoopbackPort());
-    Outcome r = play("wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 2\n"
-                     "expect-text nickNameText No internet connection!\n"
-                     "click TracksButton\nwait 0.5\nexpect-scene Title\n"
-                     "click AccountButton\nwait 0.5\nexpect-scene Title\n"
-                     "click PlayButton\nwait 1\nexpect-scene Title\n"
-                     "expect-text nickNameText No internet connection!\n",
-                     "data", dead);
+    Outcome r = play(
+        "wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 2\n"
+        "expect-text nickNameText No internet connection!\n"
+        "click TracksButton\nwait 0.5\nexpect-scene Title\n"
+        "click AccountButton\nwait 0.5\nexpect-scene Title\n"
+        "click PlayButton\nwait 1\nexpect-scene Title\n"
+        "expect-text nickNameText No internet connection!\n",
+        "data", dead);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(pref("data", "DefaultName"), "<none>");
     EXPECT_EQ(pref("data", "PlayerName"), "<none>");
 }
 
 TEST_F(AccountScreens, EscapeOnTheTitleAsksBeforeQuitting) {
-    Outcome stay = play(kFirstRunToTitle + "key Escape\nwait 0.2\nexpect-text QuitTitle Quit the game?\n"
-                                           "key Escape\nwait 0.2\nexpect-scene Title\nclick PlayButton\n");
+    Outcome stay = play(kFirstRunToTitle +
+                        "key Escape\nwait 0.2\nexpect-text QuitTitle Quit the game?\n"
+                        "key Escape\nwait 0.2\nexpect-scene Title\nclick PlayButton\n");
     // Play opens the first track, which a later part of the game builds: the title stays.
     EXPECT_EQ(stay.status, 0) << stay.output;
     Outcome quit = play(kFirstRunToTitle + "key Escape\nwait 0.2\nclick QuitOK\nwait 5\n", "other");
@@ -121,7 +125,8 @@ TEST_F(AccountScreens, CreationChecksEveryFieldInOrder) {
     };
     const Case cases[] = {
         {"ab", "password1", "me@example.org", "Nickname must be at least 3 characters long"},
-        {"abcdefghijklmnopqrst", "password1", "me@example.org", "Nickname must be less than 20 characters long"},
+        {"abcdefghijklmnopqrst", "password1", "me@example.org",
+         "Nickname must be less than 20 characters long"},
         {"al,ice", "password1", "me@example.org", "A nickname cannot contain a comma, a dash or a bullet"},
         {"al-ice", "password1", "me@example.org", "A nickname cannot contain a comma, a dash or a bullet"},
         {"alice", "passwor", "me@example.org", "Password must be at least 8 characters long"},
@@ -134,7 +139,8 @@ TEST_F(AccountScreens, CreationChecksEveryFieldInOrder) {
     std::string script = kToCreation;
     for (const Case& c : cases) {
         script += fill("nickNameField", c.nick) + fill("passwordField", c.pass) + fill("emailField", c.email);
-        script += "click OKButton\nwait 0.3\nexpect-scene AccountCreation\nexpect-text infoText " + std::string(c.message) + "\n";
+        script += "click OKButton\nwait 0.3\nexpect-scene AccountCreation\nexpect-text infoText " +
+                  std::string(c.message) + "\n";
     }
     Outcome r = play(script);
     EXPECT_EQ(r.status, 0) << r.output;
@@ -147,11 +153,13 @@ TEST_F(AccountScreens, AccountFlowAgainstARealServer) {
     ASSERT_GT(server.port(), 0);
     const std::string url = server.url();
 
-    Outcome created = play(kToCreation + fill("nickNameField", "Marbler") + fill("passwordField", "password1") +
-                               fill("emailField", "marbler@example.org") +
-                               "click OKButton\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Marbler!\n"
-                               "click AccountButton\nwait-scene AccountEditing\nwait 1\nexpect-text emailField marbler@example.org\n",
-                           "one", url);
+    Outcome created =
+        play(kToCreation + fill("nickNameField", "Marbler") + fill("passwordField", "password1") +
+                 fill("emailField", "marbler@example.org") +
+                 "click OKButton\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Marbler!\n"
+                 "click AccountButton\nwait-scene AccountEditing\nwait 1\nexpect-text emailField "
+                 "marbler@example.org\n",
+             "one", url);
     ASSERT_EQ(created.status, 0) << created.output;
     EXPECT_EQ(pref("one", "PlayerName"), "Marbler");
     EXPECT_NE(pref("one", "DefaultName"), "Marbler");  // the temporary account keeps its name
@@ -163,46 +171,51 @@ TEST_F(AccountScreens, AccountFlowAgainstARealServer) {
                          "two", url);
     EXPECT_EQ(taken.status, 0) << taken.output;
 
-    Outcome login = play(kToCreation + "click LoginButton\nwait-scene AccountLogin\n" + fill("nickNameField", "Marbler") +
-                             fill("passwordField", "wrongpass1") +
-                             "click OKButton\nwait 1\nexpect-text infoText Username not found or invalid password!\n" +
-                             fill("passwordField", "short") +
-                             "click OKButton\nwait 0.2\nexpect-text infoText Password must be at least 8 characters long\n" +
-                             fill("passwordField", "password1") +
-                             "key Enter\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Marbler!\n",
-                         "three", url);
+    Outcome login = play(
+        kToCreation + "click LoginButton\nwait-scene AccountLogin\n" + fill("nickNameField", "Marbler") +
+            fill("passwordField", "wrongpass1") +
+            "click OKButton\nwait 1\nexpect-text infoText Username not found or invalid password!\n" +
+            fill("passwordField", "short") +
+            "click OKButton\nwait 0.2\nexpect-text infoText Password must be at least 8 characters long\n" +
+            fill("passwordField", "password1") +
+            "key Enter\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Marbler!\n",
+        "three", url);
     EXPECT_EQ(login.status, 0) << login.output;
     EXPECT_EQ(pref("three", "PlayerName"), "Marbler");
 
-    const std::string toChange = "wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 1\nclick AccountButton\n"
-                                 "wait-scene AccountEditing\nclick ChangePasswordButton\nwait-scene AccountChangePW\n";
-    Outcome change = play(toChange + fill("oldPasswordField", "password1") + fill("newPasswordField1", "newpassword") +
-                              fill("newPasswordField2", "newpasswore") +
-                              "click OKButton\nwait 0.3\nexpect-text infoText The new passwords do not match\n" +
-                              fill("newPasswordField1", "short") +
-                              "click OKButton\nwait 0.3\nexpect-text infoText Password must be at least 8 characters long\n" +
-                              fill("oldPasswordField", "notmypass1") + fill("newPasswordField1", "newpassword") +
-                              fill("newPasswordField2", "newpassword") +
-                              "click OKButton\nwait 1\nexpect-text infoText The old password is not correct\n" +
-                              fill("oldPasswordField", "password1") +
-                              "click OKButton\nwait 1\nexpect-text infoText Password changed!\n"
-                              "wait-scene AccountEditing 4\n",
-                          "three", url);
+    const std::string toChange =
+        "wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 1\nclick AccountButton\n"
+        "wait-scene AccountEditing\nclick ChangePasswordButton\nwait-scene AccountChangePW\n";
+    Outcome change = play(
+        toChange + fill("oldPasswordField", "password1") + fill("newPasswordField1", "newpassword") +
+            fill("newPasswordField2", "newpasswore") +
+            "click OKButton\nwait 0.3\nexpect-text infoText The new passwords do not match\n" +
+            fill("newPasswordField1", "short") +
+            "click OKButton\nwait 0.3\nexpect-text infoText Password must be at least 8 characters long\n" +
+            fill("oldPasswordField", "notmypass1") + fill("newPasswordField1", "newpassword") +
+            fill("newPasswordField2", "newpassword") +
+            "click OKButton\nwait 1\nexpect-text infoText The old password is not correct\n" +
+            fill("oldPasswordField", "password1") +
+            "click OKButton\nwait 1\nexpect-text infoText Password changed!\n"
+            "wait-scene AccountEditing 4\n",
+        "three", url);
     EXPECT_EQ(change.status, 0) << change.output;
 
-    Outcome migrated = play(kFirstRunToTitle + "click AccountButton\nwait-scene AccountEditing\nclick migrateButton\n"
-                                               "wait-scene AccountMigration\n" +
-                                fill("nickNameField", "Marbler") + fill("passwordField", "password2") +
-                                fill("emailField", "m2@example.org") +
-                                "click OKButton\nwait 1\nexpect-text infoText Nickname already taken, choose another\n" +
-                                fill("nickNameField", "Roller") +
-                                "click OKButton\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Roller!\n"
-                                "expect-text playerCashText 20.000\n"
-                                "click AccountButton\nwait-scene AccountEditing\nwait 1\nexpect-text walletField 20.000\n"
-                                "click LogoutButton\nwait-scene Title\n"
-                                "expect-text nickNameText No account yet: create one or log in!\n"
-                                "click AccountButton\nwait-scene AccountCreation\n",
-                            "four", url);
+    Outcome migrated =
+        play(kFirstRunToTitle +
+                 "click AccountButton\nwait-scene AccountEditing\nclick migrateButton\n"
+                 "wait-scene AccountMigration\n" +
+                 fill("nickNameField", "Marbler") + fill("passwordField", "password2") +
+                 fill("emailField", "m2@example.org") +
+                 "click OKButton\nwait 1\nexpect-text infoText Nickname already taken, choose another\n" +
+                 fill("nickNameField", "Roller") +
+                 "click OKButton\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Roller!\n"
+                 "expect-text playerCashText 20.000\n"
+                 "click AccountButton\nwait-scene AccountEditing\nwait 1\nexpect-text walletField 20.000\n"
+                 "click LogoutButton\nwait-scene Title\n"
+                 "expect-text nickNameText No account yet: create one or log in!\n"
+                 "click AccountButton\nwait-scene AccountCreation\n",
+             "four", url);
     EXPECT_EQ(migrated.status, 0) << migrated.output;
     EXPECT_EQ(pref("four", "PlayerName"), "<none>");
 }

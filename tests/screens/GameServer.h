@@ -26,8 +26,9 @@ public:
             dup2(out[1], 1);
             close(out[0]);
             // Scripts make many accounts from one address: no rate limit here.
-            execl(program.c_str(), program.c_str(), "--listen", "127.0.0.1:0", "--db", db.c_str(), "--secret-file",
-                  secret.c_str(), "--rate-limit", "0", "--no-access-log", static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "--listen", "127.0.0.1:0", "--db", db.c_str(),
+                  "--secret-file", secret.c_str(), "--rate-limit", "0", "--no-access-log",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
