@@ -42,6 +42,7 @@
 #include "play/Pickups.h"
 #include "play/PlayButton.h"
 #include "play/PlayPieces.h"
+#include "play/SolutionPlayer.h"
 #include "progress/GameGlobals.h"
 #include "progress/Notification.h"
 #include "progress/ResourceCatalog.h"
@@ -495,6 +496,9 @@ void addFallVolume(Scene& s) {
 }
 
 void buildTrack(Scene& s, int levelNumber) {
+    // Opened by name with no boot scene in the game (a tool, a scripted run):
+    // the level plays on fresh progress instead of sending the player away.
+    if (!TavoLocalize::initialized && !SceneManager::hasScene("Intro")) SolutionPlayer::prepareRun();
     buildTemplate(s, row(levelNumber - 1), false);
     std::string text;
     for (const std::string& line : TavoLevels::lines(levelNumber - 1)) text += line + "\n";
