@@ -16,12 +16,15 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SafeArea.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 #include "progress/LabelLocalizer.h"
+#include "progress/TavoLocalize.h"
 
 namespace UiKit {
 
 namespace {
 constexpr float kPi = 3.14159265f;
+
 
 struct ButtonColours {
     Color normal, hilight, select, text;
@@ -29,67 +32,64 @@ struct ButtonColours {
 ButtonColours coloursFor(Style s) {
     switch (s) {
         case Style::Primary:
-            return {{0.98f, 0.66f, 0.18f, 0.97f},
-                    {1.0f, 0.8f, 0.35f, 1},
-                    {0.8f, 0.5f, 0.1f, 1},
-                    {0.12f, 0.07f, 0.02f, 1}};
+            return {{0.98f, 0.66f, 0.18f, 0.97f}, {1.0f, 0.8f, 0.35f, 1}, {0.8f, 0.5f, 0.1f, 1}, {0.12f, 0.07f, 0.02f, 1}};
         case Style::Quiet:
-            return {{0.25f, 0.3f, 0.42f, 0.7f},
-                    {0.35f, 0.42f, 0.58f, 0.85f},
-                    {0.2f, 0.24f, 0.34f, 0.9f},
-                    Palette::text};
+            return {{0.25f, 0.3f, 0.42f, 0.7f}, {0.35f, 0.42f, 0.58f, 0.85f}, {0.2f, 0.24f, 0.34f, 0.9f}, Palette::text};
         case Style::Danger:
-            return {{0.75f, 0.22f, 0.25f, 0.92f},
-                    {0.9f, 0.32f, 0.34f, 1},
-                    {0.6f, 0.15f, 0.18f, 1},
-                    Palette::text};
+            return {{0.75f, 0.22f, 0.25f, 0.92f}, {0.9f, 0.32f, 0.34f, 1}, {0.6f, 0.15f, 0.18f, 1}, Palette::text};
         default:
-            return {
-                {0.1f, 0.45f, 0.75f, 0.94f}, {0.2f, 0.62f, 0.95f, 1}, {0.06f, 0.3f, 0.55f, 1}, Palette::text};
+            return {{0.1f, 0.45f, 0.75f, 0.94f}, {0.2f, 0.62f, 0.95f, 1}, {0.06f, 0.3f, 0.55f, 1}, Palette::text};
     }
 }
 }  // namespace
 
 Root makeRoot(Scene& scene, int sortingOrder) {
+    ui::CanvasDef cd = ui::defaultCanvasDef();
+    cd.matchWidthOrHeight = 1;  // 720 units high on every screen
+    cd.sortingOrder = sortingOrder;
     Root r;
-    r.canvas = scene.createObject("Canvas");
-    Canvas* c = r.canvas->addComponent<Canvas>();
-    c->setReferenceResolution(Vec2(1280, 720));
-    c->setMatchWidthOrHeight(1);
-    c->setSortingOrder(sortingOrder);
-    r.canvas->addComponent<GraphicRaycaster>();
-    if (!scene.find("EventSystem")) r.events = scene.createObject("EventSystem")->addComponent<EventSystem>();
-    r.safe = scene.createObject("SafeArea", r.canvas);
-    r.safe->addComponent<RectTransform>();
-    r.safe->addComponent<SafeArea>();
+    r.canvas = &ui::createCanvas(scene, cd)->gameObject();
+    r.events = scene.findObjectOfType<EventSystem>(true);
+    r.safe = &ui::createSafeArea(r.canvas)->gameObject();
     return r;
 }
 
 float rowHeight() { return Input::touchDevice() ? 64.0f : 52.0f; }
 
+namespace {
+template <class Def> Def placed(Def d, const std::string& name, const Place& p) {
+    d.name = name;
+    d.anchorMin = d.anchorMax = p.anchor;
+    d.pivot = p.pivot;
+    d.position = p.position;
+    d.size = p.size;
+    return d;
+}
+}  // namespace
+
 GameObject* box(GameObject* parent, const std::string& name, const Place& p) {
-    GameObject* o = parent->scene().createObject(name, parent);
-    o->addComponent<RectTransform>()->place(p.anchor, p.pivot, p.position, p.size);
-    return o;
+    return &ui::createElement(parent, placed(ui::defaultElementDef(), name, p))->gameObject();
 }
 
 Image* panel(GameObject* parent, const std::string& name, const Place& p, Color color) {
-    Image* img = box(parent, name, p)->addComponent<Image>(roundedTexture());
-    img->setColor(color);
-    img->setSliceBorder(Vec4(24));
-    img->setBorderScale(0.5f);
-    return img;
+    ui::ImageDef d = placed(ui::defaultImageDef(), name, p);
+    d.texture = roundedTexture();
+    d.color = color;
+    d.sliceBorder = Vec4(24);
+    d.borderScale = 0.5f;
+    return ui::createImage(parent, d);
 }
 
 Text* label(GameObject* parent, const std::string& name, const Place& p, const std::string& str, int fontSize,
             TextAnchor align, Color color) {
-    GameObject* o = box(parent, name, p);
-    Text* t = o->addComponent<Text>(str, fontSize);
-    t->setAlignment(align);
-    t->setColor(color);
-    t->setShadowOffset(fontSize >= 22 ? 2.0f : 1.0f);
-    t->setRaycastTarget(false);
-    auto* fit = o->addComponent<FitText>();
+    ui::TextDef d = placed(ui::defaultTextDef(), name, p);
+    d.text = str;
+    d.fontSize = fontSize;
+    d.alignment = align;
+    d.color = color;
+    d.shadowOffset = fontSize >= 22 ? 2.0f : 1.0f;
+    Text* t = ui::createText(parent, d);
+    auto* fit = t->gameObject().addComponent<FitText>();
     fit->maxSize = fontSize;
     fit->minSize = std::max(10, fontSize * 11 / 20);
     return t;
@@ -106,9 +106,8 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
                   std::function<void(int)> onSelect) {
     Image* img = panel(parent, name, p, Color::white());
     const ButtonColours c = coloursFor(style);
-    Text* caption =
-        label(&img->gameObject(), "Label", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(20, 6)},
-              "", std::clamp(static_cast<int>(p.size.y * 0.44f), 16, 30), TextAnchor::MiddleCenter, c.text);
+    Text* caption = label(&img->gameObject(), "Label", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(20, 6)},
+                          "", std::clamp(static_cast<int>(p.size.y * 0.44f), 16, 30), TextAnchor::MiddleCenter, c.text);
     caption->setWrap(false);
     caption->setShadowOffset(style == Style::Primary ? 0.0f : 1.5f);
     GUIButton* b = img->gameObject().addComponent<GUIButton>();
@@ -123,22 +122,23 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
     return b;
 }
 
-InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID,
-                  bool password, int characterLimit) {
-    Image* bg = panel(parent, name, p, Palette::field);
-    auto* f = bg->gameObject().addComponent<InputField>();
-    const Place inner{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(28, 4)};
-    Text* ph = localLabel(&bg->gameObject(), "Placeholder", inner, placeholderID, 20, TextAnchor::MiddleLeft,
-                          Color(1, 1, 1, 0.42f));
-    ph->setWrap(false);
-    Text* tx = label(&bg->gameObject(), "Text", inner, "", 21, TextAnchor::MiddleLeft, Palette::text);
-    tx->setShadowOffset(0);
-    tx->setWrap(false);
-    f->setTextComponent(tx);
-    f->setPlaceholder(&ph->gameObject());
-    if (password) f->setContentType(InputField::ContentType::Password);
-    f->setCharacterLimit(characterLimit);
-    bg->gameObject().addComponent<FieldFocusLook>();
+InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID, bool password,
+                  int characterLimit) {
+    ui::InputFieldDef d = placed(ui::defaultInputFieldDef(), name, p);
+    d.texture = roundedTexture();
+    d.sliceBorder = Vec4(24);
+    d.borderScale = 0.5f;
+    d.color = Palette::field;
+    d.placeholder = TavoLocalize::get(placeholderID);
+    d.fontSize = 21;
+    d.textColor = Palette::text;
+    d.placeholderColor = Color(1, 1, 1, 0.42f);
+    d.padding = 14;
+    d.contentType = password ? InputField::ContentType::Password : InputField::ContentType::Standard;
+    d.characterLimit = characterLimit;
+    InputField* f = ui::createInputField(parent, d);
+    if (Text* t = f->textComponent()) t->setWrap(false);
+    f->gameObject().addComponent<FieldFocusLook>();
     return f;
 }
 
