@@ -107,7 +107,7 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
     Image* img = panel(parent, name, p, Color::white());
     const ButtonColours c = coloursFor(style);
     Text* caption = label(&img->gameObject(), "Label", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(20, 6)},
-                          "", std::clamp(static_cast<int>(p.size.y * 0.44f), 16, 30), TextAnchor::MiddleCenter, c.text);
+                          "", std::clamp(static_cast<int>(p.size.y * 0.4f), 16, 24), TextAnchor::MiddleCenter, c.text);
     caption->setWrap(false);
     caption->setShadowOffset(style == Style::Primary ? 0.0f : 1.5f);
     GUIButton* b = img->gameObject().addComponent<GUIButton>();

@@ -219,3 +219,13 @@ TEST_F(AccountScreens, AccountFlowAgainstARealServer) {
     EXPECT_EQ(migrated.status, 0) << migrated.output;
     EXPECT_EQ(pref("four", "PlayerName"), "<none>");
 }
+
+// The walk that takes the pictures of every screen still reaches each of them.
+TEST_F(AccountScreens, TheScreenshotWalkReachesEveryScreen) {
+    std::string walk = readFile(std::string(MARBLE_SOURCE_DIR) + "/tools/screenshots/walk.script");
+    ASSERT_FALSE(walk.empty());
+    // Headless there is no frame to save: the pictures become comments.
+    for (size_t at = 0; (at = walk.find("\nscreenshot ", at)) != std::string::npos;) walk.replace(at, 1, "\n# ");
+    Outcome r = play(walk);
+    EXPECT_EQ(r.status, 0) << r.output;
+}

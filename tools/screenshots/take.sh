@@ -31,12 +31,10 @@ shoot() {
   done
 }
 if [ -z "${DISPLAY:-}" ]; then
-  export -f run shoot
-  export out here build
-  xvfb-run -a -s "-screen 0 2560x1440x24" bash -c shoot
-else
-  shoot
+  # No display: the same script again inside a virtual one.
+  exec xvfb-run -a -s "-screen 0 2560x1440x24" "$0" "$build" "$out"
 fi
+shoot
 # One sheet per mode: a row per language and size, a column per screen.
 for mode in window touch; do
   files=()
