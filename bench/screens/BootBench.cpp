@@ -57,7 +57,8 @@ bool titleInteractive() {
 void BM_BootToInteractiveTitle(benchmark::State& state) {
     Resources::setRoot(std::string(MARBLE_BINARY_DIR) + "/assets");
     Log::setEchoToStderr(false);
-    const auto base = std::filesystem::temp_directory_path() / ("marble-bench-boot-" + std::to_string(getpid()));
+    const auto base =
+        std::filesystem::temp_directory_path() / ("marble-bench-boot-" + std::to_string(getpid()));
     double serverSeconds = 0;
     long frames = 0;
     int run = 0;

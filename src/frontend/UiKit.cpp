@@ -25,20 +25,29 @@ namespace UiKit {
 namespace {
 constexpr float kPi = 3.14159265f;
 
-
 struct ButtonColours {
     Color normal, hilight, select, text;
 };
 ButtonColours coloursFor(Style s) {
     switch (s) {
         case Style::Primary:
-            return {{0.98f, 0.66f, 0.18f, 0.97f}, {1.0f, 0.8f, 0.35f, 1}, {0.8f, 0.5f, 0.1f, 1}, {0.12f, 0.07f, 0.02f, 1}};
+            return {{0.98f, 0.66f, 0.18f, 0.97f},
+                    {1.0f, 0.8f, 0.35f, 1},
+                    {0.8f, 0.5f, 0.1f, 1},
+                    {0.12f, 0.07f, 0.02f, 1}};
         case Style::Quiet:
-            return {{0.25f, 0.3f, 0.42f, 0.7f}, {0.35f, 0.42f, 0.58f, 0.85f}, {0.2f, 0.24f, 0.34f, 0.9f}, Palette::text};
+            return {{0.25f, 0.3f, 0.42f, 0.7f},
+                    {0.35f, 0.42f, 0.58f, 0.85f},
+                    {0.2f, 0.24f, 0.34f, 0.9f},
+                    Palette::text};
         case Style::Danger:
-            return {{0.75f, 0.22f, 0.25f, 0.92f}, {0.9f, 0.32f, 0.34f, 1}, {0.6f, 0.15f, 0.18f, 1}, Palette::text};
+            return {{0.75f, 0.22f, 0.25f, 0.92f},
+                    {0.9f, 0.32f, 0.34f, 1},
+                    {0.6f, 0.15f, 0.18f, 1},
+                    Palette::text};
         default:
-            return {{0.1f, 0.45f, 0.75f, 0.94f}, {0.2f, 0.62f, 0.95f, 1}, {0.06f, 0.3f, 0.55f, 1}, Palette::text};
+            return {
+                {0.1f, 0.45f, 0.75f, 0.94f}, {0.2f, 0.62f, 0.95f, 1}, {0.06f, 0.3f, 0.55f, 1}, Palette::text};
     }
 }
 }  // namespace
@@ -57,7 +66,8 @@ Root makeRoot(Scene& scene, int sortingOrder) {
 float rowHeight() { return Input::touchDevice() ? 64.0f : 52.0f; }
 
 namespace {
-template <class Def> Def placed(Def d, const std::string& name, const Place& p) {
+template <class Def>
+Def placed(Def d, const std::string& name, const Place& p) {
     d.name = name;
     d.anchorMin = d.anchorMax = p.anchor;
     d.pivot = p.pivot;
@@ -106,8 +116,9 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
                   std::function<void(int)> onSelect) {
     Image* img = panel(parent, name, p, Color::white());
     const ButtonColours c = coloursFor(style);
-    Text* caption = label(&img->gameObject(), "Label", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(20, 6)},
-                          "", std::clamp(static_cast<int>(p.size.y * 0.4f), 16, 24), TextAnchor::MiddleCenter, c.text);
+    Text* caption =
+        label(&img->gameObject(), "Label", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(20, 6)},
+              "", std::clamp(static_cast<int>(p.size.y * 0.4f), 16, 24), TextAnchor::MiddleCenter, c.text);
     caption->setWrap(false);
     caption->setShadowOffset(style == Style::Primary ? 0.0f : 1.5f);
     GUIButton* b = img->gameObject().addComponent<GUIButton>();
@@ -122,8 +133,8 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
     return b;
 }
 
-InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID, bool password,
-                  int characterLimit) {
+InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID,
+                  bool password, int characterLimit) {
     ui::InputFieldDef d = placed(ui::defaultInputFieldDef(), name, p);
     d.texture = roundedTexture();
     d.sliceBorder = Vec4(24);

@@ -310,7 +310,8 @@ std::array<std::shared_ptr<Material>, 10> makeAbilityMaterials() {
         out[i] = Material::create("Ability" + std::to_string(i), colours[i]);
         out[i]->setGlossiness(0.9f);
         // Each face of the model carries the ability's picture, as the shop shows it.
-        const std::string picture = i < 9 ? "Abilities/Ability0" + std::to_string(i) : "Abilities/AbilityEmpty";
+        const std::string picture =
+            i < 9 ? "Abilities/Ability0" + std::to_string(i) : "Abilities/AbilityEmpty";
         if (!Resources::resolve(picture, {".png"}).empty()) {
             out[i]->setMainTexture(Resources::loadTexture(picture));
             out[i]->setColor(Color::white());
