@@ -36,8 +36,8 @@ struct Outbox {
     std::string path;
     std::deque<Entry> entries;  // in sending order
     EntryId nextId = 1;
-    std::map<EntryId, State> outcomes;         // of uploads that left the journal this run
-    std::map<EntryId, EntryId> replacedBy;     // record uploads replaced by a newer one
+    std::map<EntryId, State> outcomes;      // of uploads that left the journal this run
+    std::map<EntryId, EntryId> replacedBy;  // record uploads replaced by a newer one
     HttpRequest inFlight;
     EntryId inFlightId = 0;
     Clock::time_point nextTry{};
@@ -77,7 +77,8 @@ json toJson(const Entry& e) {
 }
 
 std::optional<Entry> fromJson(const json& j) {
-    if (!j.is_object() || !j.contains("id") || !j.contains("nick") || !j.contains("kind")) return std::nullopt;
+    if (!j.is_object() || !j.contains("id") || !j.contains("nick") || !j.contains("kind"))
+        return std::nullopt;
     Entry e;
     e.id = j["id"].get<EntryId>();
     e.nick = j["nick"].get<std::string>();
@@ -171,15 +172,17 @@ void take(const HttpRequest& r) {
         // No network or no server: the upload waits for a later try.
         ++e.failures;
         double pause = std::min(kLongestPause, kFirstPause * double(1 << std::min(e.failures - 1, 10)));
-        b.nextTry = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pause));
-        Log::warning(std::string(what(e)) + ": " + (r.error().empty() ? "HTTP " + std::to_string(code) : r.error()) +
+        b.nextTry =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pause));
+        Log::warning(std::string(what(e)) + ": " +
+                     (r.error().empty() ? "HTTP " + std::to_string(code) : r.error()) +
                      "; kept, next try in " + std::to_string(int(pause)) + " s");
         return;
     }
     if (r.isHttpError()) {
         // The server will never take this one (a bad value, or no valid key).
-        Log::error(std::string(what(e)) + " ERROR *********** refused by the server: HTTP " + std::to_string(code) +
-                   " " + r.text().substr(0, 64));
+        Log::error(std::string(what(e)) + " ERROR *********** refused by the server: HTTP " +
+                   std::to_string(code) + " " + r.text().substr(0, 64));
         finishFront(State::Refused);
         return;
     }
@@ -314,8 +317,11 @@ void sendNow() {
 
 Task settle(std::string nick, double maxSeconds, std::function<void(bool allSent)> done) {
     sendNow();
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
-    co_await WaitUntil{[nick, until] { return !pending(nick) || Clock::now() >= until; }};
+    const auto until =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
+    // A named awaitable: GCC 12 destroys a lambda inside a temporary one twice.
+    WaitUntil settled{[nick, until] { return !pending(nick) || Clock::now() >= until; }};
+    co_await settled;
     if (done) done(!pending(nick));
 }
 
@@ -329,8 +335,8 @@ void pump() {
     }
     if (b.entries.empty() || Clock::now() < b.nextTry) return;
     const Entry& e = b.entries.front();
-    const std::string url =
-        e.isRecord ? ServerRequests::recordUploadUrl(e.nick, e.record) : ServerRequests::scoreUploadUrl(e.score);
+    const std::string url = e.isRecord ? ServerRequests::recordUploadUrl(e.nick, e.record)
+                                       : ServerRequests::scoreUploadUrl(e.score);
     b.inFlightId = e.id;
     b.inFlight = Http::get(url, ServerRequests::headersFor(e.nick));
 }

@@ -36,10 +36,10 @@ namespace Outbox {
 using EntryId = int64_t;
 
 enum class State {
-    Waiting,   // in the journal, not answered yet (never failed, or will be retried)
-    Sent,      // the server took it
-    Refused,   // the server refused it; logged and dropped
-    Unknown,   // not an id of this run
+    Waiting,  // in the journal, not answered yet (never failed, or will be retried)
+    Sent,     // the server took it
+    Refused,  // the server refused it; logged and dropped
+    Unknown,  // not an id of this run
 };
 
 // Reads the journal (a missing or unreadable one is logged and starts empty)
