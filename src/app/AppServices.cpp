@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "online/Outbox.h"
 #include "online/ServerConfig.h"
 #include "platform/core/Log.h"
 #include "platform/net/Reachability.h"
@@ -46,6 +47,8 @@ bool startServices(const AppOptions& options) {
         }
     }
     Reachability::setServerAddress(ServerConfig::current().primary);
+    // Uploads of an earlier run that never reached the server go first.
+    Outbox::open(options.dataDir + "/outbox.json");
     return true;
 }
 
