@@ -33,7 +33,7 @@ void rollingStep(benchmark::State& state, float speed) {
     Scene& scene = SceneManager::activeScene();
     GameObject* marble = scene.find("Marble");
     auto* rb = marble->getComponent<RigidBody>();
-    PhysicsWorld& world = scene.physics();
+    PhysicsWorld& world = PhysicsWorld::of(scene);
     int n = 0;
     for (auto _ : state) {
         // Keep it rolling diagonally across the pieces, wrapping at the far side.
@@ -71,7 +71,7 @@ void BM_SwitchingPieceStep300Pieces(benchmark::State& state) {
     Engine::runStepFrames(2);
     Scene& scene = SceneManager::activeScene();
     auto* tile = scene.find("Tile0W (7)")->getComponent<BoxCollider>();
-    PhysicsWorld& world = scene.physics();
+    PhysicsWorld& world = PhysicsWorld::of(scene);
     for (auto _ : state) {
         tile->setEnabled(!tile->enabled());
         world.step(0.02);

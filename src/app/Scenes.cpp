@@ -1,8 +1,10 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
-#include "app/Showcase.h"
+#include "play/LevelScene.h"
+#include "samples/Showcase.h"
 
 void registerAppScenes() {
     registerSandboxScene();
     registerShowcaseScene();
+    LevelScene::registerScenes();
 }

@@ -209,7 +209,7 @@ bool ScriptDriver::runInstant(const Command& c) {
 
 void ScriptDriver::beginTimed(const Command& c) {
     phase_ = 0;
-    startTime_ = Time::timeAsDouble();
+    startTime_ = Time::time();
     if (c.name == "wait") {
         parseFloat(c.args[0], seconds_);
     } else if (c.name == "wait-scene") {
@@ -258,7 +258,7 @@ void pointerUp(Vec2 p) {
 // Each call feeds one frame's worth of input; true once the command is done.
 bool ScriptDriver::stepTimed() {
     const Command& c = *current_;
-    const double elapsed = Time::timeAsDouble() - startTime_;
+    const double elapsed = Time::time() - startTime_;
     if (c.name == "wait") return elapsed + 1e-6 >= seconds_;
     if (c.name == "wait-scene") {
         std::string want = c.rest;
@@ -304,7 +304,7 @@ bool ScriptDriver::stepTimed() {
         if (phase_ == 0) {
             pointerDown(Vec2(x1_, y1_));
             phase_ = 1;
-            startTime_ = Time::timeAsDouble();
+            startTime_ = Time::time();
             return false;
         }
         if (phase_ == 1) {

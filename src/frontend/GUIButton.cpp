@@ -126,7 +126,7 @@ void GUIButton::fixedUpdate() {
     if (state != 1 && state != 2) return;
     const Vec3 current = gameObject().localScale();
     if (current != newScale) {
-        const float t = std::min(10.0f * (Time::time() - startTime), 1.0f);
+        const float t = float(std::min(10.0 * (Time::time() - startTime), 1.0));
         gameObject().setLocalScale(startScale + (newScale - startScale) * t);
     }
     if (state == 2 && gameObject().localScale() == newScale) state = 0;

@@ -33,7 +33,7 @@ public:
     bool animated = false;
     float animScale = 1, animAlpha = 1;
     Vec3 startScale{1}, newScale{1};
-    float startTime = 0;
+    double startTime = 0;
     int state = 0;  // 0 idle, 1 growing under the pointer, 2 shrinking back
     bool inside = false;
     int callBackParam = 0;
@@ -65,7 +65,6 @@ public:
     static int levelNumberFromName(const std::string& name);
 
 protected:
-
 private:
     void setImageColor(Color c);
     static bool mobile();

@@ -22,7 +22,7 @@ public:
     ObjectRef<Image> icon;        // the emblem picture, or none
     int achievementCode = -1;
     int state = NotificationSlide::Idle;
-    float startTime = 0;     // s of game time
+    double startTime = 0;    // s of game time
     float offPositionX = 0;  // hidden and shown x, relative to the safe area's right edge (editor)
     float onPositionX = 0;
     float offRealPositionX = 0;  // the same in the panel's local space

@@ -9,13 +9,13 @@ void NotificationSlide::restart(float offPositionX, float onPositionX, float rig
     state = Idle;
 }
 
-void NotificationSlide::show(int code, float now) {
+void NotificationSlide::show(int code, double now) {
     state = Waiting;
     startTime = now;
     achievementCode = code;
 }
 
-int NotificationSlide::step(float now) {
+int NotificationSlide::step(double now) {
     switch (state) {
         case Waiting:
             if (now - startTime > kWaitSeconds) state = SlidingIn;

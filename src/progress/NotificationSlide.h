@@ -15,7 +15,7 @@ public:
     enum State { Idle = 0, Waiting = 1, SlidingIn = 2, Shown = 3, SlidingOut = 4 };
 
     int state = Idle;
-    float startTime = 0;  // s of game time
+    double startTime = 0;  // s of game time
     int achievementCode = -1;
     float offRealPositionX = 0;  // the panel's x when hidden and when shown, local space
     float onRealPositionX = 0;
@@ -23,9 +23,9 @@ public:
 
     // Off and on positions relative to the safe area's right edge `rightEdgeX`; hides the panel.
     void restart(float offPositionX, float onPositionX, float rightEdgeX);
-    void show(int code, float now);
+    void show(int code, double now);
     void hide() { state = Shown; }
     bool isComplete() const { return state == Idle; }
     // One physics step at time `now`. Returns the achievement to grant, or -1.
-    int step(float now);
+    int step(double now);
 };

@@ -152,7 +152,7 @@ TEST_F(EngineTest, RollingAcrossFlushPiecesDoesNotHop) {
         const std::string what = std::to_string(int(c.speed)) + " units per second" + (c.soloTile ? ", solo tile" : "");
         EXPECT_GE(ball->position().z, 30) << what;
         EXPECT_LT(hi - lo, c.tolerance) << what;
-        EXPECT_EQ(scene().physics().stats().mergedColliders, c.soloTile ? 9 : 10);
+        EXPECT_EQ(PhysicsWorld::of(scene()).stats().mergedColliders, c.soloTile ? 9 : 10);
         // The end of the row is a real edge: the marble rolls off it and falls.
         Engine::runStepFrames(100);
         EXPECT_LT(ball->position().y, -1.0f) << what;
@@ -177,10 +177,11 @@ TEST_F(EngineTest, FastSphereDoesNotPassThroughAThinPiece) {
 TEST_F(EngineTest, BodyChildOfAKinematicPistonRidesWithIt) {
     // A piston 6 units under the start rises 7 units in 2 s carrying the marble.
     struct Piston : Component {
-        float startY = -6, t0 = -1;
+        float startY = -6;
+        double t0 = -1;
         void fixedUpdate() override {
             if (t0 < 0) t0 = Time::time();
-            const float k = std::min(1.0f, (Time::time() - t0) / 2.0f);
+            const float k = float(std::min(1.0, (Time::time() - t0) / 2.0));
             gameObject().setPosition(Vec3(0, startY + 7 * k, 0));
         }
     };
@@ -218,12 +219,12 @@ TEST_F(EngineTest, DisabledCollidersAndInactiveObjectsLeaveTheWorld) {
     Engine::runStepFrames(20);
     EXPECT_LT(ball->position().y, 0.0f);
     // A piece that switches leaves the merged mesh once, not at every switch.
-    const int rebuilds = scene().physics().stats().mergedRebuilds;
+    const int rebuilds = PhysicsWorld::of(scene()).stats().mergedRebuilds;
     for (int i = 0; i < 6; ++i) {
         floor->getComponent<BoxCollider>()->setEnabled(i % 2 == 0);
         Engine::runStepFrames(1);
     }
-    EXPECT_LE(scene().physics().stats().mergedRebuilds, rebuilds + 1);
+    EXPECT_LE(PhysicsWorld::of(scene()).stats().mergedRebuilds, rebuilds + 1);
     floor->getComponent<BoxCollider>()->setEnabled(false);
     EXPECT_FALSE(Physics::raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), nullptr, 3));
     const float y = ball->position().y;

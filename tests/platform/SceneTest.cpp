@@ -206,9 +206,9 @@ TEST_F(EngineTest, DelayedCallsRunOnTimeAndDieWithTheirOwner) {
         owner = s.createObject("A")->addComponent<Marker>();
         doomed = s.createObject("B")->addComponent<Marker>();
     });
-    const double t0 = Time::timeAsDouble();
-    owner->invoke(1.0f, [&] { at.push_back(Time::timeAsDouble() - t0); });
-    owner->invoke(0.5f, [&] { at.push_back(Time::timeAsDouble() - t0); });
+    const double t0 = Time::time();
+    owner->invoke(1.0f, [&] { at.push_back(Time::time() - t0); });
+    owner->invoke(0.5f, [&] { at.push_back(Time::time() - t0); });
     bool ran = false;
     doomed->invoke(0.1f, [&] { ran = true; });
     scene().destroy(&doomed->gameObject());

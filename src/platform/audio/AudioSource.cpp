@@ -29,7 +29,7 @@ void AudioSource::play() {
     stop();
     if (!clip_) return;
     playing_ = true;
-    startTime_ = Time::timeAsDouble();
+    startTime_ = Time::time();
     if (AudioDevice* d = AudioDevice::instance(); d && !d->silent())
         channel_ = d->play(this, *clip_, effectiveVolume(), loop_);
 }
@@ -45,12 +45,12 @@ bool AudioSource::isPlaying() const {
     AudioDevice* d = AudioDevice::instance();
     if (d && !d->silent() && channel_ >= 0) return d->playing(channel_, this);
     // Silent: by game time.
-    return loop_ || Time::timeAsDouble() - startTime_ < clip_->length();
+    return loop_ || Time::time() - startTime_ < clip_->length();
 }
 
 float AudioSource::time() const {
     if (!isPlaying()) return 0;
-    const double t = Time::timeAsDouble() - startTime_;
+    const double t = Time::time() - startTime_;
     const double len = clip_->length();
     return static_cast<float>(len > 0 ? std::fmod(t, len) : 0);
 }

@@ -66,6 +66,13 @@ public:
     virtual void onTriggerStay(Collider& other) {}
     virtual void onTriggerExit(Collider& other) {}
     virtual void onCollisionEnter(const Collision& collision) {}
+    virtual void onCollisionStay(const Collision& collision) {}  // every step while touching
+    virtual void onCollisionExit(const Collision& collision) {}
+
+    // True for a component that moves its object or switches the colliders on
+    // it or below it (platforms, switching tiles, doors): the physics keeps
+    // such pieces out of the merged static mesh from the start.
+    virtual bool movesObject() const { return false; }
 
 protected:
     // Engine-side counterparts of onEnable/onDisable for components that keep
@@ -86,7 +93,6 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
-    friend class PhysicsWorld;
     template <class>
     friend class ObjectRef;
     detail::LifeSlot lifeSlot_;
@@ -111,6 +117,8 @@ concept ComponentHooksVisible = requires {
     &T::onTriggerStay;
     &T::onTriggerExit;
     &T::onCollisionEnter;
+    &T::onCollisionStay;
+    &T::onCollisionExit;
 };
 
 template <class T>
@@ -118,7 +126,7 @@ constexpr unsigned Component::usesOf() {
     static_assert(std::is_base_of_v<Component, T>, "usesOf needs a Component type");
     static_assert(ComponentHooksVisible<T>,
                   "a component's hook overrides (fixedUpdate, update, lateUpdate, onGUI, onTrigger*, "
-                  "onCollisionEnter) must be public and unambiguous, so the engine can see them");
+                  "onCollision*) must be public and unambiguous, so the engine can see them");
     // A hook nobody overrode still has Component's member type.
     unsigned u = 0;
     if (!std::is_same_v<decltype(&T::fixedUpdate), decltype(&Component::fixedUpdate)>) u |= kUsesFixedUpdate;
@@ -129,7 +137,9 @@ constexpr unsigned Component::usesOf() {
         !std::is_same_v<decltype(&T::onTriggerStay), decltype(&Component::onTriggerStay)> ||
         !std::is_same_v<decltype(&T::onTriggerExit), decltype(&Component::onTriggerExit)>)
         u |= kUsesTriggers;
-    if (!std::is_same_v<decltype(&T::onCollisionEnter), decltype(&Component::onCollisionEnter)>)
+    if (!std::is_same_v<decltype(&T::onCollisionEnter), decltype(&Component::onCollisionEnter)> ||
+        !std::is_same_v<decltype(&T::onCollisionStay), decltype(&Component::onCollisionStay)> ||
+        !std::is_same_v<decltype(&T::onCollisionExit), decltype(&Component::onCollisionExit)>)
         u |= kUsesCollisions;
     return u;
 }

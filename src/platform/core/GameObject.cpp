@@ -1,7 +1,8 @@
 #include "platform/core/GameObject.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/core/Scene.h"
 
 GameObject::GameObject(Scene& scene, std::string name, uint64_t id)
@@ -73,8 +74,21 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     }
     ++localVersion_;
     markWorldDirty();
-    scene_->physics().hierarchyChanged(*this);
+    scene_->notifyHierarchyChanged(*this);
     if (wasLive != activeInHierarchy()) refreshLive();
+}
+
+void GameObject::setLayer(int layer) {
+    layer = std::clamp(layer, 0, 31);
+    if (layer == layer_) return;
+    layer_ = layer;
+    scene_->notifyHierarchyChanged(*this);
+}
+
+void GameObject::setKeepsShape(bool on) {
+    if (keepsShape_ == on) return;
+    keepsShape_ = on;
+    markWorldDirty();
 }
 
 GameObject* GameObject::findChild(std::string_view name) const {
@@ -133,6 +147,9 @@ void GameObject::updateWorld() const {
         world_ = parent_->localToWorld() * local;
         worldPosition_ = Vec3(parent_->localToWorld() * Vec4(localPosition_, 1));
         worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+        if (keepsShape_)
+            world_ = glm::translate(Mat4(1), worldPosition_) * glm::mat4_cast(worldRotation_) *
+                     glm::scale(Mat4(1), lossyScale());
     } else {
         world_ = local;
         worldPosition_ = localPosition_;
@@ -188,6 +205,36 @@ void GameObject::lookAt(Vec3 worldTarget, Vec3 worldUp) {
     Vec3 up = worldUp;
     if (glm::length(glm::cross(glm::normalize(dir), glm::normalize(up))) < 1e-6f) up = Vec3(0, 0, 1);
     setRotation(glm::quatLookAtLH(glm::normalize(dir), up));
+}
+
+namespace {
+Quat axisAngle(Vec3 axis, float degrees) {
+    const float len = glm::length(axis);
+    if (len < 1e-9f) return Quat(1, 0, 0, 0);
+    return glm::angleAxis(glm::radians(degrees), axis / len);
+}
+}  // namespace
+
+// In the object's own frame the turn comes after its rotation; in the world's, before.
+void GameObject::rotateAboutOwnAxis(Vec3 ownAxis, float degrees) {
+    setLocalRotation(localRotation_ * axisAngle(ownAxis, degrees));
+}
+
+void GameObject::rotateAboutOwnAxes(Vec3 eulerDegrees) {
+    setLocalRotation(localRotation_ * quatFromEuler(eulerDegrees));
+}
+
+void GameObject::rotateAboutWorldAxis(Vec3 worldAxis, float degrees) {
+    setRotation(axisAngle(worldAxis, degrees) * rotation());
+}
+
+void GameObject::rotateAboutWorldAxes(Vec3 eulerDegrees) {
+    setRotation(quatFromEuler(eulerDegrees) * rotation());
+}
+
+void GameObject::rotateAround(Vec3 worldPoint, Vec3 worldAxis, float degrees) {
+    const Quat q = axisAngle(worldAxis, degrees);
+    setPose(worldPoint + q * (position() - worldPoint), q * rotation());
 }
 
 // ---- components ------------------------------------------------------------

@@ -33,7 +33,7 @@ public:
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer);  // 0 to 31; the physics filters collisions and queries by it
 
     bool activeSelf() const { return active_; }
     bool activeInHierarchy() const;
@@ -76,6 +76,11 @@ public:
     void setPose(Vec3 position, Quat rotation);  // world position and rotation at once
     Vec3 lossyScale() const;                     // world scale, ignoring shear
     const Mat4& localToWorld() const;
+    // An object whose pose is simulated in the world (a dynamic rigid body) keeps
+    // its shape under a non-uniformly scaled parent: its matrix is its world
+    // position, rotation and lossyScale, without the shear the parent would add.
+    bool keepsShape() const { return keepsShape_; }
+    void setKeepsShape(bool on);
     Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -86,6 +91,17 @@ public:
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
     void translate(Vec3 worldDelta) { setPosition(position() + worldDelta); }
     void lookAt(Vec3 worldTarget, Vec3 worldUp = Vec3(0, 1, 0));
+
+    // Turning in place, in degrees. About the object's own axes: its right, up
+    // and forward as they are now (a wheel spinning on its axle, a piece tilting
+    // on itself); about the world's axes: fixed x, y and z whatever the object's
+    // rotation (a turntable). Euler angles apply z, then x, then y.
+    void rotateAboutOwnAxis(Vec3 ownAxis, float degrees);
+    void rotateAboutOwnAxes(Vec3 eulerDegrees);
+    void rotateAboutWorldAxis(Vec3 worldAxis, float degrees);
+    void rotateAboutWorldAxes(Vec3 eulerDegrees);
+    // Orbits a world point about a world axis, turning the object with it.
+    void rotateAround(Vec3 worldPoint, Vec3 worldAxis, float degrees);
 
     uint64_t transformVersion() const { return version_; }
     // Bumped only when this object's own local transform is set (not when a
@@ -122,6 +138,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool active_ = true;
+    bool keepsShape_ = false;
     bool destroyed_ = false;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;

@@ -1,23 +1,33 @@
 #include "platform/core/Scene.h"
 
-#include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/core/Scheduler.h"
-#include "platform/core/ObjectTemplates.h"
-
 #include <algorithm>
 #include <atomic>
 #include <unordered_set>
+
+#include "platform/core/Log.h"
+#include "platform/core/ObjectTemplates.h"
+#include "platform/core/Scheduler.h"
 
 namespace {
 std::atomic<uint64_t> nextObjectId{1};
 }
 
-Scene::Scene(std::string name)
-    : name_(std::move(name)), physics_(std::make_unique<PhysicsWorld>()),
-      scheduler_(std::make_unique<Scheduler>()) {}
+Scene::Scene(std::string name) : name_(std::move(name)), scheduler_(std::make_unique<Scheduler>()) {}
 
-Scene::~Scene() { unloadAll(); }
+Scene::~Scene() {
+    unloadAll();
+    systems_.clear();  // after the objects, whose components still talk to them while leaving
+}
+
+void Scene::notifyHierarchyChanged(GameObject& o) {
+    for (const auto& s : systems_) s->hierarchyChanged(o);
+}
+
+void Scene::runSystemsStep(double dt) {
+    // Index loops: a hook may add a system.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->dispatchEvents();
+}
 
 GameObject* Scene::createObject(std::string name, GameObject* parent) {
     if (parent && &parent->scene() != this) {

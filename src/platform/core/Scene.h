@@ -1,11 +1,10 @@
-// Scene: the objects of one loaded scene, its physics world and its timers.
+// Scene: the objects of one loaded scene, its timers and its systems (such as
+// the physics world, SceneSystem.h).
 //
 // Root objects are kept in creation order (a detached child joins the end).
 // destroy() takes effect at the end of the frame; until then the object reads
 // as isDestroyed() and is skipped by the finders.
 #pragma once
-
-#include "platform/core/GameObject.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-class PhysicsWorld;
+#include "platform/core/GameObject.h"
+#include "platform/core/SceneSystem.h"
+
 class Scheduler;
 
 class Scene {
@@ -49,12 +50,20 @@ public:
     template <class T> T* findObjectOfType(bool includeInactive = false) const;
     template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
 
-    PhysicsWorld& physics() { return *physics_; }
     Scheduler& scheduler() { return *scheduler_; }
+
+    // The scene's system of type T, if one was added.
+    template <class T>
+    T* findSystem() const;
+    // Adds a system; it lives until the scene is left, after its objects.
+    template <class T>
+    T& addSystem(std::unique_ptr<T> system);
+    void notifyHierarchyChanged(GameObject& o);
 
     // Frame phases, driven by the Engine.
     void runStarts();
     void runFixedUpdate();
+    void runSystemsStep(double dt);  // every system's fixedStep, then its events
     void runUpdate();
     void runLateUpdate();
     void runGUI();
@@ -78,13 +87,27 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
-    std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<Scheduler> scheduler_;
+    std::vector<std::unique_ptr<SceneSystem>> systems_;
 
     // Components by hook, rebuilt when components come or go.
     bool listDirty_ = true;
     std::vector<Component*> fixedList_, updateList_, lateList_, guiList_;
 };
+
+template <class T>
+T* Scene::findSystem() const {
+    for (const auto& s : systems_)
+        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T& Scene::addSystem(std::unique_ptr<T> system) {
+    T& out = *system;
+    systems_.push_back(std::move(system));
+    return out;
+}
 
 template <class T> T* Scene::findObjectOfType(bool includeInactive) const {
     for (GameObject* root : roots_)

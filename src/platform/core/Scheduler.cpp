@@ -27,13 +27,13 @@ bool Task::poll() {
 }
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
-    const double deadline = Time::timeAsDouble() + seconds;
-    h.promise().ready = [deadline] { return Time::timeAsDouble() >= deadline; };
+    const double deadline = Time::time() + seconds;
+    h.promise().ready = [deadline] { return Time::time() >= deadline; };
 }
 
 void Scheduler::invoke(const Component* owner, double delaySeconds, std::function<void()> fn) {
     if (!fn) return;
-    calls_.push_back({Time::timeAsDouble() + std::max(0.0, delaySeconds), seq_++, owner, std::move(fn)});
+    calls_.push_back({Time::time() + std::max(0.0, delaySeconds), seq_++, owner, std::move(fn)});
 }
 
 void Scheduler::start(const Component* owner, Task task) {
@@ -65,7 +65,7 @@ void Scheduler::clear() {
 void Scheduler::run() {
     inRun_ = true;
     // Delayed calls that are due, earliest first; calls made now wait a frame.
-    const double now = Time::timeAsDouble();
+    const double now = Time::time();
     std::stable_sort(calls_.begin(), calls_.end(),
                      [](const Call& a, const Call& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     auto firstLater = std::find_if(calls_.begin(), calls_.end(), [now](const Call& c) { return c.due > now; });

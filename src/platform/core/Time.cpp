@@ -14,10 +14,9 @@ Clock clock_;
 }  // namespace
 
 namespace Time {
-float time() { return float(timeAsDouble()); }
-double timeAsDouble() { return clock_.inStep ? clock_.stepTime : clock_.frameTime; }
-float deltaTime() { return clock_.inStep ? kFixedDeltaTime : float(clock_.frameDelta); }
-float fixedDeltaTime() { return kFixedDeltaTime; }
+double time() { return clock_.inStep ? clock_.stepTime : clock_.frameTime; }
+float deltaTime() { return clock_.inStep ? float(kFixedDeltaTime) : float(clock_.frameDelta); }
+float fixedDeltaTime() { return float(kFixedDeltaTime); }
 double realtimeSinceStartup() { return clock_.realtime; }
 unsigned long long frameCount() { return clock_.frames; }
 unsigned long long fixedStepCount() { return clock_.steps; }

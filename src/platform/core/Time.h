@@ -4,13 +4,14 @@
 
 namespace Time {
 
-constexpr float kFixedDeltaTime = 0.02f;  // seconds per physics step (50 per second)
-constexpr float kMaxFrameDelta = 0.1f;    // a longer frame is clamped (at most 5 steps)
+// Seconds per physics step (50 per second): the one place this length is set.
+constexpr double kFixedDeltaTime = 0.02;
+constexpr double kMaxFrameDelta = 0.1;  // a longer frame is clamped (at most 5 steps)
 
-// Seconds of game time: inside fixedUpdate the time of the current physics
-// step, elsewhere the time of the current frame.
-float time();
-double timeAsDouble();
+// Seconds of game time, in double so that a state machine compares the same
+// way however long the scene has run: inside fixedUpdate the time of the
+// current physics step, elsewhere the time of the current frame.
+double time();
 // Seconds the current phase covers: the fixed step inside fixedUpdate, else the frame.
 float deltaTime();
 float fixedDeltaTime();

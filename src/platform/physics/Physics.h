@@ -1,32 +1,67 @@
-// Rigid-body physics on Bullet, behind the game's own types.
+// Rigid-body physics on Bullet, behind the game's own types. Uses core and
+// assets only.
 //
 // A RigidBody simulates its object; the colliders on that object and on its
 // descendants without a body of their own are its shape. A collider without a
 // body is static: boxes and meshes are merged into one triangle mesh per scene,
-// so a marble rolls across the seams of flush pieces without hopping. A static
-// collider that moves or switches later becomes a body of its own, driven by its
-// transform. Triggers report enter, stay and exit; two touching materials
-// combine bounciness and friction by their average.
+// so a marble rolls across the seams of flush pieces without hopping. A piece
+// that will move or switch stays a body of its own from the start: its collider
+// says so (setMergeable(false)) or a component on it or above it does
+// (Component::movesObject). One that moves anyway leaves the mesh once.
+//
+// Materials: two touching materials combine bounciness and friction by the
+// mode of either (average, minimum, multiply, maximum; the later one in that
+// list wins); static friction holds while the contact does not slip.
+// Rest: a body whose every point moves slower than its sleepThreshold for a
+// second is put to sleep and stays exactly where it is until something wakes
+// it (a velocity, force or pose set by the game, a change of its settings or of
+// the pieces, a push from a moving piece).
+// Layers: each object's layer (0 to 31); Physics::setLayerCollision makes the
+// matrix of which layers touch, and every ray cast takes a LayerMask.
+// Events: triggers report enter, stay and exit, collisions enter, stay and
+// exit, on both sides (and on the body that owns a child's collider).
+// Previews: PhysicsWorld::setSimulated(scene, false) keeps colliders as data
+// only: no world, no merged mesh, no events; ray casts hit nothing.
+// The engine steps each scene's world once per fixed step (Time.h).
 //
 // Units: world units, seconds, kilograms; angular velocity in radians per second.
 #pragma once
 
-#include "platform/core/Component.h"
-#include "platform/core/MathTypes.h"
-#include "platform/assets/Mesh.h"
-
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "platform/assets/Mesh.h"
+#include "platform/core/Component.h"
+#include "platform/core/MathTypes.h"
 
 class GameObject;
 class RigidBody;
 class PhysicsWorld;
 
 struct PhysicMaterial {
+    // How two touching materials' values combine. Where the two differ, the
+    // later mode in this list wins.
+    enum class Combine { Average, Minimum, Multiply, Maximum };
+
     float bounciness = 0.0f;       // 0 no bounce .. 1 elastic
-    float staticFriction = 0.6f;
-    float dynamicFriction = 0.6f;  // the one used while touching
+    float staticFriction = 0.6f;   // while the contact does not slip
+    float dynamicFriction = 0.6f;  // while it slides
+    Combine frictionCombine = Combine::Average;
+    Combine bounceCombine = Combine::Average;
+
+    static float combine(float a, Combine ma, float b, Combine mb);
+};
+
+// Which layers a query sees: bit n for layer n.
+struct LayerMask {
+    uint32_t bits = ~0u;
+    static constexpr LayerMask all() { return {~0u}; }
+    static constexpr LayerMask only(int layer) { return {1u << layer}; }
+    constexpr LayerMask without(int layer) const { return {bits & ~(1u << layer)}; }
+    constexpr bool contains(int layer) const { return (bits >> layer) & 1u; }
 };
 
 class Collider : public Component {
@@ -138,7 +173,12 @@ public:
     void setAngularVelocity(Vec3 w);
     void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
     void addTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
+    // Rest: a body whose every point moves slower than this (units per second)
+    // for a whole second sleeps; 0 never sleeps.
+    float sleepThreshold() const { return sleepThreshold_; }
+    void setSleepThreshold(float speed) { sleepThreshold_ = std::max(0.0f, speed); }
     void wakeUp();
+    void sleep();  // at rest now: velocities zero, the pose held
     bool isSleeping() const;
 
     Vec3 position() const;  // the body's position (the object's, between steps)
@@ -156,7 +196,8 @@ private:
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
     float maxAngularVelocity_ = 500.0f;
-    // Kept here while the body is out of the world, so values set then stick.
+    float sleepThreshold_ = 0.01f;
+    // Kept here while the body is out of the world or kinematic, so values set then stick.
     Vec3 velocity_{0}, angularVelocity_{0};
     Vec3 pendingForce_{0}, pendingTorque_{0};
     int slot_ = -1;
@@ -172,8 +213,10 @@ struct Collision {
     Collider* collider = nullptr;    // the other collider
     RigidBody* rigidbody = nullptr;  // its body, if any
     GameObject* gameObject = nullptr;
+    // This side's velocity minus the other's as they met, before the hit changed
+    // them (on enter); on stay the current one; zero on exit.
     Vec3 relativeVelocity{0};
-    std::vector<ContactPoint> contacts;
+    std::vector<ContactPoint> contacts;  // empty on exit
 };
 
 struct RaycastHit {
@@ -192,10 +235,21 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 bool raycast(Vec3 origin, Vec3 direction, RaycastHit* hit = nullptr, float maxDistance = kInfinity,
              bool hitTriggers = false);
+bool raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, LayerMask layers,
+             bool hitTriggers = false);
 // Every collider the ray crosses, nearest first.
 std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
                                    bool hitTriggers = false);
+std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask layers,
+                                   bool hitTriggers = false);
 Vec3 gravity();
 void setGravity(Vec3 g);
+
+// The collision matrix, for every scene: whether objects on layers a and b
+// touch (and trigger each other). All pairs do until told otherwise.
+constexpr int kLayers = 32;
+void setLayerCollision(int a, int b, bool collide);
+bool layersCollide(int a, int b);
+void resetLayerCollisions();
 
 }  // namespace Physics

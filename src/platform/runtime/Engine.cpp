@@ -8,12 +8,11 @@
 #include "platform/core/Scheduler.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
 
 namespace {
-// The fixed step as the accumulator sees it: exactly 0.02, so 50 frames of
-// 0.02 s give 50 steps with no drift.
-constexpr double kStep = 0.02;
+// A frame that owes a step but for rounding still runs it: 50 frames of 0.02 s
+// give 50 steps with no drift. Step times count whole steps, never a sum.
+constexpr double kStep = Time::kFixedDeltaTime;
 constexpr double kStepSlack = 1e-9;
 
 struct State {
@@ -66,9 +65,9 @@ const EngineConfig& config() { return state().config; }
 
 void runFrame(double frameDelta) {
     State& s = state();
-    frameDelta = std::clamp(frameDelta, 0.0, double(Time::kMaxFrameDelta));
+    frameDelta = std::clamp(frameDelta, 0.0, Time::kMaxFrameDelta);
     TimeControl::beginFrame(frameDelta);
-    Log::setClock(Time::timeAsDouble());
+    Log::setClock(Time::time());
 
     // A load requested before the first frame (or between frames) happens now.
     applySceneLoad();
@@ -82,8 +81,7 @@ void runFrame(double frameDelta) {
         ++s.steps;
         TimeControl::beginFixedStep(double(s.steps) * kStep);
         scene.runFixedUpdate();
-        scene.physics().step(kStep);
-        scene.physics().dispatchEvents();
+        scene.runSystemsStep(kStep);
         TimeControl::endFixedStep();
     }
     if (s.accumulator < 0) s.accumulator = 0;

@@ -47,6 +47,12 @@ void Button::onPointerUp(const PointerEvent&) {
 
 void Button::onPointerClick(const PointerEvent&) { press(); }
 
+void Button::onDisable() {
+    Selectable::onDisable();
+    inside_ = down_ = false;
+    apply(true);
+}
+
 void Button::update() {
     if (isSelected() && (Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space))) press();
     // Dropped pointer state: the pointer left the screen or the button was disabled.

@@ -51,6 +51,8 @@ public:
     void onPointerClick(const PointerEvent&) override;
 
     void start() override { apply(true); }
+    // A hidden button forgets the pointer: it comes back in its resting look.
+    void onDisable() override;
     void update() override;
 
 private:

@@ -1,0 +1,104 @@
+// One physics step of a level at the size of the largest track: 1,000 static
+// pieces, 50 moving platforms, 30 triggers, the marble rolling across them.
+// Reports the median, 99th percentile and worst step, since a hitch matters
+// more to a player than the mean.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/runtime/Engine.h"
+
+namespace {
+
+// Slides its object back and forth along x.
+struct Slide : Component {
+    Vec3 origin{0};
+    float phase = 0;
+    int steps = 0;
+    void fixedUpdate() override {
+        ++steps;
+        const float t = float(steps) * 0.02f + phase;
+        gameObject().setPosition(origin + Vec3(3.0f * std::sin(t), 0, 0));
+    }
+};
+
+void buildLevel(Scene& s) {
+    // 1,000 tiles in a 40 x 25 grid, every 9th turned, some ramps and walls.
+    for (int i = 0; i < 1000; ++i) {
+        GameObject* piece = s.createObject("Tile (" + std::to_string(i) + ")");
+        const int row = i / 40, col = i % 40;
+        piece->setPosition(Vec3(float(col) * 4.0f, -0.125f, float(row) * 4.0f));
+        if (i % 9 == 4) piece->setEulerAngles(Vec3(0, 90, 0));
+        piece->addComponent<BoxCollider>()->setSize(Vec3(4, 0.25f, 4));
+    }
+    for (int i = 0; i < 50; ++i) {
+        GameObject* p = s.createObject("Platform (" + std::to_string(i) + ")");
+        auto* slide = p->addComponent<Slide>();
+        slide->origin = Vec3(float(i % 10) * 16.0f + 2, 3.0f + float(i / 10) * 2, 110);
+        slide->phase = float(i) * 0.37f;
+        p->setPosition(slide->origin);
+        auto* box = p->addComponent<BoxCollider>();
+        box->setSize(Vec3(4, 0.25f, 4));
+        box->setMergeable(false);
+    }
+    for (int i = 0; i < 30; ++i) {
+        GameObject* t = s.createObject("Trigger (" + std::to_string(i) + ")");
+        t->setPosition(Vec3(float(i % 10) * 16.0f + 2, 1.0f, float(i / 10) * 30.0f + 10));
+        auto* box = t->addComponent<BoxCollider>();
+        box->setSize(Vec3(4, 2, 0.5f));
+        box->setTrigger(true);
+    }
+    GameObject* marble = s.createObject("Marble");
+    marble->setPosition(Vec3(2, 0.5f, 2));
+    marble->addComponent<SphereCollider>()->setRadius(0.5f);
+    marble->addComponent<RigidBody>()->setContinuousCollision(true);
+}
+
+void levelStep(benchmark::State& state, float speed) {
+    Engine::init(EngineConfig{});
+    SceneManager::registerScene("Bench", buildLevel);
+    SceneManager::loadScene("Bench");
+    Engine::runStepFrames(5);
+    Scene& scene = SceneManager::activeScene();
+    GameObject* marble = scene.find("Marble");
+    auto* rb = marble->getComponent<RigidBody>();
+    std::vector<double> times;
+    int n = 0;
+    for (auto _ : state) {
+        // Roll diagonally across the grid, starting over before the far side.
+        if (n++ % 40 == 0) {
+            marble->setPosition(Vec3(2, 0.5f, 2));
+            rb->setVelocity(Vec3(speed * 0.6f, 0, speed * 0.8f));
+            rb->setAngularVelocity(Vec3(speed * 1.6f, 0, -speed * 1.2f));
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        Engine::runStepFrames(1);
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_us"] = times[times.size() / 2];
+        state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+        state.counters["worst_us"] = times.back();
+    }
+    Engine::shutdown();
+    SceneManager::clearRegistry();
+}
+
+void BM_LevelStep1000PiecesMarble20(benchmark::State& s) { levelStep(s, 20); }
+void BM_LevelStep1000PiecesMarble150(benchmark::State& s) { levelStep(s, 150); }
+
+}  // namespace
+
+BENCHMARK(BM_LevelStep1000PiecesMarble20)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+BENCHMARK(BM_LevelStep1000PiecesMarble150)->Unit(benchmark::kMicrosecond)->Iterations(5000);

@@ -1,0 +1,219 @@
+// Bullet's contact callbacks: smooth seams for spheres on static and kinematic
+// pieces, and the material rules (combine modes, static or sliding friction).
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include "platform/physics/PhysicsInternal.h"
+
+using namespace physics_detail;
+
+namespace physics_detail {
+// The world being stepped, for the callbacks (Bullet's are global functions).
+PhysicsWorld::Impl* gStepping = nullptr;
+}  // namespace physics_detail
+
+namespace {
+
+// The surface right under the sphere (along gravity), if there is one within
+// its reach: the plane it rests on.
+bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObject* sphere,
+                  btVector3& normal, btVector3& point) {
+    if (!gStepping) return false;
+    struct Below : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* self;
+        Below(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+            : ClosestRayResultCallback(a, b), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+                return false;
+            if (!Physics::layersCollide(std::max(0, o->getUserIndex3()), std::max(0, self->getUserIndex3())))
+                return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    };
+    btDynamicsWorld& w = gStepping->world;
+    btVector3 down = w.getGravity();
+    down = down.length2() > 1e-12f ? down.normalized() : btVector3(0, -1, 0);
+    const btVector3 to = center + down * (radius + 0.1f);
+    Below cb(center, to, sphere);
+    w.rayTest(center, to, cb);
+    if (!cb.hasHit() || cb.m_hitNormalWorld.length2() < 1e-12f) return false;
+    normal = cb.m_hitNormalWorld.normalized();
+    point = cb.m_hitPointWorld;
+    return true;
+}
+
+// The point of triangle abc nearest to p; interior tells whether it lies inside
+// the face rather than on an edge or a corner.
+btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c,
+                            bool& interior) {
+    interior = false;
+    const btVector3 ab = b - a, ac = c - a, ap = p - a;
+    const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const btVector3 bp = p - b;
+    const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const btVector3 cp = p - c;
+    const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    interior = true;
+    const btScalar denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// A sphere touching a piece gets the contact its geometry gives: against a
+// face when its centre is over that face, else against the nearest edge or
+// corner. Bullet (and its internal-edge pass) can report a face's normal for a
+// sphere that is not over the face, which read as deep penetration of an
+// exposed side face and stopped or launched the marble.
+// At a seam between flush pieces the nearest edge lies on the plane the sphere
+// rests on; the spin would drive that point into the face and lift the marble,
+// so such a contact is put on that plane. Any other edge (the end of the track,
+// a step) keeps its contact.
+void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionObjectWrapper* staticW,
+                         const btCollisionObjectWrapper* sphereW) {
+    if (sphereW->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return;
+    const btTransform& st = staticW->getWorldTransform();
+    const btVector3 c = sphereW->getWorldTransform().getOrigin();
+    const btScalar r = static_cast<const btSphereShape*>(sphereW->getCollisionShape())->getRadius();
+    btVector3 q;     // nearest point of the piece
+    btVector3 face;  // the face normal when the sphere is over a face
+    bool overFace = false;
+    const int type = staticW->getCollisionShape()->getShapeType();
+    if (type == TRIANGLE_SHAPE_PROXYTYPE) {
+        const auto* tri = static_cast<const btTriangleShape*>(staticW->getCollisionShape());
+        const btVector3 v0 = st * tri->m_vertices1[0], v1 = st * tri->m_vertices1[1],
+                        v2 = st * tri->m_vertices1[2];
+        face = (v1 - v0).cross(v2 - v0);
+        if (face.length2() < 1e-20f) return;
+        face.normalize();
+        if ((c - v0).dot(face) < 0) face = -face;
+        q = closestOnTriangle(c, v0, v1, v2, overFace);
+    } else if (type == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half =
+            static_cast<const btBoxShape*>(staticW->getCollisionShape())->getHalfExtentsWithMargin();
+        const btVector3 local = st.invXform(c);
+        btVector3 ql = local;
+        int outside = 0, axisOut = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (local[axis] > half[axis])
+                ql[axis] = half[axis];
+            else if (local[axis] < -half[axis])
+                ql[axis] = -half[axis];
+            else
+                continue;
+            ++outside;
+            axisOut = axis;
+        }
+        if (outside == 0) return;  // centre inside the box: leave Bullet's contact
+        q = st * ql;
+        overFace = outside == 1;
+        if (overFace)
+            face = st.getBasis().getColumn(axisOut) * (local[axisOut] > 0 ? btScalar(1) : btScalar(-1));
+    } else {
+        return;
+    }
+
+    btVector3 normal;  // from the piece toward the sphere
+    btScalar dist;
+    if (overFace) {
+        normal = face;
+        dist = (c - q).dot(face) - r;
+    } else {
+        const btVector3 d = c - q;
+        const btScalar len = d.length();
+        if (len < 1e-6f) return;
+        normal = d / len;
+        dist = len - r;
+        btVector3 n, p;
+        if (supportBelow(c, r, sphereW->getCollisionObject(), n, p) && n.dot(normal) >= 0.5f &&
+            std::abs((q - p).dot(n)) <= 2e-3f) {
+            normal = n;
+            dist = (c - p).dot(n) - r;
+        }
+    }
+    const btVector3 onSphere = c - normal * r;
+    const btVector3 onPiece = c - normal * (r + dist);
+    cp.m_distance1 = dist;
+    if (staticIsA) {
+        cp.m_normalWorldOnB = -normal;
+        cp.m_positionWorldOnA = onPiece;
+        cp.m_positionWorldOnB = onSphere;
+        cp.m_localPointA = st.invXform(onPiece);
+        cp.m_localPointB = sphereW->getWorldTransform().invXform(onSphere);
+    } else {
+        cp.m_normalWorldOnB = normal;
+        cp.m_positionWorldOnA = onSphere;
+        cp.m_positionWorldOnB = onPiece;
+        cp.m_localPointA = sphereW->getWorldTransform().invXform(onSphere);
+        cp.m_localPointB = st.invXform(onPiece);
+    }
+}
+
+// How fast the two surfaces slide over each other at the contact.
+btScalar slipSpeed(const btManifoldPoint& cp, const btCollisionObject* o0, const btCollisionObject* o1) {
+    auto pointVelocity = [](const btCollisionObject* o, const btVector3& p) {
+        const btRigidBody* rb = btRigidBody::upcast(o);
+        if (!rb) return btVector3(0, 0, 0);
+        return rb->getVelocityInLocalPoint(p - rb->getCenterOfMassPosition());
+    };
+    const btVector3 v =
+        pointVelocity(o0, cp.getPositionWorldOnA()) - pointVelocity(o1, cp.getPositionWorldOnB());
+    const btVector3 n = cp.m_normalWorldOnB;
+    return (v - n * v.dot(n)).length();
+}
+
+bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
+                  const btCollisionObjectWrapper* w1, int partId1, int index1) {
+    const btCollisionObject* o0 = w0->getCollisionObject();
+    const btCollisionObject* o1 = w1->getCollisionObject();
+    const bool sensor =
+        (o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    const bool static0 = o0->isStaticOrKinematicObject();
+    const btCollisionObjectWrapper* pieceW = static0 ? w0 : w1;
+    const btCollisionObjectWrapper* otherW = static0 ? w1 : w0;
+    if (!sensor && pieceW->getCollisionObject()->isStaticOrKinematicObject()) {
+        const int tri = static0 ? index0 : index1;
+        if (const auto* mesh = dynamic_cast<const btBvhTriangleMeshShape*>(
+                pieceW->getCollisionObject()->getCollisionShape());
+            mesh && mesh->getTriangleInfoMap())
+            btAdjustInternalEdgeContacts(cp, pieceW, otherW, static0 ? partId0 : partId1, tri);
+        smoothSphereContact(cp, static0, pieceW, otherW);
+    }
+    if (!gStepping) return true;
+    // Each collider's own material, a triangle of the merged mesh its piece's.
+    const PhysicMaterial& m0 = gStepping->materialOf(o0, index0);
+    const PhysicMaterial& m1 = gStepping->materialOf(o1, index1);
+    const bool holding = slipSpeed(cp, o0, o1) < kStaticSlip;
+    cp.m_combinedFriction =
+        PhysicMaterial::combine(holding ? m0.staticFriction : m0.dynamicFriction, m0.frictionCombine,
+                                holding ? m1.staticFriction : m1.dynamicFriction, m1.frictionCombine);
+    cp.m_combinedRestitution =
+        PhysicMaterial::combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
+    cp.m_combinedRollingFriction = 0;
+    cp.m_combinedSpinningFriction = 0;
+    return true;
+}
+
+btScalar noRollingFriction(const btCollisionObject*, const btCollisionObject*) { return 0; }
+
+}  // namespace
+
+namespace physics_detail {
+
+void installCallbacks() {
+    gContactAddedCallback = contactAdded;
+    gCalculateCombinedRollingFrictionCallback = noRollingFriction;
+    gCalculateCombinedSpinningFrictionCallback = noRollingFriction;
+}
+
+}  // namespace physics_detail

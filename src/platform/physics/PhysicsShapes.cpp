@@ -1,0 +1,133 @@
+// Bullet shapes for our colliders, materials and the layer matrix.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
+#include <array>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace physics_detail {
+
+const PhysicMaterial kDefaultMaterial{};
+
+namespace {
+struct LayerMatrix {
+    std::array<uint32_t, Physics::kLayers> rows;
+    uint64_t version = 1;
+    LayerMatrix() { rows.fill(~0u); }
+};
+LayerMatrix& layerMatrix() {
+    static LayerMatrix m;
+    return m;
+}
+}  // namespace
+
+uint64_t layerMatrixVersion() { return layerMatrix().version; }
+
+bool MeshHolder::build(bool withEdgeInfo) {
+    if (indices.size() < 3) return false;
+    array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(),
+                                                         int(3 * sizeof(int)), int(vertices.size() / 3),
+                                                         vertices.data(), int(3 * sizeof(btScalar)));
+    shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
+    if (withEdgeInfo) {
+        info = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(shape.get(), info.get());
+    }
+    return true;
+}
+
+btCollisionShape* makeShape(Collider& c, Vec3 scale, ShapeSet& set, bool allowMesh) {
+    if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+        const Vec3 he = glm::abs(box->size() * scale) * 0.5f;
+        const float minHe = std::max(1e-4f, std::min({he.x, he.y, he.z}));
+        auto s = std::make_unique<btBoxShape>(bt(glm::max(he, Vec3(1e-4f))));
+        s->setMargin(std::min(0.04f, minHe * 0.2f));
+        set.shapes.push_back(std::move(s));
+        return set.shapes.back().get();
+    }
+    if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
+        set.shapes.push_back(
+            std::make_unique<btSphereShape>(std::max(1e-4f, sphere->radius() * maxAbs(scale))));
+        return set.shapes.back().get();
+    }
+    if (auto* mc = dynamic_cast<MeshCollider*>(&c)) {
+        if (!allowMesh) {
+            Log::warning("MeshCollider on " + c.gameObject().name() +
+                         " cannot move under a dynamic body; use boxes and spheres");
+            return nullptr;
+        }
+        if (!mc->mesh() || mc->mesh()->triangleCount() == 0) return nullptr;
+        auto h = std::make_unique<MeshHolder>();
+        for (const Vec3& v : mc->mesh()->vertices()) {
+            const Vec3 s = v * scale;
+            h->vertices.insert(h->vertices.end(), {s.x, s.y, s.z});
+        }
+        const auto n = uint32_t(mc->mesh()->vertices().size());
+        const auto& t = mc->mesh()->triangles();
+        for (size_t i = 0; i + 2 < t.size(); i += 3)
+            if (t[i] < n && t[i + 1] < n && t[i + 2] < n)
+                h->indices.insert(h->indices.end(), {int(t[i]), int(t[i + 1]), int(t[i + 2])});
+        if (!h->build(true)) return nullptr;
+        btCollisionShape* s = h->shape.get();
+        set.meshes.push_back(std::move(h));
+        return s;
+    }
+    return nullptr;
+}
+
+Vec3 centerOf(const Collider& c) {
+    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) return b->center();
+    if (auto* s = dynamic_cast<const SphereCollider*>(&c)) return s->center();
+    return Vec3(0);
+}
+
+btTransform colliderPose(const Collider& c) {
+    const GameObject& o = c.gameObject();
+    return bt(o.transformPoint(centerOf(c)), o.rotation());
+}
+
+}  // namespace physics_detail
+
+float PhysicMaterial::combine(float a, Combine ma, float b, Combine mb) {
+    switch (std::max(ma, mb)) {
+        case Combine::Average:
+            return (a + b) * 0.5f;
+        case Combine::Minimum:
+            return std::min(a, b);
+        case Combine::Multiply:
+            return a * b;
+        case Combine::Maximum:
+            return std::max(a, b);
+    }
+    return (a + b) * 0.5f;
+}
+
+namespace Physics {
+
+void setLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a >= kLayers || b < 0 || b >= kLayers) return;
+    auto& m = physics_detail::layerMatrix();
+    if (collide) {
+        m.rows[size_t(a)] |= 1u << b;
+        m.rows[size_t(b)] |= 1u << a;
+    } else {
+        m.rows[size_t(a)] &= ~(1u << b);
+        m.rows[size_t(b)] &= ~(1u << a);
+    }
+    ++m.version;
+}
+
+bool layersCollide(int a, int b) {
+    if (a < 0 || a >= kLayers || b < 0 || b >= kLayers) return false;
+    return (physics_detail::layerMatrix().rows[size_t(a)] >> b) & 1u;
+}
+
+void resetLayerCollisions() {
+    auto& m = physics_detail::layerMatrix();
+    m.rows.fill(~0u);
+    ++m.version;
+}
+
+}  // namespace Physics
