@@ -17,10 +17,12 @@ protected:
     Reply<bool> upload(const std::string& nick, int cash) {
         AccountRecord r = wire::freshRecord();
         r.playerCash = cash;
-        return call<bool>([&](auto done) { return ServerRequests::updateAccountDataExtended(nick, r, done); });
+        return call<bool>(
+            [&](auto done) { return ServerRequests::updateAccountDataExtended(nick, r, done); });
     }
     int serverCash(const std::string& nick) {
-        auto got = call<AccountRecord>([&](auto done) { return ServerRequests::getAccountDataExtended(nick, done); });
+        auto got = call<AccountRecord>(
+            [&](auto done) { return ServerRequests::getAccountDataExtended(nick, done); });
         EXPECT_TRUE(got.ok());
         return got.value.playerCash;
     }
@@ -40,7 +42,8 @@ TEST_P(AccountKeyClient, TheDeviceThatMadeTheAccountAloneWritesIt) {
     AccountKeys::forget(nick);
     auto refused = upload(nick, 999999);
     EXPECT_EQ(refused.status, ReplyStatus::Refused);
-    auto score = call<bool>([&](auto done) { return ServerRequests::uploadScore(3, nick, 9.5, 2, false, -1, -1, 0, done); });
+    auto score = call<bool>(
+        [&](auto done) { return ServerRequests::uploadScore(3, nick, 9.5, 2, false, -1, -1, 0, done); });
     EXPECT_EQ(score.status, ReplyStatus::Refused);
     auto data = call<AccountData>([&](auto done) { return ServerRequests::getAccountData(nick, done); });
     ASSERT_TRUE(data.ok());
@@ -72,7 +75,9 @@ TEST_P(AccountKeyClient, KeysAreSealedAndSurviveARestart) {
 
 TEST_P(AccountKeyClient, LoginGivesThisDeviceAKeyAndLogoutDropsIt) {
     const std::string nick = "Keyed" + std::to_string(getpid() % 10000);
-    ASSERT_TRUE((call<bool>([&](auto d) { return ServerRequests::addPlayer(nick, "password1", "k@example.org", d); })).ok());
+    ASSERT_TRUE((call<bool>([&](auto d) {
+                    return ServerRequests::addPlayer(nick, "password1", "k@example.org", d);
+                })).ok());
     const std::string first = AccountKeys::of(nick);
     ASSERT_EQ(first.size(), 64u);
     // Logout on this device, login again: a new key.
@@ -90,7 +95,9 @@ TEST_P(AccountKeyClient, LoginGivesThisDeviceAKeyAndLogoutDropsIt) {
     EXPECT_EQ(AccountKeys::of(nick), second);
 
     // A password change on this device drops the other devices' keys.
-    EXPECT_TRUE((call<bool>([&](auto d) { return ServerRequests::updatePassword(nick, "password1", "password2", d); })).ok());
+    EXPECT_TRUE((call<bool>([&](auto d) {
+                    return ServerRequests::updatePassword(nick, "password1", "password2", d);
+                })).ok());
     EXPECT_TRUE(upload(nick, 3).ok());
     AccountKeys::remember(nick, first);
     EXPECT_EQ(upload(nick, 4).status, ReplyStatus::Refused);
@@ -103,8 +110,9 @@ TEST_P(AccountKeyClient, MigrationMovesTheDeviceToTheNewAccount) {
     const std::string temp = newTemporaryAccount();
     const std::string tempKey = AccountKeys::of(temp);
     const std::string named = "Moved" + std::to_string(getpid() % 10000);
-    auto moved = call<bool>(
-        [&](auto d) { return ServerRequests::migrateAccount(temp, named, "password1", "m@example.org", 20000, d); });
+    auto moved = call<bool>([&](auto d) {
+        return ServerRequests::migrateAccount(temp, named, "password1", "m@example.org", 20000, d);
+    });
     ASSERT_TRUE(moved.ok()) << moved.error;
     EXPECT_EQ(AccountKeys::of(temp), "");
     const std::string key = AccountKeys::of(named);
@@ -123,7 +131,9 @@ TEST_P(AccountKeyClient, AccountsWithoutKeysStillWork) {
     const std::string nick = made.body.substr(0, made.body.find(','));
     EXPECT_EQ(AccountKeys::of(nick), "");
     EXPECT_TRUE(upload(nick, 42).ok());
-    EXPECT_TRUE((call<bool>([&](auto d) { return ServerRequests::uploadScore(5, nick, 20.25, 3, true, 1, 2, 3, d); })).ok());
+    EXPECT_TRUE((call<bool>([&](auto d) {
+                    return ServerRequests::uploadScore(5, nick, 20.25, 3, true, 1, 2, 3, d);
+                })).ok());
     EXPECT_EQ(serverCash(nick), 42);
 }
 

@@ -32,11 +32,12 @@ protected:
     void SetUp() override {
         db_ = std::make_unique<marble::server::test::TestDatabase>(GetParam());
         if (!db_->available) GTEST_SKIP() << "MARBLE_TEST_PG not set: PostgreSQL tests skipped";
-        PreferenceStore::setSharedPath((db_->folder.path() / "preferences.dat").string(), PreferenceStore::Options{true});
+        PreferenceStore::setSharedPath((db_->folder.path() / "preferences.dat").string(),
+                                       PreferenceStore::Options{true});
         startServer();
         Engine::init(EngineConfig{});
-        SceneManager::registerScene("Screen",
-                                    [this](Scene& s) { owner_ = s.createObject("Camera")->addComponent<Owner>(); });
+        SceneManager::registerScene(
+            "Screen", [this](Scene& s) { owner_ = s.createObject("Camera")->addComponent<Owner>(); });
         SceneManager::loadScene("Screen");
         Engine::runFrame(0);
         Log::clearLines();
@@ -64,7 +65,8 @@ protected:
     }
 
     // Runs frames until the condition holds (or about ten seconds passed).
-    template <class Done> bool runUntil(Done done, int frames = 2000) {
+    template <class Done>
+    bool runUntil(Done done, int frames = 2000) {
         for (int i = 0; i < frames && !done(); ++i) {
             Http::client().wait(5);
             Engine::runFrame(1.0 / 60);
@@ -73,7 +75,8 @@ protected:
     }
 
     // Runs the operation as a task of the screen and waits for its reply.
-    template <class T, class Start> Reply<T> call(Start start) {
+    template <class T, class Start>
+    Reply<T> call(Start start) {
         std::optional<Reply<T>> got;
         owner_->startTask(start([&](const Reply<T>& r) { got = r; }));
         runUntil([&] { return got.has_value(); });

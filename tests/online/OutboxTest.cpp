@@ -52,7 +52,9 @@ protected:
     std::string bestOf(const std::string& nick, int level) {
         char code[8];
         std::snprintf(code, sizeof code, "%03d", level);
-        return raw().get("mscores_getbestplayerscore.php", {{"level", code}, {"player", nick}, {"mode", "0"}}).body;
+        return raw()
+            .get("mscores_getbestplayerscore.php", {{"level", code}, {"player", nick}, {"mode", "0"}})
+            .body;
     }
     std::string recordOf(const std::string& nick) {
         return raw().get("mscores_getaccountdataextended.php", {{"nick", nick}}).body;
@@ -70,7 +72,8 @@ TEST(OutboxChild, FinishesThreeLevelsOfflineAndWaitsToBeKilled) {
     const char* dir = std::getenv("MARBLE_OUTBOX_CHILD");
     if (!dir) GTEST_SKIP() << "run by OutboxTest.LevelsFinishedOfflineArriveAfterTheGameWasKilled";
     const std::string nick = std::getenv("MARBLE_OUTBOX_NICK"), server = std::getenv("MARBLE_OUTBOX_SERVER");
-    PreferenceStore::setSharedPath((fs::path(dir) / "preferences.dat").string(), PreferenceStore::Options{true});
+    PreferenceStore::setSharedPath((fs::path(dir) / "preferences.dat").string(),
+                                   PreferenceStore::Options{true});
     ServerConfig::set({server, server});
     Engine::init(EngineConfig{});
     Outbox::open((fs::path(dir) / "outbox.json").string());
