@@ -1,17 +1,16 @@
 // Every track's own solution finishes it within its gold limit, under the
 // real physics and through the real pointer input; the same throws give the
 // same world every time.
-#include "platform/EngineFixture.h"
+#include <cstdio>
 
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
+#include "platform/EngineFixture.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/ObjectTemplates.h"
 #include "play/LevelScene.h"
 #include "play/SolutionPlayer.h"
 #include "progress/LevelData.h"
-
-#include <cstdio>
 
 namespace {
 

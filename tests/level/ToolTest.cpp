@@ -56,7 +56,8 @@ TEST_F(ToolTest, CheckCountsThePiecesAndTheirKinds) {
 }
 
 TEST_F(ToolTest, CheckNamesEveryFaultByFileAndLineAndFails) {
-    const std::string bad = file("bad.txt", "Start,0,0,0,0,0,0,1,1,1\nTile0W,1,x,0,0,0,0,1,1,1\nShard,0,0,0,0,0,0,1,1,1\n");
+    const std::string bad =
+        file("bad.txt", "Start,0,0,0,0,0,0,1,1,1\nTile0W,1,x,0,0,0,0,1,1,1\nShard,0,0,0,0,0,0,1,1,1\n");
     const std::string good = file("good.txt", kLevel);
     const ToolRun r = tool("check " + bad + " " + good);
     EXPECT_EQ(r.status, 1);
