@@ -24,19 +24,18 @@ RULES = {
     # Shared with the server: depends on nothing.
     "platform/common": [],
     # Objects, scenes, time, tasks, templates, log, maths.
-    "platform/core": ["platform/common"],
+    "platform/core": [],
     "platform/input": ["platform/core"],
-    "platform/assets": ["platform/common", "platform/core"],
+    "platform/assets": ["platform/core"],
     "platform/physics": ["platform/core", "platform/assets"],
     "platform/audio": ["platform/core", "platform/assets"],
-    "platform/net": ["platform/common", "platform/core"],
-    "platform/services": ["platform/common", "platform/core"],
+    "platform/net": ["platform/core"],
+    "platform/services": ["platform/core"],
     "platform/system": ["platform/core", "platform/input"],
+    "platform/ui": ["platform/core", "platform/assets", "platform/input", "platform/system"],
     "platform/render": ["platform/core", "platform/assets", "platform/system", "platform/ui"],
-    "platform/render/gl": ["platform/core", "platform/assets", "platform/system", "platform/render",
-                           "platform/ui"],
-    "platform/ui": ["platform/common", "platform/core", "platform/assets", "platform/input",
-                    "platform/system"],
+    "platform/render/gl": ["platform/core", "platform/assets", "platform/system", "platform/ui",
+                           "platform/render"],
     # The frame, over every module.
     "platform/runtime": [m for m in PLATFORM if m != "platform/runtime"],
     # The server shares only the common module with the game.
@@ -48,6 +47,10 @@ RULES = {
     # main() and the runners put everything together, the built-in server included.
     "app": PLATFORM + GAME + ["samples", "server"],
 }
+
+# Every engine module may use common, the facts shared with the server.
+for _m in PLATFORM[1:]:
+    RULES[_m] = ["platform/common"] + RULES[_m]
 
 TOPS = ("src", "server")
 KNOWN_TOPS = {m.split("/")[0] for m in RULES}

@@ -8,7 +8,9 @@ top=$(pwd)
 build_dir=${MARBLE_SANITIZE_DIR:-$top/build-sanitize}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARBLE_SANITIZE=ON
-cmake --build "$build_dir" -j "$(nproc)"
+# The asset generators run during the build under the sanitizers too; the GL
+# driver they load leaks on exit, which is not ours to judge there.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j "$(nproc)"
 
 export MARBLE_BUILD_DIR=$build_dir
 "$top/scripts/test-services.sh" start

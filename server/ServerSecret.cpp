@@ -5,31 +5,73 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+#include <vector>
 
 namespace marble::server {
+namespace {
+
+// Reads a whole secret file into key; false when it is absent.
+bool readSecret(const std::string& path, unsigned char* key, size_t keySize) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw std::runtime_error("cannot read secret file: " + path);
+    }
+    char hex[65] = {};
+    ssize_t n = ::read(fd, hex, 64);
+    ::close(fd);
+    size_t bin = 0;
+    if (n != 64 || sodium_hex2bin(key, keySize, hex, 64, nullptr, &bin, nullptr) != 0 || bin != keySize)
+        throw std::runtime_error("secret file is damaged: " + path);
+    return true;
+}
+
+void syncFolderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
 
 ServerSecret::ServerSecret(const std::string& path) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
-    char hex[65] = {};
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ssize_t n = ::read(fd, hex, 64);
-        ::close(fd);
-        size_t bin = 0;
-        if (n != 64 || sodium_hex2bin(key_, sizeof key_, hex, 64, nullptr, &bin, nullptr) != 0 || bin != 32)
-            throw std::runtime_error("secret file is damaged: " + path);
+    if (readSecret(path, key_, sizeof key_)) return;
+    // A complete file under a name of its own, then linked into place only if
+    // no other process got there first: the file is never seen half written,
+    // and two servers starting at once end up with one secret.
+    unsigned char fresh[sizeof key_];
+    randombytes_buf(fresh, sizeof fresh);
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, fresh, sizeof fresh);
+    std::vector<char> tmp(path.begin(), path.end());
+    for (char c : std::string(".new-XXXXXX")) tmp.push_back(c);
+    tmp.push_back('\0');
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created readable by the server's user only
+    if (fd < 0) throw std::runtime_error("cannot create secret file: " + path);
+    bool written = ::write(fd, hex, 64) == 64 && ::fsync(fd) == 0;
+    ::close(fd);
+    int linked = written ? ::link(tmp.data(), path.c_str()) : -1;
+    int linkError = errno;
+    ::unlink(tmp.data());
+    sodium_memzero(hex, sizeof hex);
+    if (linked == 0) {
+        syncFolderOf(path);
+        std::copy(fresh, fresh + sizeof fresh, key_);
+        sodium_memzero(fresh, sizeof fresh);
         return;
     }
-    randombytes_buf(key_, sizeof key_);
-    sodium_bin2hex(hex, sizeof hex, key_, sizeof key_);
-    std::string tmp = path + ".new";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot create secret file: " + path);
-    bool ok = ::write(fd, hex, 64) == 64 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("cannot write secret file: " + path);
+    sodium_memzero(fresh, sizeof fresh);
+    if (!written || linkError != EEXIST) throw std::runtime_error("cannot write secret file: " + path);
+    // Another process made it meanwhile: use theirs.
+    if (!readSecret(path, key_, sizeof key_)) throw std::runtime_error("cannot read secret file: " + path);
 }
 
 std::string ServerSecret::temporaryPassword(const std::string& nick) const {

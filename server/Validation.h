@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common/Nickname.h"
+
 namespace marble::server {
 
-constexpr size_t kMinNickname = 3, kMaxNickname = 19;  // characters
+constexpr size_t kMinNickname = nickname::kMinLength, kMaxNickname = nickname::kMaxLength;  // characters
 constexpr size_t kMinPassword = 8;                     // characters
 constexpr size_t kMaxPassword = 128;                   // bytes
 constexpr size_t kMaxEmail = 254;                      // bytes

@@ -1,10 +1,9 @@
 #include "app/AppServices.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "online/ServerConfig.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/PreferenceStore.h"
@@ -15,18 +14,12 @@ namespace {
 std::unique_ptr<marble::server::EmbeddedServer> gEmbedded;
 }
 
-std::string assetsFolder() {
-    if (const char* env = std::getenv("MARBLE_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "assets";
-    return (exe.parent_path() / "assets").string();
-}
-
 bool startServices(const AppOptions& options) {
     PreferenceStore::setSharedPath(options.dataDir + "/preferences.dat", PreferenceStore::Options{true});
-    if (!ProfanityFilter::shared().init(assetsFolder()))
-        Log::warning("Profanity word lists not found in " + assetsFolder() + "/Profanity");
+    // Resources alone knows where the assets are; the word lists are among them.
+    const std::string& assets = Resources::root();
+    if (!ProfanityFilter::shared().init(assets))
+        Log::warning("Profanity word lists not found in " + assets + "/Profanity");
 
     if (auto configured = ServerConfig::load(options.dataDir, options.servers)) {
         ServerConfig::set(*configured);

@@ -4,11 +4,6 @@
 
 #include "app/AppOptions.h"
 
-#include <string>
-
-// Where the game's resources are: $MARBLE_ASSETS, else "assets" beside the executable.
-std::string assetsFolder();
-
 // Returns false (and logs why) only when nothing can replace a failed service;
 // an unavailable server leaves the game playable offline.
 bool startServices(const AppOptions& options);

@@ -1,8 +1,14 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
-#include "app/Showcase.h"
+#include "frontend/FrontendScenes.h"
+#include "online/OnlineScenes.h"
+#include "play/LevelScene.h"
+#include "samples/Showcase.h"
 
 void registerAppScenes() {
     registerSandboxScene();
     registerShowcaseScene();
+    registerFrontendScenes();
+    registerOnlineScenes();
+    LevelScene::registerScenes();
 }

@@ -394,17 +394,22 @@ PieceMeshes::Shape make(std::string_view kind) {
         return finish(b, Look::Start);
     }
     if (base == "End") {
-        plateWithHole(b, kPistonHoleRadius, b.floor);
+        // A shallow dish draws the marble into the pit, where the end piston waits.
+        plateWithHole(b, kEndFunnel, b.floor);
+        const float dish = 0.2f;
+        const std::vector<Vec2> cone{{kEndFunnel, 0}, {kPistonHoleRadius, -dish}};
+        b.floor.lathe(cone, 48);
+        b.collider.lathe(cone, 48);
         // A low pocket: walls on both sides and across the far end keep a fast marble in.
         wallLine(b, Vec3(-inner, 0, -kHalf), Vec3(-inner, 0, kHalf), false);
         wallLine(b, Vec3(inner, 0, kHalf), Vec3(inner, 0, -kHalf), false);
         wallLine(b, Vec3(-inner, 0, inner), Vec3(inner, 0, inner), false);
-        const float bottom = -1.5f;
-        std::vector<Vec2> shaft{{kPistonHoleRadius, -kSlab}, {kPistonHoleRadius, bottom}, {0, bottom}};
+        // The pit, deep enough for the piston to sink with the marble.
+        const float bottom = -kStartDepth - 0.6f;
+        std::vector<Vec2> shaft{{kPistonHoleRadius, -dish}, {kPistonHoleRadius, bottom}, {0, bottom}};
         b.extra.lathe(shaft, 32);
         b.collider.lathe(shaft, 32);
-        ring(b.trim, kPistonHoleRadius + 0.12f, 0.05f, 0.01f);
-        ring(b.trim, 1.5f, 0.03f, 0.005f);
+        ring(b.trim, kEndFunnel + 0.02f, 0.03f, 0.005f);
         return finish(b, Look::End, Look::Wall);
     }
     if (base == "Pipe" || base == "Pipe_Accelerated") {

@@ -39,6 +39,9 @@ struct NameBox : InputField {
 struct TriggerWatcher : Component {
     void onTriggerStay(Collider&) override {}
 };
+struct ContactWatcher : Component {
+    void onCollisionExit(const Collision&) override {}
+};
 class Hidden : public Component {
     void update() override {}
 };
@@ -56,6 +59,7 @@ static_assert(C::usesOf<MenuEntry>() == C::kUsesUpdate);
 static_assert(C::usesOf<InputField>() == C::kUsesUpdate);
 static_assert(C::usesOf<NameBox>() == (C::kUsesUpdate | C::kUsesLateUpdate));
 static_assert(C::usesOf<TriggerWatcher>() == C::kUsesTriggers);
+static_assert(C::usesOf<ContactWatcher>() == C::kUsesCollisions);
 // A private override cannot be seen from outside: addComponent refuses it.
 static_assert(!ComponentHooksVisible<Hidden>);
 

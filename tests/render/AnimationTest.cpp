@@ -207,3 +207,73 @@ TEST_F(AnimationTest, AMissingTargetIsReportedOnce) {
     Engine::runStepFrames(10);
     EXPECT_EQ(Log::countAtLeast(LogLevel::Warning), 1u);
 }
+
+TEST(AnimationCurve, EvaluatesThroughItsKeysWithTheirSlopes) {
+    // A fade from black: alpha 1 to 0 over 5 s, through 0.5 at 2.5 s with slope -0.8.
+    const AnimationCurve fade({{5, 0}, {0, 1}, {2.5, 0.5f, -0.8f, -0.8f}});
+    struct Case {
+        double t;
+        float want;
+    };
+    const Case cases[] = {{-1, 1}, {0, 1}, {1.25, 1.0f}, {2.5, 0.5f}, {3.75, 0.0f}, {5, 0}, {9, 0}};
+    for (const Case& c : cases) EXPECT_NEAR(fade.evaluate(c.t), c.want, 1e-5) << "at " << c.t;
+    const double h = 1e-3;
+    EXPECT_NEAR((fade.evaluate(2.5 + h) - fade.evaluate(2.5 - h)) / (2 * h), -0.8, 1e-3);
+    EXPECT_EQ(fade.length(), 5.0);
+
+    const AnimationCurve line = AnimationCurve::linear(1, 10, 3, 20);
+    EXPECT_NEAR(line.evaluate(1.5), 12.5f, 1e-5);
+    EXPECT_NEAR(line.evaluate(2.9), 19.5f, 1e-4);
+    EXPECT_EQ(AnimationCurve().evaluate(1), 0.0f);
+}
+
+TEST_F(AnimationTest, NamedClipsPlayInTurnFromThePiecesOwnPose) {
+    auto opening = std::make_shared<AnimationClip>();
+    opening->name = "Open";
+    opening->rotation({{0, Vec3(0)}, {1, Vec3(0, 90, 0)}}, "Leaf");
+    opening->additive = true;
+    auto closing = std::make_shared<AnimationClip>();
+    closing->name = "Close";
+    closing->rotation({{0, Vec3(0, 90, 0)}, {1, Vec3(0)}}, "Leaf");
+    closing->additive = true;
+    auto walk = std::make_shared<AnimationClip>();
+    walk->name = "anim_Walk_Loop";
+    walk->position({{0, Vec3(0)}, {1, Vec3(0, 0, 1)}});
+    walk->wrap = AnimationClip::Wrap::Loop;
+
+    Animator *door = nullptr, *robot = nullptr;
+    GameObject* leaf = nullptr;
+    open("Doors", [&](Scene& s) {
+        GameObject* d = s.createObject("Door");
+        d->setEulerAngles(Vec3(0, 30, 0));
+        leaf = d->addChild("Leaf");
+        leaf->setLocalEulerAngles(Vec3(0, 0, 10));  // placed tilted: the swing keeps the tilt
+        door = d->addComponent<Animator>();
+        door->addClip(opening);
+        door->addClip(closing);
+        robot = s.createObject("Robot")->addComponent<Animator>();
+        robot->addClip(walk);
+    });
+    const Quat placed = leaf->localRotation();
+
+    door->play("Open");
+    EXPECT_TRUE(door->isPlaying("Open"));
+    Engine::runStepFrames(60);
+    EXPECT_FALSE(door->isPlaying());
+    EXPECT_NEAR(std::abs(glm::dot(leaf->localRotation(), placed * quatFromEuler(Vec3(0, 90, 0)))), 1.0f,
+                1e-5);
+    door->play("Close");
+    EXPECT_TRUE(door->isPlaying("Close"));
+    EXPECT_FALSE(door->isPlaying("Open"));
+    Engine::runStepFrames(60);
+    EXPECT_NEAR(std::abs(glm::dot(leaf->localRotation(), placed)), 1.0f, 1e-5);  // back, not offset twice
+
+    robot->setSpeed(0.5f);
+    robot->play("anim_Walk_Loop");
+    Engine::runStepFrames(50);  // 1 s at half speed
+    EXPECT_NEAR(robot->gameObject().localPosition().z, 0.5f, 1e-4);
+    EXPECT_EQ(Log::countAtLeast(LogLevel::Warning), 0u);
+    robot->play("anim_Run");
+    EXPECT_EQ(Log::countAtLeast(LogLevel::Warning), 1u);
+    EXPECT_TRUE(robot->isPlaying("anim_Walk_Loop"));  // an unknown name changes nothing
+}

@@ -4,22 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/runtime/Engine.h"
-#include "platform/render/gl/GLRenderer.h"
+#include "platform/assets/Texture.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
 #include "platform/core/Log.h"
-#include "platform/render/Quality.h"
+#include "platform/core/Rect.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
+#include "platform/input/Input.h"
+#include "platform/render/Quality.h"
+#include "platform/render/gl/GLRenderer.h"
+#include "platform/runtime/Engine.h"
 #include "platform/system/Screen.h"
-#include "platform/assets/Texture.h"
 #include "platform/system/Window.h"
+
+// Rectangles equal to a hundredth of a pixel.
+inline ::testing::AssertionResult rectNear(Rect got, Rect want) {
+    const float d = std::max({std::abs(got.x - want.x), std::abs(got.y - want.y),
+                              std::abs(got.width - want.width), std::abs(got.height - want.height)});
+    if (d < 0.01f) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got " << got.x << "," << got.y << " " << got.width << "x" << got.height << ", want " << want.x
+           << "," << want.y << " " << want.width << "x" << want.height;
+}
 
 class SceneTest : public ::testing::Test {
 protected:

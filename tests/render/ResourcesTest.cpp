@@ -1,11 +1,13 @@
-#include <filesystem>
 #include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "RenderFixture.h"
-#include "platform/assets/Font.h"
+#include "platform//assets/Font.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Resources.h"
+#include "platform/common/Utf8.h"
 
 namespace {
 class ResourcesTest : public ::testing::Test {
@@ -61,10 +63,10 @@ TEST_F(ResourcesTest, TextsAndRegisteredMaterialsAndTextures) {
 }
 
 TEST(FontTest, DecodesUtf8AndReplacesBadBytes) {
-    EXPECT_EQ(decodeUtf8("aé€😀"), (std::u32string{U'a', U'é', U'€', U'😀'}));
-    EXPECT_EQ(decodeUtf8("a\xC3"), (std::u32string{U'a', 0xFFFD}));
-    EXPECT_EQ(decodeUtf8("\xC0\xAF"), (std::u32string{0xFFFD, 0xFFFD}));  // overlong
-    EXPECT_EQ(encodeUtf8(U"Città"), "Città");
+    EXPECT_EQ(utf8::decode("aé€😀"), (std::u32string{U'a', U'é', U'€', U'😀'}));
+    EXPECT_EQ(utf8::decode("a\xC3"), (std::u32string{U'a', 0xFFFD}));
+    EXPECT_EQ(utf8::decode("\xC0\xAF"), (std::u32string{0xFFFD, 0xFFFD}));  // overlong
+    EXPECT_EQ(utf8::encode(U"Città"), "Città");
 }
 
 TEST(FontTest, DefaultFontLaysOutAccentedTextAndWraps) {

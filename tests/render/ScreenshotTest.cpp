@@ -84,6 +84,20 @@ TEST_F(ScreenshotTest, LitBoxStandsInFrontOfTheBackdrop) {
     EXPECT_LT(dark.r, box.r - 0.15f);
 }
 
+TEST_F(ScreenshotTest, AmbientLightStaysWithItsScene) {
+    // A white box lit by nothing but the ambient light, in two scenes one after the other.
+    auto build = [&](Scene& s, bool green) {
+        addCamera(s, Vec3(0, 0, -4));
+        addMesh(s, "Box", Primitives::box(), Material::create("White", Color::white()), Vec3(0), Vec3(1.4f));
+        if (green) Light::setAmbient(s, Color(0.1f, 0.8f, 0.1f, 1));
+    };
+    const Color first = at(*shoot([&](Scene& s) { build(s, true); }), cx, cy);
+    EXPECT_GT(first.g, 3 * first.r);
+    const Color next = at(*shoot([&](Scene& s) { build(s, false); }), cx, cy);
+    EXPECT_LT(next.g, 1.5f * next.r) << "the next scene starts with the default ambient light";
+    EXPECT_EQ(Light::ambient(SceneManager::activeScene()), Color(0.18f, 0.19f, 0.24f, 1));
+}
+
 TEST_F(ScreenshotTest, BackFacesAreCulledAndFrontFacesDrawn) {
     GameObject* quad = nullptr;
     auto frame = shoot([&](Scene& s) {

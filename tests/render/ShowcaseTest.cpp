@@ -1,8 +1,8 @@
 #include "RenderFixture.h"
-#include "app/Showcase.h"
+#include "platform/render/NullRenderer.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
-#include "platform/render/NullRenderer.h"
+#include "samples/Showcase.h"
 
 namespace {
 class ShowcaseHeadless : public SceneTest {};

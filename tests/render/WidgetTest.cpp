@@ -86,6 +86,7 @@ protected:
         InputFeed::text(t);
         Engine::runFrames(1);
     }
+    Scene& openForm(InputField*& a, InputField*& b, InputField*& c);
     static void tap(int key) {
         InputFeed::key(key, true);
         Engine::runFrames(1);
@@ -95,15 +96,6 @@ protected:
 };
 
 using Names = std::vector<std::string>;
-
-::testing::AssertionResult rectNear(Rect got, Rect want) {
-    const float d = std::max({std::abs(got.x - want.x), std::abs(got.y - want.y),
-                              std::abs(got.width - want.width), std::abs(got.height - want.height)});
-    if (d < 0.01f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << got.x << "," << got.y << " " << got.width << "x" << got.height << ", want " << want.x
-           << "," << want.y << " " << want.width << "x" << want.height;
-}
 
 }  // namespace
 
@@ -203,6 +195,19 @@ InputField* addField(Scene& s, GameObject* parent, const std::string& name, floa
 }
 }  // namespace
 
+// Three fields stacked in the middle of a canvas: A above B above C.
+Scene& WidgetTest::openForm(InputField*& a, InputField*& b, InputField*& c) {
+    return open("Form", [&](Scene& s) {
+        GameObject* canvas = s.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        canvas->addComponent<GraphicRaycaster>();
+        s.createObject("EventSystem")->addComponent<EventSystem>();
+        a = addField(s, canvas, "A", 100);
+        b = addField(s, canvas, "B", 0);
+        c = addField(s, canvas, "C", -100);
+    });
+}
+
 TEST_F(WidgetTest, InputFieldTakesTypedTextAndMasksAPassword) {
     InputField *name = nullptr, *pass = nullptr;
     open("Form", [&](Scene& s) {
@@ -241,15 +246,7 @@ TEST_F(WidgetTest, InputFieldTakesTypedTextAndMasksAPassword) {
 
 TEST_F(WidgetTest, TabMovesTheFocusAmongNeighbours) {
     InputField *a = nullptr, *b = nullptr, *c = nullptr;
-    open("Form", [&](Scene& s) {
-        GameObject* canvas = s.createObject("Canvas");
-        canvas->addComponent<Canvas>();
-        canvas->addComponent<GraphicRaycaster>();
-        s.createObject("EventSystem")->addComponent<EventSystem>();
-        a = addField(s, canvas, "A", 100);
-        b = addField(s, canvas, "B", 0);
-        c = addField(s, canvas, "C", -100);
-    });
+    openForm(a, b, c);
     tap(Key::Tab);  // nothing selected: from the first selectable to the one below it
     EXPECT_TRUE(b->isFocused());
     tap(Key::Tab);
@@ -301,15 +298,7 @@ TEST_F(WidgetTest, WidgetsDestroyedWhileHeldGetNoLaterEvents) {
 
 TEST_F(WidgetTest, SelectionAndExplicitNeighboursForgetDestroyedFields) {
     InputField *a = nullptr, *b = nullptr, *c = nullptr;
-    Scene& s = open("Form", [&](Scene& sc) {
-        GameObject* canvas = sc.createObject("Canvas");
-        canvas->addComponent<Canvas>();
-        canvas->addComponent<GraphicRaycaster>();
-        sc.createObject("EventSystem")->addComponent<EventSystem>();
-        a = addField(sc, canvas, "A", 100);
-        b = addField(sc, canvas, "B", 0);
-        c = addField(sc, canvas, "C", -100);
-    });
+    Scene& s = openForm(a, b, c);
     a->setExplicitNeighbours(nullptr, b, nullptr, c);
     EventSystem* es = EventSystem::current();
     es->setFirstSelectedGameObject(&b->gameObject());

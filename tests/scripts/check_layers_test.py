@@ -39,7 +39,7 @@ class LayerCheck(unittest.TestCase):
             # (file, include, what the line names as the rule)
             ("src/platform/core/Scene.cpp", "platform/render/Camera.h", "platform/core may use only"),
             ("src/platform/physics/Body.cpp", "platform/render/gl/GLRenderer.h",
-             "platform/physics may use only: platform/core, platform/assets"),
+             "platform/physics may use only: platform/common, platform/core, platform/assets"),
             ("src/platform/ui/Text.cpp", "platform/net/Http.h", "platform/ui may use only"),
             ("src/platform/assets/Clip.cpp", "platform/audio/AudioDevice.h", "platform/assets may use only"),
             ("src/platform/net/Http.h", "platform/runtime/Engine.h", "platform/net may use only"),

@@ -14,6 +14,7 @@ public:
     explicit ServerProcess(const std::vector<std::string>& args);
     ~ServerProcess();
     int port() const { return port_; }
+    int pid() const { return pid_; }
     void kill(int signal);
     // Waits for the process to end; returns its exit status or -signal.
     int wait();

@@ -179,6 +179,8 @@ TEST_F(ProfanityFilterTest, UnicodeTricksAndBrokenText) {
         {"fu\xD1\x81k", true},       // Cyrillic es for the c
         {"sche\xCC\x81isse", true},  // a combining accent
         {"\xFF\xFE broken", false},
+        // An overlong 'c' is not a letter: it shows as a replacement mark, as the font draws it.
+        {"fu\xC1\xA3k", false},
         {"\xF0\x9F\x98\x80 smile", false},
     });
 }

@@ -2,8 +2,9 @@
 
 #include <ft2build.h>
 
-#include "platform/core/Log.h"
 #include "platform/assets/Resources.h"
+#include "platform/common/Utf8.h"
+#include "platform/core/Log.h"
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -24,64 +25,7 @@ FT_Library library() {
 
 // The platform's own font, shipped with the game's packages.
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
-
-std::u32string decodeUtf8(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 2) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const char32_t minFor[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < minFor[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
-std::string encodeUtf8(std::u32string_view text) {
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 struct Font::SizeCache {
     std::shared_ptr<Texture> atlas;
@@ -168,7 +112,7 @@ const Font::Glyph& Font::glyph(char32_t cp, int pixelSize) {
     FT_Face face = static_cast<FT_Face>(face_);
     selectSize(pixelSize);
     FT_UInt index = FT_Get_Char_Index(face, cp);
-    if (index == 0 && cp != kReplacement) index = FT_Get_Char_Index(face, kReplacement);
+    if (index == 0 && cp != utf8::kReplacement) index = FT_Get_Char_Index(face, utf8::kReplacement);
     Glyph g;
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) == 0) {
         const FT_GlyphSlot slot = face->glyph;
@@ -215,7 +159,7 @@ float Font::ascender(int pixelSize) { return sizeCache(std::clamp(pixelSize, 4, 
 
 float Font::measureWidth(std::string_view utf8, int pixelSize) {
     float w = 0, best = 0;
-    for (char32_t c : decodeUtf8(utf8)) {
+    for (char32_t c : utf8::decode(utf8)) {
         if (c == '\n') {
             best = std::max(best, w);
             w = 0;
@@ -230,7 +174,7 @@ Font::Layout Font::layout(std::string_view utf8, const LayoutOptions& o) {
     Layout out;
     const int size = std::clamp(o.pixelSize, 4, 256);
     out.atlas = atlas(size);
-    const std::u32string text = decodeUtf8(utf8);
+    const std::u32string text = utf8::decode(utf8);
 
     // Break into lines of code points, wrapping at spaces when asked.
     std::vector<std::u32string> lines(1);

@@ -1,7 +1,7 @@
 // Font: a TrueType face rasterised by FreeType into glyph atlases, one per pixel
 // size, and the layout of UTF-8 text into glyph quads.
 //
-// Text is decoded here (invalid bytes become U+FFFD), so the accents of English,
+// Text is decoded with the shared UTF-8 decoder (invalid bytes become U+FFFD), so the accents of English,
 // Spanish, German, French and Italian come out as they are typed. The default
 // font is the first .ttf/.otf under the assets' "Fonts" folder, else the system's
 // DejaVu Sans. Layout positions are pixels with y up, the origin at the
@@ -30,10 +30,6 @@ enum class TextAnchor {
     LowerCenter,
     LowerRight,
 };
-
-// UTF-8 to code points; malformed sequences become U+FFFD.
-std::u32string decodeUtf8(std::string_view text);
-std::string encodeUtf8(std::u32string_view text);
 
 class Font {
 public:

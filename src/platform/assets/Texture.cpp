@@ -4,38 +4,55 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "platform/core/Log.h"
 
 namespace {
-std::vector<uint32_t> gReleased;
-bool gGpuActive = false;
-uint64_t gGeneration = 0;
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+std::atomic<uint64_t> gNextId{1};
+
+struct Listeners {
+    std::mutex mutex;
+    std::vector<std::pair<void*, TextureLifetime::Listener>> list;
+};
+// Never destroyed: textures held by statics die after everything else.
+Listeners& listeners() {
+    static auto* l = new Listeners;
+    return *l;
+}
 }  // namespace
 
-void GpuRelease::textureGone(uint32_t handle, uint64_t generation) {
-    if (handle && gGpuActive && generation == gGeneration) gReleased.push_back(handle);
+void TextureLifetime::listen(void* owner, Listener listener) {
+    Listeners& l = listeners();
+    std::lock_guard lock(l.mutex);
+    l.list.emplace_back(owner, listener);
 }
-std::vector<uint32_t> GpuRelease::takeTextures() { return std::exchange(gReleased, {}); }
-void GpuRelease::setActive(bool on) {
-    gGpuActive = on;
-    if (on) ++gGeneration;
-    gReleased.clear();
+
+void TextureLifetime::stopListening(void* owner) {
+    Listeners& l = listeners();
+    std::lock_guard lock(l.mutex);
+    std::erase_if(l.list, [owner](const auto& e) { return e.first == owner; });
 }
-uint64_t GpuRelease::generation() { return gGeneration; }
 
 Texture::Texture(int width, int height, int channels, std::string name)
     : name_(std::move(name)),
       width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      channels_(channels == 1 ? 1 : 4) {
+      channels_(channels == 1 ? 1 : 4),
+      id_(gNextId++) {
     pixels_.assign(static_cast<size_t>(width_) * height_ * channels_, 255);
 }
 
-Texture::~Texture() { GpuRelease::textureGone(gpuHandle, gpuGeneration); }
+Texture::~Texture() {
+    Listeners& l = listeners();
+    std::lock_guard lock(l.mutex);
+    for (const auto& [owner, listener] : l.list) listener(owner, id_);
+}
 
 std::shared_ptr<Texture> Texture::fromEncoded(const unsigned char* data, size_t size, std::string name) {
     int w = 0, h = 0, n = 0;

@@ -1,4 +1,5 @@
-// Texture: a picture kept in memory, uploaded to the GPU by the renderer when drawn.
+// Texture: a picture kept in memory. A renderer keeps its own GPU copy, keyed by
+// id() and renewed when version() changes; the texture holds no GPU state.
 //
 // Pixels are stored bottom row first (row 0 is the bottom of the picture), so
 // getPixel(x, y) uses the same upward y as pointer positions. Four channels
@@ -62,11 +63,8 @@ public:
     // Writes the texture as PNG; false (and a log line) when the file cannot be written.
     bool savePng(const std::string& path) const;
 
-    // Renderer side: the GPU copy, released through the renderer's queue; it
-    // belongs to the renderer context of that generation only.
-    uint32_t gpuHandle = 0;
-    uint64_t gpuVersion = 0;
-    uint64_t gpuGeneration = 0;
+    // Unique among all textures of the run, never reused.
+    uint64_t id() const { return id_; }
 
 private:
     std::string name_;
@@ -75,12 +73,13 @@ private:
     Wrap wrap_ = Wrap::Repeat;
     std::vector<uint8_t> pixels_;
     uint64_t version_ = 1;
+    uint64_t id_;
 };
 
-// Handles whose owner is gone; the renderer deletes them on its thread each frame.
-namespace GpuRelease {
-void textureGone(uint32_t handle, uint64_t generation);
-std::vector<uint32_t> takeTextures();
-void setActive(bool on);  // a renderer with a GL context starts (a new generation) or stops
-uint64_t generation();
-}  // namespace GpuRelease
+// Who is told of each texture destroyed (renderers dropping their GPU copies).
+// Listeners are called on the thread that drops the last reference.
+namespace TextureLifetime {
+using Listener = void (*)(void* owner, uint64_t textureId);
+void listen(void* owner, Listener listener);
+void stopListening(void* owner);
+}  // namespace TextureLifetime

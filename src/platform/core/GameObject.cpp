@@ -207,6 +207,36 @@ void GameObject::lookAt(Vec3 worldTarget, Vec3 worldUp) {
     setRotation(glm::quatLookAtLH(glm::normalize(dir), up));
 }
 
+namespace {
+Quat axisAngle(Vec3 axis, float degrees) {
+    const float len = glm::length(axis);
+    if (len < 1e-9f) return Quat(1, 0, 0, 0);
+    return glm::angleAxis(glm::radians(degrees), axis / len);
+}
+}  // namespace
+
+// In the object's own frame the turn comes after its rotation; in the world's, before.
+void GameObject::rotateAboutOwnAxis(Vec3 ownAxis, float degrees) {
+    setLocalRotation(localRotation_ * axisAngle(ownAxis, degrees));
+}
+
+void GameObject::rotateAboutOwnAxes(Vec3 eulerDegrees) {
+    setLocalRotation(localRotation_ * quatFromEuler(eulerDegrees));
+}
+
+void GameObject::rotateAboutWorldAxis(Vec3 worldAxis, float degrees) {
+    setRotation(axisAngle(worldAxis, degrees) * rotation());
+}
+
+void GameObject::rotateAboutWorldAxes(Vec3 eulerDegrees) {
+    setRotation(quatFromEuler(eulerDegrees) * rotation());
+}
+
+void GameObject::rotateAround(Vec3 worldPoint, Vec3 worldAxis, float degrees) {
+    const Quat q = axisAngle(worldAxis, degrees);
+    setPose(worldPoint + q * (position() - worldPoint), q * rotation());
+}
+
 // ---- components ------------------------------------------------------------
 
 Component* GameObject::attach(std::unique_ptr<Component> c) {

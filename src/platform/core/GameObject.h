@@ -92,6 +92,17 @@ public:
     void translate(Vec3 worldDelta) { setPosition(position() + worldDelta); }
     void lookAt(Vec3 worldTarget, Vec3 worldUp = Vec3(0, 1, 0));
 
+    // Turning in place, in degrees. About the object's own axes: its right, up
+    // and forward as they are now (a wheel spinning on its axle, a piece tilting
+    // on itself); about the world's axes: fixed x, y and z whatever the object's
+    // rotation (a turntable). Euler angles apply z, then x, then y.
+    void rotateAboutOwnAxis(Vec3 ownAxis, float degrees);
+    void rotateAboutOwnAxes(Vec3 eulerDegrees);
+    void rotateAboutWorldAxis(Vec3 worldAxis, float degrees);
+    void rotateAboutWorldAxes(Vec3 eulerDegrees);
+    // Orbits a world point about a world axis, turning the object with it.
+    void rotateAround(Vec3 worldPoint, Vec3 worldAxis, float degrees);
+
     uint64_t transformVersion() const { return version_; }
     // Bumped only when this object's own local transform is set (not when a
     // parent moves it); the physics tells a carried body from a teleported one.

@@ -112,11 +112,61 @@ Vec4 AnimationClip::sample(const Track& track, double t) {
     return a.value + (b.value - a.value) * f;
 }
 
+// ---- curves ----------------------------------------------------------------
+
+AnimationCurve::AnimationCurve(std::vector<Key> keys) : keys_(std::move(keys)) {
+    std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+}
+
+AnimationCurve AnimationCurve::linear(double t0, float v0, double t1, float v1) {
+    const float slope = t1 != t0 ? static_cast<float>((v1 - v0) / (t1 - t0)) : 0.0f;
+    return AnimationCurve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
+}
+
+float AnimationCurve::evaluate(double t) const {
+    if (keys_.empty()) return 0;
+    if (t <= keys_.front().time) return keys_.front().value;
+    if (t >= keys_.back().time) return keys_.back().value;
+    auto next =
+        std::upper_bound(keys_.begin(), keys_.end(), t, [](double v, const Key& k) { return v < k.time; });
+    const Key& b = *next;
+    const Key& a = *(next - 1);
+    const double dt = b.time - a.time;
+    if (dt <= 0) return b.value;
+    // Cubic Hermite: the values at the ends, the slopes scaled to the segment.
+    const double s = (t - a.time) / dt, s2 = s * s, s3 = s2 * s;
+    const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+    return static_cast<float>(h00 * a.value + h10 * dt * a.outTangent + h01 * b.value +
+                              h11 * dt * b.inTangent);
+}
+
 // ---- the player ------------------------------------------------------------
+
+Animator::Animator(std::shared_ptr<const AnimationClip> clip) {
+    if (clip) addClip(clip);
+    clip_ = std::move(clip);
+}
+
+void Animator::addClip(std::shared_ptr<const AnimationClip> clip) {
+    if (!clip) return;
+    for (auto& c : clips_)
+        if (c->name == clip->name) {
+            c = std::move(clip);
+            return;
+        }
+    clips_.push_back(std::move(clip));
+}
+
+std::shared_ptr<const AnimationClip> Animator::findClip(std::string_view name) const {
+    for (const auto& c : clips_)
+        if (c->name == name) return c;
+    return nullptr;
+}
 
 void Animator::setClip(std::shared_ptr<const AnimationClip> clip) {
     clip_ = std::move(clip);
     bindings_.clear();
+    bound_ = false;
     playing_ = false;
     time_ = 0;
 }
@@ -131,6 +181,15 @@ void Animator::play() {
 void Animator::play(std::shared_ptr<const AnimationClip> clip) {
     setClip(std::move(clip));
     play();
+}
+
+void Animator::play(std::string_view name) {
+    auto c = findClip(name);
+    if (!c) {
+        Log::warning("Animator on " + this->name() + ": no clip named " + std::string(name));
+        return;
+    }
+    play(std::move(c));
 }
 
 void Animator::setTime(double t) {
@@ -178,22 +237,26 @@ GameObject* Animator::resolve(const std::string& path) const {
     return o;
 }
 
+size_t Animator::baseOf(GameObject& o) {
+    for (size_t i = 0; i < bases_.size(); ++i)
+        if (bases_[i].object == &o) return i;
+    bases_.push_back({&o, o.localPosition(), o.localScale(), o.localRotation()});
+    return bases_.size() - 1;
+}
+
 void Animator::bind() {
-    if (!clip_ || bindings_.size() == clip_->tracks().size()) return;
+    if (!clip_ || bound_) return;
+    bound_ = true;
     bindings_.assign(clip_->tracks().size(), Binding{});
     for (size_t i = 0; i < bindings_.size(); ++i) {
         const auto& track = clip_->tracks()[i];
         GameObject* o = resolve(track.path);
-        if (!o)
+        if (!o) {
             Log::warning("Animator on " + name() + ": clip " + clip_->name + " animates \"" + track.path +
                          "\", which is not there");
-        Binding& b = bindings_[i];
-        b.target = o;
-        if (o) {
-            b.basePosition = o->localPosition();
-            b.baseRotation = o->localRotation();
-            b.baseScale = o->localScale();
+            continue;
         }
+        bindings_[i] = {o, baseOf(*o)};
     }
 }
 
@@ -245,18 +308,18 @@ void Animator::apply() {
     for (size_t i = 0; i < tracks.size(); ++i) {
         GameObject* o = bindings_[i].target.get();
         if (!o) continue;  // missing or destroyed since
-        const Binding& b = bindings_[i];
+        const Base& b = bases_[bindings_[i].base];
         const Vec4 v = AnimationClip::sample(tracks[i], t);
         const Vec3 v3(v);
         switch (tracks[i].channel) {
             case AnimationClip::Channel::Position:
-                o->setLocalPosition(clip_->additive ? b.basePosition + v3 : v3);
+                o->setLocalPosition(clip_->additive ? b.position + v3 : v3);
                 break;
             case AnimationClip::Channel::Rotation:
-                o->setLocalRotation(clip_->additive ? b.baseRotation * quatFromEuler(v3) : quatFromEuler(v3));
+                o->setLocalRotation(clip_->additive ? b.rotation * quatFromEuler(v3) : quatFromEuler(v3));
                 break;
             case AnimationClip::Channel::Scale:
-                o->setLocalScale(clip_->additive ? b.baseScale * v3 : v3);
+                o->setLocalScale(clip_->additive ? b.scale * v3 : v3);
                 break;
             default:
                 applyLook(*o, tracks[i], v);

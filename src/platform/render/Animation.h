@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -64,7 +65,8 @@ public:
     std::string name = "Clip";
     Wrap wrap = Wrap::Once;
     // Keys of position, rotation and scale are offsets from the pose the object
-    // had when the Animator first played: added, turned after, multiplied.
+    // had when its Animator first moved it: added, turned after (about its own
+    // axes), multiplied.
     bool additive = false;
 
     AnimationClip& position(std::vector<Keyframe<Vec3>> keys, std::string path = "");
@@ -89,23 +91,56 @@ private:
     double length_ = 0;
 };
 
+// A value over time with a slope at every key (a cubic between keys), for
+// fades and other single numbers that a component evaluates itself.
+class AnimationCurve {
+public:
+    struct Key {
+        double time = 0;
+        float value = 0;
+        float inTangent = 0;   // slope arriving at the key, value per second
+        float outTangent = 0;  // slope leaving it
+    };
+    AnimationCurve() = default;
+    AnimationCurve(std::vector<Key> keys);  // sorted by time here
+    // A straight line from (t0, v0) to (t1, v1).
+    static AnimationCurve linear(double t0, float v0, double t1, float v1);
+
+    const std::vector<Key>& keys() const { return keys_; }
+    // The value at t: the first key's before it, the last key's after (0 without keys).
+    float evaluate(double t) const;
+    double length() const { return keys_.empty() ? 0 : keys_.back().time; }
+
+private:
+    std::vector<Key> keys_;
+};
+
+// Plays one clip at a time on its object. Clips can be given up front and
+// played by name, as a door's "Open" and "Close" or a robot's walk loop.
 class Animator : public Component {
 public:
     enum class UpdateMode { PhysicsStep, Frame };
 
     Animator() = default;
-    explicit Animator(std::shared_ptr<const AnimationClip> clip) : clip_(std::move(clip)) {}
+    explicit Animator(std::shared_ptr<const AnimationClip> clip);
 
+    // The clip playing, or last played, or the first one given.
     const std::shared_ptr<const AnimationClip>& clip() const { return clip_; }
-    // A new clip stops the current one; the additive base pose is taken again.
+    // A clip playable by its name (a later one of the same name replaces it).
+    void addClip(std::shared_ptr<const AnimationClip> clip);
+    std::shared_ptr<const AnimationClip> findClip(std::string_view name) const;
+    // Makes a clip current without playing it.
     void setClip(std::shared_ptr<const AnimationClip> clip);
 
     // From the start (from the end when the speed is negative).
     void play();
     void play(std::shared_ptr<const AnimationClip> clip);
+    // A clip given with addClip; logs and does nothing when there is none of that name.
+    void play(std::string_view name);
     void stop() { playing_ = false; }  // stays where it is
     void resume() { playing_ = clip_ != nullptr; }
     bool isPlaying() const { return playing_; }
+    bool isPlaying(std::string_view name) const { return playing_ && clip_ && clip_->name == name; }
 
     // Seconds since the start of play (before wrapping); setting it applies the pose at once.
     double time() const { return time_; }
@@ -114,7 +149,7 @@ public:
     void setSpeed(float s) { speed_ = s; }
     UpdateMode updateMode() const { return mode_; }
     void setUpdateMode(UpdateMode m) { mode_ = m; }
-    bool playOnStart = false;
+    bool playOnStart = false;  // the current clip
 
     // A Once clip reached its end (or its start, played backwards).
     std::function<void()> onFinished;
@@ -124,18 +159,28 @@ public:
     void update() override;
 
 private:
+    // The pose an object had when this Animator first moved it: what additive
+    // keys are offsets from, whichever clip plays.
+    struct Base {
+        ObjectRef<GameObject> object;
+        Vec3 position{0}, scale{1};
+        Quat rotation{1, 0, 0, 0};
+    };
     struct Binding {
         ObjectRef<GameObject> target;
-        Vec3 basePosition{0}, baseScale{1};
-        Quat baseRotation{1, 0, 0, 0};
+        size_t base = 0;  // index into bases_
     };
     void advance(double dt);
     void apply();
     void bind();
+    size_t baseOf(GameObject& o);
     GameObject* resolve(const std::string& path) const;
 
     std::shared_ptr<const AnimationClip> clip_;
-    std::vector<Binding> bindings_;  // one per track of the clip
+    std::vector<std::shared_ptr<const AnimationClip>> clips_;
+    std::vector<Binding> bindings_;  // one per track of the current clip
+    bool bound_ = false;
+    std::vector<Base> bases_;
     bool playing_ = false;
     double time_ = 0;
     float speed_ = 1;

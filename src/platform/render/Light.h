@@ -1,6 +1,6 @@
 // Light: a directional, point or spot light on its object (it shines along the
 // object's forward). Intensity 0 switches it off without disabling it.
-// The scene-wide ambient light lives here too.
+// A scene's ambient light is set here too; it belongs to that scene.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -24,8 +24,9 @@ public:
     float spotAngle() const { return spotAngle_; }  // full cone, degrees
     void setSpotAngle(float a) { spotAngle_ = a; }
 
-    static Color ambient();
-    static void setAmbient(Color c);
+    // The ambient light of a scene; each scene starts with the default.
+    static Color ambient(const Scene& scene);
+    static void setAmbient(Scene& scene, Color c);
 
 protected:
     void engineEnable() override;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/common/Utf8.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -160,40 +161,6 @@ Folded fold(char32_t cp) {
     return {Kind::Other};
 }
 
-// Decodes UTF-8; a broken sequence reads as U+FFFD.
-std::vector<char32_t> decodeUtf8(std::string_view s) {
-    std::vector<char32_t> out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = s[i];
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            unsigned char cc = s[i + k];
-            if ((cc >> 6) != 2) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
 using Token = std::vector<Cell>;
 
 // Splits the text into words of cells; runs of single letters ("f u c k") are
@@ -201,7 +168,7 @@ using Token = std::vector<Cell>;
 std::vector<Token> tokenize(std::string_view text) {
     std::vector<Token> words(1);
     bool pendingSep = false;
-    for (char32_t cp : decodeUtf8(text)) {
+    for (char32_t cp : utf8::decode(text)) {
         Folded f = fold(cp);
         switch (f.kind) {
             case Kind::Ignore:
@@ -278,7 +245,7 @@ bool matchesAt(const Token& t, size_t start, const std::string& letters, bool ne
 
 std::string foldEntry(std::string_view word) {
     std::string out;
-    for (char32_t cp : decodeUtf8(word)) {
+    for (char32_t cp : utf8::decode(word)) {
         Folded f = fold(cp);
         if (f.kind == Kind::Letters) out += f.letters;
     }

@@ -3,30 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/EventSystem.h"
 #include "platform/assets/Font.h"
+#include "platform/common/Utf8.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
-#include "platform/core/Time.h"
 
 void InputField::setText(std::string t) {
-    std::u32string cps = decodeUtf8(t);
+    std::u32string cps = utf8::decode(t);
     if (limit_ > 0 && static_cast<int>(cps.size()) > limit_) cps.resize(limit_);
-    text_ = encodeUtf8(cps);
+    text_ = utf8::encode(cps);
     caret_ = std::min(caret_, static_cast<int>(cps.size()));
     if (!focused_) caret_ = static_cast<int>(cps.size());
     refresh();
 }
 
 void InputField::setCaretPosition(int p) {
-    caret_ = std::clamp(p, 0, static_cast<int>(decodeUtf8(text_).size()));
+    caret_ = std::clamp(p, 0, static_cast<int>(utf8::decode(text_).size()));
 }
 
 std::string InputField::displayText() const {
     if (type_ != ContentType::Password) return text_;
-    return encodeUtf8(std::u32string(decodeUtf8(text_).size(), asterisk_));
+    return utf8::encode(std::u32string(utf8::decode(text_).size(), asterisk_));
 }
 
 bool InputField::caretVisible() const {
@@ -49,7 +50,7 @@ bool InputField::accepts(char32_t c) const {
 void InputField::onSelect() {
     focused_ = true;
     focusTime_ = Time::realtimeSinceStartup();
-    caret_ = static_cast<int>(decodeUtf8(text_).size());
+    caret_ = static_cast<int>(utf8::decode(text_).size());
     Screen::startTextInput();
 }
 
@@ -77,10 +78,10 @@ void InputField::update() {
     // Focus taken away without a deselect (the event system went away).
     if (focused_ && !isSelected()) onDeselect();
     if (focused_) {
-        std::u32string cps = decodeUtf8(text_);
+        std::u32string cps = utf8::decode(text_);
         const std::u32string before = cps;
         caret_ = std::clamp(caret_, 0, static_cast<int>(cps.size()));
-        for (char32_t c : decodeUtf8(Input::inputString())) {
+        for (char32_t c : utf8::decode(Input::inputString())) {
             if (!accepts(c)) continue;
             if (limit_ > 0 && static_cast<int>(cps.size()) >= limit_) break;
             cps.insert(cps.begin() + caret_, c);
@@ -94,7 +95,7 @@ void InputField::update() {
         if (Input::getKeyDown(Key::Home)) caret_ = 0;
         if (Input::getKeyDown(Key::End)) caret_ = static_cast<int>(cps.size());
         if (cps != before) {
-            text_ = encodeUtf8(cps);
+            text_ = utf8::encode(cps);
             focusTime_ = Time::realtimeSinceStartup();  // the caret shows while typing
             if (onValueChanged) onValueChanged(text_);
         }

@@ -76,17 +76,26 @@ GameObject* makeElement(GameObject* parent, const ElementDef& def, const char* w
     return o;
 }
 
-Text* addCaption(GameObject* parent, const std::string& name, const std::string& text, int fontSize,
-                 Color color, TextAnchor alignment, const std::shared_ptr<Font>& font, float inset) {
+// The background and caption fields that buttons and input fields share by name.
+template <class Def>
+Image* addBackground(GameObject* o, const Def& def, Color color) {
+    auto* img = o->addComponent<Image>(def.texture);
+    img->setColor(color);
+    img->setSliceBorder(def.sliceBorder);
+    img->setBorderScale(def.borderScale);
+    return img;
+}
+
+// A child text filling its parent, inset at the sides.
+template <class Def>
+TextDef captionOf(const Def& def, const std::string& name, float inset) {
     TextDef t = defaultTextDef();
     t.name = name;
     t.stretch(inset, 0, inset, 0);
-    t.text = text;
-    t.fontSize = fontSize;
-    t.color = color;
-    t.alignment = alignment;
-    t.font = font;
-    return createText(parent, t);
+    t.fontSize = def.fontSize;
+    t.alignment = def.textAlignment;
+    t.font = def.font;
+    return t;
 }
 
 }  // namespace
@@ -151,10 +160,7 @@ Text* createText(GameObject* parent, const TextDef& def) {
 Button* createButton(GameObject* parent, const ButtonDef& def) {
     GameObject* o = makeElement(parent, def, "Button");
     if (!o) return nullptr;
-    auto* img = o->addComponent<Image>(def.texture);
-    img->setSliceBorder(def.sliceBorder);
-    img->setBorderScale(def.borderScale);
-    img->setColor(def.colors.normal);
+    addBackground(o, def, def.colors.normal);
     auto* b = o->addComponent<Button>();
     b->setColors(def.colors);
     b->setTransition(def.transition);
@@ -163,27 +169,30 @@ Button* createButton(GameObject* parent, const ButtonDef& def) {
     b->onClick = def.onClick;
     b->onPointerEntered = def.onPointerEntered;
     b->onPointerLeft = def.onPointerLeft;
-    if (!def.text.empty())
-        addCaption(o, "Text", def.text, def.fontSize, def.textColor, def.textAlignment, def.font, 4)
-            ->setShadowOffset(def.textShadowOffset);
+    if (!def.text.empty()) {
+        TextDef caption = captionOf(def, "Text", 4);
+        caption.text = def.text;
+        caption.color = def.textColor;
+        caption.shadowOffset = def.textShadowOffset;
+        createText(o, caption);
+    }
     return b;
 }
 
 InputField* createInputField(GameObject* parent, const InputFieldDef& def) {
     GameObject* o = makeElement(parent, def, "InputField");
     if (!o) return nullptr;
-    auto* img = o->addComponent<Image>(def.texture);
-    img->setColor(def.color);
-    img->setSliceBorder(def.sliceBorder);
-    img->setBorderScale(def.borderScale);
+    addBackground(o, def, def.color);
     auto* f = o->addComponent<InputField>();
-    Text* hint = addCaption(o, "Placeholder", def.placeholder, def.fontSize, def.placeholderColor,
-                            def.textAlignment, def.font, def.padding);
-    Text* text =
-        addCaption(o, "Text", "", def.fontSize, def.textColor, def.textAlignment, def.font, def.padding);
-    text->setWrap(false);
-    hint->setWrap(false);
-    f->setTextComponent(text);
+    TextDef line = captionOf(def, "Placeholder", def.padding);
+    line.wrap = false;
+    line.text = def.placeholder;
+    line.color = def.placeholderColor;
+    Text* hint = createText(o, line);
+    line.name = "Text";
+    line.text.clear();
+    line.color = def.textColor;
+    f->setTextComponent(createText(o, line));
     f->setPlaceholder(&hint->gameObject());
     f->setContentType(def.contentType);
     f->setCharacterLimit(def.characterLimit);

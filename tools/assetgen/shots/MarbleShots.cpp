@@ -47,7 +47,7 @@ void buildShot(Scene& scene, int index) {
     Light* key = sun->addComponent<Light>(Light::Type::Directional);
     key->setIntensity(1.1f);
     sun->setEulerAngles(Vec3(35, 30, 0));
-    Light::setAmbient(Color(0.22f, 0.24f, 0.3f));
+    Light::setAmbient(scene, Color(0.22f, 0.24f, 0.3f));
 
     GameObject* marble = scene.createObject("Marble");
     auto material = Material::create("Marble" + std::to_string(index), look.baseColor);

@@ -1,11 +1,12 @@
 // GLRenderer: draws the active scene with OpenGL 3.3 core, as an Engine subsystem.
 //
-// Per frame: the main camera's view (backdrop, opaque meshes, transparent
-// meshes back to front, particles, trails, lines, world text, lens flares) into
-// a multisampled buffer at the quality's render scale; bloom and vignette when
-// the camera's PostProcess is on; then the canvases, then the overlay (onGUI),
-// and the frame goes to the window. The finished frame stays readable until the
-// next one (screenshots, tests).
+// Per frame: the main camera's view (ScenePass: backdrop, opaque meshes,
+// transparent meshes back to front, particles, trails, lines, world text, lens
+// flares) into a multisampled buffer at the quality's render scale; bloom and
+// vignette when the camera's PostProcess is on (PostPass); then the canvases,
+// then the overlay (onGUI), both from the interface's draw list (UiPass), and
+// the frame goes to the window. GPU copies live in GpuCache. The finished frame
+// stays readable until the next one (screenshots, tests).
 #pragma once
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/Showcase.h"
+#include "samples/Showcase.h"
 
 #include <cmath>
 #include <cstdio>
@@ -308,7 +308,7 @@ void buildWorld(Scene& s) {
     camObj->setPosition(Vec3(12, 7.5f, 9));
     camObj->lookAt(Vec3(0, 0.3f, 0.5f));
 
-    Light::setAmbient(Color(0.16f, 0.17f, 0.24f, 1));
+    Light::setAmbient(s, Color(0.16f, 0.17f, 0.24f, 1));
     GameObject* sun = s.createObject("Sun");
     sun->addComponent<Light>(Light::Type::Directional)->setIntensity(0.9f);
     sun->getComponent<Light>()->setColor(Color(1.0f, 0.92f, 0.8f, 1));

@@ -1,0 +1,301 @@
+// CameraControl: the timer, the shard counters, medals and personal bests, the
+// end-of-level panel, the completion operations, the hint and the music.
+#include <cmath>
+#include <cstdio>
+
+#include "online/ServerRequests.h"
+#include "platform/assets/Texture.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "play/CameraControl.h"
+#include "play/HintScript.h"
+#include "progress/GameGlobals.h"
+#include "progress/GameSettings.h"
+#include "progress/LevelData.h"
+
+namespace {
+
+void showGraphic(Component* g, bool on) {
+    if (g) g->gameObject().setActive(on);
+}
+
+// A badge of the end-of-level panel pops up and stays `stay` seconds.
+void popBadge(Component& owner, Image* badge, float stay) {
+    if (!badge) return;
+    badge->gameObject().setActive(true);
+    badge->gameObject().setLocalScale(Vec3(1));
+    GameObject* o = &badge->gameObject();
+    const uint64_t id = o->id();
+    owner.invoke(stay, [o, id] {
+        if (o->id() == id && !o->isDestroyed()) o->setActive(false);
+    });
+}
+
+constexpr float kDefaultBadgeStay = 6;
+
+}  // namespace
+
+// ---- timer --------------------------------------------------------------------
+
+std::string CameraControl::updateTimeString2(double t) {
+    if (!(t >= 0)) t = 0;
+    const long long s = (long long)t;
+    const long long minutes = (s / 60) % 60, seconds = s % 60;
+    const long long millis = (long long)(t * 1000.0) % 1000;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld.%03lld", minutes, seconds, millis);
+    return buf;
+}
+
+void CameraControl::updateTime2(float timeVal, Text* obj, Color col) {
+    if (!obj) return;
+    obj->setText(updateTimeString2(timeVal));
+    obj->setColor(col);
+}
+
+void CameraControl::resetTimer() {
+    startDeltaTime = 0;
+    currentTime = 0;
+    timerRunning = false;
+    updateTime2(0, timerText, Color::white());
+}
+
+void CameraControl::stopTimer() {
+    updateTime2(currentTime, timerText, Color::white());
+    timerRunning = false;
+    showGraphic(ELTimeIcon, true);
+    if (ELTimeText) {
+        showGraphic(ELTimeText, true);
+        ELTimeText->setText(timerText ? timerText->text() : updateTimeString2(currentTime));
+    }
+}
+
+void CameraControl::updateTimes() { updateTime2(currentTime, timerText, Color::white()); }
+
+// ---- shards --------------------------------------------------------------------
+
+std::string CameraControl::currencyText(long long val, bool leadingPlus) {
+    std::string s = std::to_string(val);
+    if (val >= 1000) s.insert(s.size() - 3, ".");
+    if (val > 999999) s.insert(s.size() - 7, ".");
+    return leadingPlus ? "+" + s : s;
+}
+
+void CameraControl::setAsCurrency(Text* txt, long long val, bool leadingPlus) {
+    if (txt) txt->setText(currencyText(val, leadingPlus));
+}
+
+void CameraControl::incLevelCash(int amount) {
+    levelCash += amount;
+    setAsCurrency(ELLevelShardsText, levelCash, true);
+}
+
+void CameraControl::doubleLevelCash() {
+    levelCash *= 2;
+    setAsCurrency(ELLevelShardsText, levelCash, true);
+    Log::info("***DOUBLE CASH***");
+}
+
+void CameraControl::hideExtraShards() { showGraphic(ELExtraShardsText, false); }
+
+void CameraControl::showPlayerCash() {
+    showGraphic(ELGroup, true);
+    showGraphic(ELShardsText, true);
+    showGraphic(ELShardsIcon, true);
+    showGraphic(ELTimeText, true);
+    showGraphic(ELTimeIcon, true);
+    showGraphic(ELMovesText, true);
+    showGraphic(ELMovesIcon, true);
+    showGraphic(ELLevelShardsText, true);
+    showGraphic(ELExtraShardsText, true);
+    if (!challengeLevel) showGraphic(ELTrophyIcon, true);
+    if (ELMovesText) ELMovesText->setText(std::to_string(movesCount));
+    setAsCurrency(ELShardsText, GameGlobals::playerCash, false);
+    setAsCurrency(ELLevelShardsText, levelCash, true);
+    setAsCurrency(ELExtraShardsText, shardsCash, true);
+}
+
+void CameraControl::addLevelCashToPlayerCash() {
+    const float now = Time::time();
+    if (!(now - lastCashTime > 0.01f)) return;
+    lastCashTime = now;
+    const int l = levelCash;
+    int d = l > 1000000  ? 50000
+            : l > 100000 ? 5000
+            : l > 10000  ? 500
+            : l > 1000   ? 50
+            : l > 100    ? 5
+            : l > 0      ? 1
+                         : 0;
+    if (d > l) d = l;
+    if (d <= 0) return;
+    levelCash -= d;
+    GameGlobals::playerCash += d;
+    setAsCurrency(ELLevelShardsText, levelCash, true);
+    setAsCurrency(ELShardsText, GameGlobals::playerCash, false);
+    if (levelCash == 0) showGraphic(ELLevelShardsText, false);
+}
+
+void CameraControl::gotArtifact() {
+    artifact = true;
+    if (artifactIcon) artifactIcon->setAlpha(1);
+    GameGlobals::noArtifacts += 1;
+}
+
+// ---- medals --------------------------------------------------------------------
+
+int CameraControl::getMovesGold() const { return LevelData::getMovesGold(levelNum); }
+int CameraControl::getMovesSilver() const { return LevelData::getMovesSilver(levelNum); }
+int CameraControl::getMovesBronze() const { return LevelData::getMovesBronze(levelNum); }
+int CameraControl::getScoreGold() const { return LevelData::getScoreGold(levelNum); }
+int CameraControl::getScoreSilver() const { return LevelData::getScoreSilver(levelNum); }
+int CameraControl::getScoreBronze() const { return LevelData::getScoreBronze(levelNum); }
+
+int CameraControl::medalFor(int moves) const {
+    if (moves <= getMovesGold()) return 1;
+    if (moves <= getMovesSilver()) return 2;
+    return 3;
+}
+
+void CameraControl::setTrophy(int t) {
+    if (t < 1 || t > 3) return;
+    if (ELTrophyIcon)
+        if (auto* icon = ELTrophyIcon->getComponent<LevelTrophyIconScript>()) icon->setTrophy(t);
+    currentTrophy = t;
+}
+
+bool CameraControl::isMovesPersonalBest() const {
+    return playerBestMovesForLevel == 0 || playerBestMovesForLevel >= movesCount;
+}
+
+bool CameraControl::isTimePersonalBest() const {
+    return playerBestTime == 0 || currentTime <= playerBestTime;
+}
+
+void CameraControl::activatePersonalMovesBest() { popBadge(*this, ELMovesBest, 15); }
+void CameraControl::activatePersonalBest() { popBadge(*this, ELTimeBest, 15); }
+void CameraControl::activateDouble() { popBadge(*this, ELDouble, 15); }
+void CameraControl::activateExtraShards() { popBadge(*this, ELExtraShards, kDefaultBadgeStay); }
+void CameraControl::activateChallengeSuccess() { popBadge(*this, ELChallengeSuccess, 15); }
+void CameraControl::activateChallengeFail() { popBadge(*this, ELChallengeFail, 15); }
+
+void CameraControl::hideSLElements() {
+    for (Component* c : std::initializer_list<Component*>{
+             goldScoreText, silverScoreText, bronzeScoreText, goldMovesText, silverMovesText, bronzeMovesText,
+             goldTrophySmall, silverTrophySmall, bronzeTrophySmall, goldMovesSmall, silverMovesSmall,
+             bronzeMovesSmall})
+        showGraphic(c, false);
+}
+
+void CameraControl::hideELElements() {
+    for (Component* c : std::initializer_list<Component*>{
+             ELGroup, ELTrophyIcon, ELMovesIcon, ELMovesText, ELMovesBest, ELTimeIcon, ELTimeText, ELTimeBest,
+             ELShardsIcon, ELShardsText, ELLevelShardsText, ELExtraShardsText, ELExtraShards,
+             ELChallengeSuccess, ELChallengeFail, ELDouble})
+        showGraphic(c, false);
+}
+
+// ---- sounds and music -----------------------------------------------------------
+
+void CameraControl::playSuccessSound() {
+    if (successSound && GameSettings::efxEnabled) successSound->play();
+}
+
+void CameraControl::playLevelCompleteSound() {
+    if (levelCompleteSound && GameSettings::efxEnabled) levelCompleteSound->play();
+}
+
+void CameraControl::playAnnouncement(int annID) {
+    Log::info("playAnnouncement");
+    levelAnnouncement = gameObject().addComponent<AudioSource>();
+    if (!levelAnnouncement) {
+        Log::info("NULL levelAnnouncement");
+        return;
+    }
+    if (annID == 0)
+        levelAnnouncement->setClip(GameGlobals::goldAudioClip);
+    else if (annID == 1)
+        levelAnnouncement->setClip(GameGlobals::silverAudioClip);
+    else if (annID == 2)
+        levelAnnouncement->setClip(GameGlobals::bronzeAudioClip);
+    levelAnnouncement->setVolume(0.6f);
+    if (GameSettings::efxEnabled) levelAnnouncement->play();
+}
+
+void CameraControl::startMusic() {
+    if (!musicTrack || !GameSettings::musicEnabled || musicTrack->isPlaying()) return;
+    musicTrack->setVolume(0.4f);
+    musicTrack->setLoop(true);
+    musicTrack->play();
+    fadeOutMusic = false;
+}
+
+void CameraControl::stopMusic() {
+    if (musicTrack && musicTrack->isPlaying()) fadeOutMusic = true;
+}
+
+void CameraControl::doFadeOutMusic() {
+    if (!musicTrack || !musicTrack->isPlaying()) return;
+    if (musicTrack->volume() > 0.0004f) {
+        musicTrack->setVolume(musicTrack->volume() - 0.0004f);
+    } else {
+        musicTrack->stop();
+        fadeOutMusic = false;
+    }
+}
+
+void CameraControl::showHint() {
+    if (!GameSettings::hintsEnabled || levelNum < 0 || levelNum > 99) return;
+    const std::string& title = GameGlobals::gameHintTitle[size_t(levelNum)];
+    if (title.empty() || !gameHint) return;
+    if (auto* hint = gameHint->getComponent<HintScript>())
+        hint->showHint(title, GameGlobals::gameHintDesc[size_t(levelNum)]);
+}
+
+// ---- completion -----------------------------------------------------------------
+
+void CameraControl::uploadScoreOnline() {
+    if (levelNum < 0 || levelNum > 99) return;
+    startTask(ServerRequests::uploadScore(
+        levelNum + 1, GameGlobals::playerName, currentTime, movesCount, artifact, GameGlobals::abilityA,
+        GameGlobals::abilityB, GameGlobals::marbleSelected,
+        [](const Reply<bool>& r) { Log::info(r.ok() ? "Score sent" : "Score not sent"); }));
+}
+
+void CameraControl::doLevelCompleteActions() {
+    if (movesCount >= 20) GameGlobals::completed20Throws = true;
+    const long long t = (long long)currentTime;
+    if (t >= 600) GameGlobals::completed10Mins = true;
+    if (levelNum == 0 && t <= 1) GameGlobals::completed2Secs = true;
+    if (levelNum >= 0 && levelNum <= 99) {
+        Log::info("SETTING LEVELSTATUS " + std::to_string(levelNum));
+        GameGlobals::setLevelStatus(levelNum);
+        if (currentTrophy == 1) GameGlobals::setGoldLevelStatus(levelNum);
+    }
+    Protocol::AccountRecord r;
+    r.playerCash = GameGlobals::playerCash;
+    r.emblemSelected = GameGlobals::emblemSelected;
+    r.abilityA = GameGlobals::abilityA;
+    r.abilityB = GameGlobals::abilityB;
+    r.emblemStatus = GameGlobals::emblemStatus;
+    r.levelStatus = GameGlobals::levelStatus;
+    r.goldLevelStatus = GameGlobals::goldLevelStatus;
+    r.noArtifacts = GameGlobals::noArtifacts;
+    r.marbleStatus = GameGlobals::marbleStatus;
+    r.abilityStatus = GameGlobals::abilityStatus;
+    r.noThrows = GameGlobals::noThrows;
+    r.noDeaths = GameGlobals::noDeaths;
+    r.noAsteroidHits = GameGlobals::noAsteroidHits;
+    r.achievementStatus = GameGlobals::achievementStatus;
+    r.marbleSelected = GameGlobals::marbleSelected;
+    r.isTemporary = GameGlobals::isTemporary;
+    startTask(
+        ServerRequests::updateAccountDataExtended(GameGlobals::playerName, r, [](const Reply<bool>& reply) {
+            Log::info(reply.ok() ? "Account data sent" : "Account data not sent");
+        }));
+}

@@ -1,0 +1,61 @@
+// A level scene from a level text on the game's own piece templates: the start
+// piston lifts the marble, a throw along the track finishes it.
+#include "PlayFixture.h"
+#include "level/PieceTemplates.h"
+
+using namespace playtest;
+
+namespace {
+
+const char* kTrack =
+    "Start,0,0,0,0,0,0,1,1,1\n"
+    "Tile0W (1),0,0,4,0,0,0,1,1,1\n"
+    "Tile0W (2),0,0,8,0,0,0,1,1,1\n"
+    "Shard (1),0,0,8,0,0,0,1,1,1,25\n"
+    "End,0,0,12,0,0,0,1,1,1\n"
+    "Artefatto,0,0,4,0,0,0,1,1,1\n";
+
+}  // namespace
+
+class LevelText : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        PieceTemplates::registerAll();
+        LevelScene::registerScenes();
+        SceneManager::clearRegistry();
+    }
+};
+
+TEST_F(LevelText, ATrackFromItsTextIsPlayedToTheEnd) {
+    openLevel("Track 001", [](Scene& s) { ASSERT_TRUE(LevelScene::buildPieces(s, kTrack, "test")); });
+    ASSERT_TRUE(scene().findWithTag("Start"));
+    GameObject* art = scene().find("Artefatto");
+    ASSERT_TRUE(art);
+    EXPECT_NEAR(art->position().z, 4, 1e-4);
+    ASSERT_TRUE(waitReady(600)) << "no hand-over";
+    ReplayResult r;
+    for (float power : {6.f, 8.f, 10.f, 12.f, 16.f}) {
+        cc()->doRestart();
+        r = SolutionPlayer::play({{power, 0}});
+        if (r.finished) break;
+    }
+    EXPECT_TRUE(r.finished) << r.why;
+    EXPECT_EQ(cc()->shardsCash, 25);
+    EXPECT_TRUE(cc()->artifact);
+}
+
+TEST_F(LevelText, AMalformedTextBuildsNothing) {
+    openLevel("Track 001",
+              [](Scene& s) { EXPECT_FALSE(LevelScene::buildPieces(s, "Tile0W,1,2\n", "test")); });
+    EXPECT_FALSE(scene().findWithTag("HideObject"));
+}
+
+TEST_F(LevelText, AnAuthorsTextIsReplayedAsTheLevelItStandsFor) {
+    auto r = SolutionPlayer::replayText(1, kTrack, {{8, 0}}, {});
+    EXPECT_TRUE(r.finished) << r.why;
+    EXPECT_EQ(r.moves, 1);
+    EXPECT_EQ(scene().name(), "Track 001");
+    r = SolutionPlayer::replayText(1, "Start,0,0\n", {{8, 0}}, {});
+    EXPECT_EQ(r.why, "the level text is malformed");
+}
