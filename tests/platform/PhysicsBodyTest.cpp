@@ -1,9 +1,9 @@
 // What a body keeps and reports: state across rebuilds, the velocity of a
 // hit, exact steps, material rules, rest, layers, previews.
-#include "EngineFixture.h"
-
 #include <cmath>
 #include <type_traits>
+
+#include "EngineFixture.h"
 
 namespace {
 
@@ -154,7 +154,8 @@ TEST_F(EngineTest, MaterialsCombineByTheStrongerMode) {
 TEST_F(EngineTest, ElasticPadBouncesByMaximumWithoutAddingEnergy) {
     GameObject* ball = nullptr;
     open("T", [&](Scene& s) {
-        auto pad = makeBox(s, "Pad", Vec3(0, -0.5f, 0), Vec3(10, 1, 10))->getComponent<BoxCollider>()->material();
+        auto pad =
+            makeBox(s, "Pad", Vec3(0, -0.5f, 0), Vec3(10, 1, 10))->getComponent<BoxCollider>()->material();
         pad->bounciness = 1;
         pad->bounceCombine = PhysicMaterial::Combine::Maximum;
         ball = makeBall(s, "Marble", Vec3(0, 5.5f, 0));
@@ -177,7 +178,9 @@ TEST_F(EngineTest, SlipperyPieceByMinimumLetsABrakedMarbleSlide) {
     for (bool slippery : {false, true}) {
         GameObject* ball = nullptr;
         open(slippery ? "Frost" : "Plain", [&](Scene& s) {
-            auto floor = makeBox(s, "Floor", Vec3(0, -0.5f, 0), Vec3(100, 1, 10))->getComponent<BoxCollider>()->material();
+            auto floor = makeBox(s, "Floor", Vec3(0, -0.5f, 0), Vec3(100, 1, 10))
+                             ->getComponent<BoxCollider>()
+                             ->material();
             if (slippery) {
                 floor->staticFriction = floor->dynamicFriction = 0;
                 floor->frictionCombine = PhysicMaterial::Combine::Minimum;
@@ -298,7 +301,9 @@ TEST_F(EngineTest, PreviewSceneKeepsCollidersAsDataWithoutAWorld) {
     GameObject* tile = nullptr;
     open("Preview", [&](Scene& s) {
         PhysicsWorld::setSimulated(s, false);
-        for (int i = 0; i < 10; ++i) tile = makeBox(s, "Tile" + std::to_string(i), Vec3(4.0f * float(i), -0.125f, 0), Vec3(4, 0.25f, 4));
+        for (int i = 0; i < 10; ++i)
+            tile =
+                makeBox(s, "Tile" + std::to_string(i), Vec3(4.0f * float(i), -0.125f, 0), Vec3(4, 0.25f, 4));
         ball = makeBall(s, "Marble", Vec3(0, 3, 0));
     });
     Engine::runStepFrames(20);

@@ -1,10 +1,9 @@
 // Trigger events: both sides, switching triggers off and on, triggers that
 // move fast, closed mesh triggers; pieces that move staying out of the mesh.
-#include "EngineFixture.h"
-
-#include "platform/assets/Primitives.h"
-
 #include <algorithm>
+
+#include "EngineFixture.h"
+#include "platform/assets/Primitives.h"
 
 namespace {
 
@@ -13,7 +12,8 @@ struct Log : Component {
     std::string who;
     void note(const std::string& what, Collider& o) {
         const std::string line = who + " " + what + " " + o.gameObject().name();
-        if (what == "stay" && std::find(out->begin(), out->end(), line) != out->end()) return;  // once is enough
+        if (what == "stay" && std::find(out->begin(), out->end(), line) != out->end())
+            return;  // once is enough
         out->push_back(line);
     }
     void onTriggerEnter(Collider& o) override { note("enter", o); }
@@ -28,7 +28,9 @@ Log* logOn(GameObject* o, std::vector<std::string>& out) {
     return l;
 }
 
-size_t count(const std::vector<std::string>& v, const std::string& s) { return size_t(std::count(v.begin(), v.end(), s)); }
+size_t count(const std::vector<std::string>& v, const std::string& s) {
+    return size_t(std::count(v.begin(), v.end(), s));
+}
 
 }  // namespace
 
@@ -120,7 +122,9 @@ TEST_F(EngineTest, PiecesMarkedAsMovingNeverEnterTheMergedMesh) {
     };
     std::vector<Platform*> platforms;
     open("T", [&](Scene& s) {
-        for (int i = 0; i < 100; ++i) makeBox(s, "Tile" + std::to_string(i), Vec3(4.0f * float(i % 10), -0.125f, 4.0f * float(i / 10)), Vec3(4, 0.25f, 4));
+        for (int i = 0; i < 100; ++i)
+            makeBox(s, "Tile" + std::to_string(i), Vec3(4.0f * float(i % 10), -0.125f, 4.0f * float(i / 10)),
+                    Vec3(4, 0.25f, 4));
         for (int i = 0; i < 20; ++i) {
             GameObject* p = s.createObject("Platform" + std::to_string(i));
             p->setPosition(Vec3(4.0f * float(i), 3, 60));
