@@ -128,6 +128,18 @@ Probe probe(int levelNumber, const std::vector<SolutionThrow>& throws) {
     return p;
 }
 
+// The throws with throw k made a little stronger, weaker, and turned either way.
+std::vector<std::vector<SolutionThrow>> nudged(const std::vector<SolutionThrow>& t, size_t k) {
+    std::vector<std::vector<SolutionThrow>> out;
+    for (const Vec2 d : {Vec2(1.5f, 0), Vec2(-1.5f, 0), Vec2(0, 1.5f), Vec2(0, -1.5f)}) {
+        std::vector<SolutionThrow> n = t;
+        n[k].power = std::max(1.0f, n[k].power + d.x);
+        n[k].angle += d.y;
+        out.push_back(n);
+    }
+    return out;
+}
+
 // How far along the track a point is: the nearest track piece in the text's
 // order, and how close to the next one.
 struct Path {
@@ -172,13 +184,15 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                 t.push_back({power, std::round(std::fmod(angle + 720.0f, 360.0f) * 10) / 10});
                 const Probe p = probe(levelNumber, t);
                 if (p.finished) {
-                    // Only a throw a player can repeat: its neighbours finish too.
+                    // Only a throw a player can repeat: its neighbours finish too,
+                    // and so it does after a slightly different throw before it.
                     int repeatable = 0;
-                    for (const Vec2 d : {Vec2(1.5f, 0), Vec2(-1.5f, 0), Vec2(0, 1.5f), Vec2(0, -1.5f)}) {
-                        std::vector<SolutionThrow> n = t;
-                        n.back().power = std::max(1.0f, n.back().power + d.x);
-                        n.back().angle += d.y;
+                    for (const auto& n : nudged(t, t.size() - 1))
                         repeatable += probe(levelNumber, n).finished;
+                    if (repeatable >= 3 && t.size() > 1) {
+                        int after = 0;
+                        for (const auto& n : nudged(t, t.size() - 2)) after += probe(levelNumber, n).finished;
+                        repeatable = std::min(repeatable, after);
                     }
                     if (repeatable >= 3) {
                         best = t.back();
@@ -189,7 +203,17 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                 }
                 if (!p.ok) continue;
                 const float score = path.progress(p.rest);
-                if (score > bestScore + 1e-3f) bestScore = score, best = t.back(), bestRest = p.rest;
+                if (score <= bestScore + 1e-3f) continue;
+                // A rest the next throw can count on: nearby throws end nearby.
+                bool steady = true;
+                for (const auto& n : nudged(t, t.size() - 1)) {
+                    const Probe q = probe(levelNumber, n);
+                    if (!q.ok || q.finished || glm::distance(q.rest, p.rest) > 1.0f) {
+                        steady = false;
+                        break;
+                    }
+                }
+                if (steady) bestScore = score, best = t.back(), bestRest = p.rest;
             }
         }
         if (bestScore == -std::numeric_limits<float>::max() && !done) break;
