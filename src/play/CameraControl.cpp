@@ -61,6 +61,10 @@ void fillObject(GameObject*& field, Scene& scene, const char* name) {
     if (!field) field = scene.find(name);
 }
 
+void fillObject(ObjectRef<GameObject>& field, Scene& scene, const char* name) {
+    if (!field) field = scene.find(name);
+}
+
 void show(GameObject* o, bool on) {
     if (o) o->setActive(on);
 }
@@ -335,7 +339,7 @@ void CameraControl::setupSlot(int ability, GameObject* button, Image* image, Gam
 
 void CameraControl::resetMarble() {
     if (!target || target->name() != "Marble") return;
-    GameObject* marble = target;
+    GameObject* marble = target.get();
     marble->setParent(nullptr, false);
     marble->setLocalPosition(marbleStartPosition);
     rb = marble->getComponent<RigidBody>();
@@ -409,7 +413,7 @@ void CameraControl::showControlPanel() {
 
 void CameraControl::fixedUpdate() {
     // 1.
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (!target || !marble) return;
     // 2.
     if (fadeOutMusic) doFadeOutMusic();

@@ -20,6 +20,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 
 class AudioSource;
 class EventSystem;
@@ -50,11 +51,11 @@ public:
 
     std::array<std::shared_ptr<Texture>, 10> abilityTextures;  // ability i at i, empty slot at 9
     Image* controlPanel = nullptr;
-    GameObject* ghostMarble = nullptr;
+    ObjectRef<GameObject> ghostMarble;
     TrailRenderer* ghostTrail = nullptr;
     AudioSource* brakeSound = nullptr;
     AudioSource* boomSound = nullptr;
-    GameObject* target = nullptr;  // the marble; "Center" during the final zoom-out
+    ObjectRef<GameObject> target;  // the marble; "Center" during the final zoom-out
     GameObject* launcherBox = nullptr;
     GameObject* launcherArrow = nullptr;
     EventSystem* m_EventSystem = nullptr;
@@ -139,8 +140,8 @@ public:
     double lastCashTime = 0;
     bool marbleFloating = false;
     double startFloatingTime = 0;
-    GameObject* StartObject = nullptr;
-    GameObject* pickableObject = nullptr;  // "Artefatto"
+    ObjectRef<GameObject> StartObject;
+    ObjectRef<GameObject> pickableObject;  // "Artefatto"
     AudioSource* successSound = nullptr;
     AudioSource* levelCompleteSound = nullptr;
     bool artifact = false;
@@ -318,6 +319,12 @@ private:
     void checkFreeze();
     void placeTouchTarget();
 
+    GameObject* marble() const;  // "Marble", looked up once and kept while it lives
+    mutable ObjectRef<GameObject> marble_;
+    // The flat-ground test of the last position asked in this physics step (a ray cast each).
+    mutable unsigned long long flatStep_ = ~0ull;
+    mutable Vec3 flatAt_{0};
+    mutable bool flat_ = false;
     bool pointerWentDown_ = false;
     bool rest_ = false;  // at rest on flat ground in the last step
 };

@@ -42,6 +42,7 @@
 #include "play/Pickups.h"
 #include "play/PlayButton.h"
 #include "play/PlayPieces.h"
+#include "play/SolutionPlayer.h"
 #include "progress/GameGlobals.h"
 #include "progress/Notification.h"
 #include "progress/ResourceCatalog.h"
@@ -168,7 +169,9 @@ ParticleSystem* effect(Scene& s, const std::string& name, Color c, int count, fl
 
 void buildWorld(Scene& s, CameraControl& cc) {
     // The marble.
+    MarblePhysics::setUpLayers();
     GameObject* marble = s.createObject("Marble");
+    marble->setLayer(MarblePhysics::kMarbleLayer);
     marble->addComponent<SphereCollider>()->setRadius(0.5f);
     auto* rb = marble->addComponent<RigidBody>();
     rb->setContinuousCollision(true);
@@ -192,6 +195,7 @@ void buildWorld(Scene& s, CameraControl& cc) {
 
     // The path preview marble, kept inactive until a preview flies.
     GameObject* ghost = s.createObject("MarbleGhost");
+    ghost->setLayer(MarblePhysics::kGhostLayer);
     ghost->addComponent<SphereCollider>()->setRadius(0.5f);
     ghost->addComponent<RigidBody>()->setContinuousCollision(true);
     auto ghostLook = Material::create("MarbleGhost", Color(0.6f, 0.9f, 1.0f, 0.35f));
@@ -495,6 +499,9 @@ void addFallVolume(Scene& s) {
 }
 
 void buildTrack(Scene& s, int levelNumber) {
+    // Opened by name with no boot scene in the game (a tool, a scripted run):
+    // the level plays on fresh progress instead of sending the player away.
+    if (!TavoLocalize::initialized && !SceneManager::hasScene("Intro")) SolutionPlayer::prepareRun();
     buildTemplate(s, row(levelNumber - 1), false);
     std::string text;
     for (const std::string& line : TavoLevels::lines(levelNumber - 1)) text += line + "\n";

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "level/PieceTemplates.h"
+#include "level/TavoLevels.h"
 #include "online/Protocol.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
@@ -16,6 +18,7 @@
 #include "platform/runtime/Engine.h"
 #include "platform/ui/RectTransform.h"
 #include "play/CameraControl.h"
+#include "play/LevelScene.h"
 #include "play/LevelTriggers.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
@@ -250,6 +253,7 @@ void prepareRun() {
         TavoLocalize::italianFile = load("Italian");
         TavoLocalize::initialize(TavoLocalize::English, SystemLanguage::English);
     }
+    if (TavoLevels::SDF.empty()) TavoLevels::loadAll();
     MarbleCollection::initCollection();
     AbilityCollection::initCollection();
     EmblemsCollection::initCollection();
@@ -272,6 +276,29 @@ ReplayResult replayLevel(int levelNumber, const std::vector<SolutionThrow>& thro
     if (!SceneManager::hasScene(name)) return ReplayResult{false, 0, 0, 0, "no scene " + name};
     SceneManager::loadScene(name);
     Engine::runStepFrames(1);
+    if (SceneManager::activeScene().name() != name)
+        return ReplayResult{false, 0, 0, 1, "scene " + name + " did not load"};
+    return play(throws, options);
+}
+
+ReplayResult replayText(int levelNumber, const std::string& levelText,
+                        const std::vector<SolutionThrow>& throws, const Options& options) {
+    if (levelNumber < 1 || levelNumber > 100)
+        return ReplayResult{false, 0, 0, 0, "no level number " + std::to_string(levelNumber)};
+    PieceTemplates::registerAll();
+    LevelScene::registerScenes();
+    bool built = true;
+    const std::string name = GameGlobals::levelSceneName(levelNumber);
+    SceneManager::registerScene(name, [levelNumber, levelText, name, &built](Scene& s) {
+        LevelScene::buildTemplate(s, LevelScene::row(levelNumber - 1), false);
+        built = LevelScene::buildPieces(s, levelText, name);
+        LevelScene::addFallVolume(s);
+    });
+    SceneManager::loadScene(name);
+    Engine::runStepFrames(1);
+    // Later loads of the level build it from the store again.
+    SceneManager::registerScene(name, [levelNumber](Scene& s) { LevelScene::buildTrack(s, levelNumber); });
+    if (!built) return ReplayResult{false, 0, 0, 1, "the level text is malformed"};
     if (SceneManager::activeScene().name() != name)
         return ReplayResult{false, 0, 0, 1, "scene " + name + " did not load"};
     return play(throws, options);

@@ -50,3 +50,12 @@ TEST_F(LevelText, AMalformedTextBuildsNothing) {
               [](Scene& s) { EXPECT_FALSE(LevelScene::buildPieces(s, "Tile0W,1,2\n", "test")); });
     EXPECT_FALSE(scene().findWithTag("HideObject"));
 }
+
+TEST_F(LevelText, AnAuthorsTextIsReplayedAsTheLevelItStandsFor) {
+    auto r = SolutionPlayer::replayText(1, kTrack, {{8, 0}}, {});
+    EXPECT_TRUE(r.finished) << r.why;
+    EXPECT_EQ(r.moves, 1);
+    EXPECT_EQ(scene().name(), "Track 001");
+    r = SolutionPlayer::replayText(1, "Start,0,0\n", {{8, 0}}, {});
+    EXPECT_EQ(r.why, "the level text is malformed");
+}

@@ -187,8 +187,11 @@ TEST_F(WidgetDefTest, AButtonClicksTintsAndGrowsUnderThePointer) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(play->isSelected());
 
-    // With the focus on it, Return clicks it too.
+    // With the focus on it, Return clicks it too; Space, which may fire an
+    // ability in play, does not.
     tap(Key::Return);
+    EXPECT_EQ(clicks, 2);
+    tap(Key::Space);
     EXPECT_EQ(clicks, 2);
 
     pointerTo({700, 400});

@@ -54,7 +54,7 @@ void Button::onDisable() {
 }
 
 void Button::update() {
-    if (isSelected() && (Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space))) press();
+    if (isSelected() && Input::getKeyDown(Key::Return)) press();
     // Dropped pointer state: the pointer left the screen or the button was disabled.
     if (!interactable()) down_ = false;
     apply(false);
