@@ -413,7 +413,7 @@ void CameraControl::showControlPanel() {
 
 void CameraControl::fixedUpdate() {
     // 1.
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (!target || !marble) return;
     // 2.
     if (fadeOutMusic) doFadeOutMusic();

@@ -319,6 +319,12 @@ private:
     void checkFreeze();
     void placeTouchTarget();
 
+    GameObject* marble() const;  // "Marble", looked up once and kept while it lives
+    mutable ObjectRef<GameObject> marble_;
+    // The flat-ground test of the last position asked in this physics step (a ray cast each).
+    mutable unsigned long long flatStep_ = ~0ull;
+    mutable Vec3 flatAt_{0};
+    mutable bool flat_ = false;
     bool pointerWentDown_ = false;
     bool rest_ = false;  // at rest on flat ground in the last step
 };

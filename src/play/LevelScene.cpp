@@ -169,7 +169,9 @@ ParticleSystem* effect(Scene& s, const std::string& name, Color c, int count, fl
 
 void buildWorld(Scene& s, CameraControl& cc) {
     // The marble.
+    MarblePhysics::setUpLayers();
     GameObject* marble = s.createObject("Marble");
+    marble->setLayer(MarblePhysics::kMarbleLayer);
     marble->addComponent<SphereCollider>()->setRadius(0.5f);
     auto* rb = marble->addComponent<RigidBody>();
     rb->setContinuousCollision(true);
@@ -193,6 +195,7 @@ void buildWorld(Scene& s, CameraControl& cc) {
 
     // The path preview marble, kept inactive until a preview flies.
     GameObject* ghost = s.createObject("MarbleGhost");
+    ghost->setLayer(MarblePhysics::kGhostLayer);
     ghost->addComponent<SphereCollider>()->setRadius(0.5f);
     ghost->addComponent<RigidBody>()->setContinuousCollision(true);
     auto ghostLook = Material::create("MarbleGhost", Color(0.6f, 0.9f, 1.0f, 0.35f));
