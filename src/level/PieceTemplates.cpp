@@ -204,7 +204,10 @@ void buildStartOrEnd(GameObject& root, bool start) {
     piston->setLocalPosition(Vec3(0, start ? -kStartDepth : -kEndPitDepth, 0));
     piston->addComponent<MeshRenderer>(PieceMeshes::pistonMesh(), look(start ? Look::Start : Look::Gold));
     if (gLookOnly) return;
-    addMeshCollider(*piston, PieceMeshes::pistonMesh(), false);
+    auto* block = piston->addComponent<BoxCollider>();
+    block->setCenter(Vec3(0, -0.5f, 0));
+    block->setSize(Vec3(kPistonHole - 0.04f, 1.0f, kPistonHole - 0.04f));
+    block->setMergeable(false);
     GameObject* trigger = root.addChild(start ? "StartTrigger" : "EndTrigger");
     if (start) {
         // Around the marble resting on the piston at the bottom of the shaft.
