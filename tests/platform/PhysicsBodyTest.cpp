@@ -342,3 +342,30 @@ TEST_F(EngineTest, MarbleOnANonUniformlyScaledPlatformIsDrawnWithoutShear) {
     EXPECT_NEAR(glm::dot(glm::normalize(m[0]), glm::normalize(m[2])), 0, 1e-4);
     EXPECT_NEAR(glm::length(m[0]), glm::length(m[1]), 1e-4) << "a sphere stays round";
 }
+
+TEST_F(EngineTest, RollingFrictionBringsARollingMarbleToRest) {
+    for (float rolling : {0.0f, 0.02f}) {
+        GameObject* ball = nullptr;
+        open("Rolling" + std::to_string(rolling), [&](Scene& s) {
+            auto floor = makeBox(s, "Floor", Vec3(0, -0.5f, 0), Vec3(400, 1, 10))
+                             ->getComponent<BoxCollider>()
+                             ->material();
+            floor->rollingFriction = rolling;
+            ball = makeBall(s, "Marble", Vec3(0, 0.5f, 0));
+            ball->getComponent<SphereCollider>()->material()->rollingFriction = rolling;
+        });
+        auto* rb = ball->getComponent<RigidBody>();
+        rb->setAngularDrag(0);
+        Engine::runStepFrames(5);
+        rb->setVelocity(Vec3(3, 0, 0));
+        rb->setAngularVelocity(Vec3(0, 0, -6));
+        // A ball of radius r slows by about 5/7 c g / r: 0.28 units/s each second here.
+        Engine::runStepFrames(700);
+        if (rolling > 0) {
+            EXPECT_LT(glm::length(rb->velocity()), 0.01f);
+            EXPECT_LT(ball->position().x, 100);
+        } else {
+            EXPECT_NEAR(rb->velocity().x, 3, 0.05f);  // nothing slows it
+        }
+    }
+}

@@ -9,9 +9,10 @@
 // says so (setMergeable(false)) or a component on it or above it does
 // (Component::movesObject). One that moves anyway leaves the mesh once.
 //
-// Materials: two touching materials combine bounciness and friction by the
-// mode of either (average, minimum, multiply, maximum; the later one in that
-// list wins); static friction holds while the contact does not slip.
+// Materials: two touching materials combine bounciness and friction (rolling
+// friction with it) by the mode of either (average, minimum, multiply,
+// maximum; the later one in that list wins); static friction holds while the
+// contact does not slip.
 // Rest: a body whose every point moves slower than its sleepThreshold for a
 // second is put to sleep and stays exactly where it is until something wakes
 // it (a velocity, force or pose set by the game, a change of its settings or of
@@ -49,6 +50,10 @@ struct PhysicMaterial {
     float bounciness = 0.0f;       // 0 no bounce .. 1 elastic
     float staticFriction = 0.6f;   // while the contact does not slip
     float dynamicFriction = 0.6f;  // while it slides
+    // Rolling resistance: a torque against rolling of this many units times the
+    // contact force, so a ball on it comes to rest (0: it rolls for ever). A
+    // ball of radius r slows by about 5/7 * rollingFriction * g / r.
+    float rollingFriction = 0.0f;
     Combine frictionCombine = Combine::Average;
     Combine bounceCombine = Combine::Average;
 
