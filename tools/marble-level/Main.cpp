@@ -4,7 +4,7 @@
 //   marble-level check FILE... [--kinds]   read and build each text
 //   marble-level export FILE                the text a built level exports
 //   marble-level shot LEVEL FILE.png [--size WxH] [--plain]   an overhead picture
-//   marble-level replay LEVEL [SOLUTION]    play a recorded solution
+//   marble-level replay LEVEL [SOLUTION] [--level N] [--trace]   play a recorded solution
 //   marble-level solve LEVEL [--moves N]    search for a solution
 //   marble-level kinds                      every piece kind and its extra fields
 //
@@ -50,7 +50,7 @@ int usage(const char* why = nullptr) {
                  "usage: marble-level check FILE... [--kinds]\n"
                  "       marble-level export FILE\n"
                  "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
-                 "       marble-level replay LEVEL [SOLUTION] [--trace]\n"
+                 "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
                  "       marble-level solve LEVEL [--moves N]\n"
                  "       marble-level kinds\n"
                  "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
@@ -326,13 +326,27 @@ int main(int argc, char** argv) {
     }
     if (cmd == "replay") {
         bool trace = false;
-        if (!args.empty() && args.back() == "--trace") trace = true, args.pop_back();
-        if (args.empty() || args.size() > 2)
+        int as = 0;
+        std::vector<std::string> rest;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--trace") {
+                trace = true;
+            } else if (args[i] == "--level" && i + 1 < args.size()) {
+                as = levelNumberOf(args[++i]);
+                if (!as) return usage("--level wants a level number, 1 to 100");
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.empty() || rest.size() > 2)
             return usage("replay needs a level and, if it is not the level's own, a solution");
-        auto source = levelSource(args[0]);
-        if (!source) return usage(("no level " + args[0]).c_str());
-        return MarbleLevelReplay::run(source->name, source->text, source->number,
-                                      args.size() > 1 ? args[1] : "", trace);
+        auto source = levelSource(rest[0]);
+        if (!source) return usage(("no level " + rest[0]).c_str());
+        if (as) source->number = as;
+        if (!source->number && rest.size() < 2)
+            return usage("a level of your own needs a solution file (and --level N for its gold limit)");
+        return MarbleLevelReplay::run(source->name, source->text, source->number ? source->number : 1,
+                                      rest.size() > 1 ? rest[1] : "", trace);
     }
     if (cmd == "kinds") {
         if (!args.empty()) return usage("kinds takes nothing more");
