@@ -159,8 +159,14 @@ const std::shared_ptr<Material>& look(Look l) {
 }
 
 const std::shared_ptr<PhysicMaterial>& frost() {
-    // Ice: the marble slides on and keeps its speed.
-    static const auto m = std::make_shared<PhysicMaterial>(PhysicMaterial{0.0f, 0.05f, 0.05f});
+    // Ice: the marble slides on and keeps its speed, whatever its own grip.
+    static const auto m = [] {
+        auto f = std::make_shared<PhysicMaterial>();
+        f->bounciness = 0;
+        f->staticFriction = f->dynamicFriction = 0.05f;
+        f->frictionCombine = PhysicMaterial::Combine::Minimum;
+        return f;
+    }();
     return m;
 }
 
