@@ -2,6 +2,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <array>
+#include <map>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -25,12 +26,62 @@ LayerMatrix& layerMatrix() {
 
 uint64_t layerMatrixVersion() { return layerMatrix().version; }
 
+namespace {
+
+// Classifies every triangle edge by the triangle on its other side.
+void classifyEdges(const std::vector<btScalar>& v, const std::vector<int>& idx, std::vector<Edge>& out,
+                   std::vector<int>& neighbours) {
+    const size_t n = idx.size() / 3;
+    out.assign(n * 3, Edge::Open);
+    neighbours.assign(n * 3, -1);
+    auto point = [&](int i) {
+        return btVector3(v[size_t(3 * i)], v[size_t(3 * i + 1)], v[size_t(3 * i + 2)]);
+    };
+    std::vector<btVector3> normals(n);
+    for (size_t t = 0; t < n; ++t) {
+        btVector3 nrm =
+            (point(idx[3 * t + 1]) - point(idx[3 * t])).cross(point(idx[3 * t + 2]) - point(idx[3 * t]));
+        normals[t] = nrm.length2() > 0 ? nrm.normalized() : btVector3(0, 0, 0);
+    }
+    std::map<std::pair<int, int>, std::vector<std::pair<size_t, int>>> byEdge;
+    for (size_t t = 0; t < n; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const int a = idx[3 * t + size_t(e)], b = idx[3 * t + size_t((e + 1) % 3)];
+            byEdge[{std::min(a, b), std::max(a, b)}].push_back({t, e});
+        }
+    for (const auto& [key, list] : byEdge) {
+        if (list.size() != 2) continue;
+        for (int side = 0; side < 2; ++side) {
+            const auto [t, e] = list[size_t(side)];
+            const size_t other = list[size_t(1 - side)].first;
+            neighbours[3 * t + size_t(e)] = int(other);
+            const btScalar d = normals[t].dot(normals[other]);
+            if (d < -0.5f) continue;  // back to back: a thin wall's edge
+            if (d > 1 - 1e-6f) {
+                out[3 * t + size_t(e)] = Edge::Flat;
+                continue;
+            }
+            // The other triangle's far corner below this one's plane: a ridge.
+            int far = idx[3 * other];
+            for (int k = 0; k < 3; ++k)
+                if (idx[3 * other + size_t(k)] != key.first && idx[3 * other + size_t(k)] != key.second)
+                    far = idx[3 * other + size_t(k)];
+            const btScalar h = (point(far) - point(key.first)).dot(normals[t]);
+            out[3 * t + size_t(e)] = h < 0 ? Edge::Convex : Edge::Concave;
+        }
+    }
+}
+
+}  // namespace
+
 bool MeshHolder::build(bool withEdgeInfo) {
     if (indices.size() < 3) return false;
+    classifyEdges(vertices, indices, edges, neighbours);
     array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(),
                                                          int(3 * sizeof(int)), int(vertices.size() / 3),
                                                          vertices.data(), int(3 * sizeof(btScalar)));
     shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
+    shape->setUserPointer(this);
     if (withEdgeInfo) {
         info = std::make_unique<btTriangleInfoMap>();
         btGenerateInternalEdgeInfo(shape.get(), info.get());
