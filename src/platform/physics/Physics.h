@@ -4,7 +4,9 @@
 // A RigidBody simulates its object; the colliders on that object and on its
 // descendants without a body of their own are its shape. A collider without a
 // body is static: boxes and meshes are merged into one triangle mesh per scene,
-// so a marble rolls across the seams of flush pieces without hopping. A piece
+// so a marble rolls across the seams of flush pieces without hopping (a
+// sphere's contacts are taken from the surface's real shape: a face only when
+// the sphere is over it, an edge only where the surface has one). A piece
 // that will move or switch stays a body of its own from the start: its collider
 // says so (setMergeable(false)) or a component on it or above it does
 // (Component::movesObject). One that moves anyway leaves the mesh once.
@@ -21,8 +23,10 @@
 // matrix of which layers touch, and every ray cast takes a LayerMask.
 // Events: triggers report enter, stay and exit, collisions enter, stay and
 // exit, on both sides (and on the body that owns a child's collider).
-// Previews: PhysicsWorld::setSimulated(scene, false) keeps colliders as data
-// only: no world, no merged mesh, no events; ray casts hit nothing.
+// Previews: PhysicsWorld::setSimulated(scene, false) keeps a scene's colliders
+// as data only: no world, no merged mesh, no events; ray casts hit nothing. A
+// NoPhysics component does the same for one object and everything below it
+// (a level preview built inside a menu scene).
 // The engine steps each scene's world once per fixed step (Time.h).
 //
 // Units: world units, seconds, kilograms; angular velocity in radians per second.
@@ -144,6 +148,11 @@ private:
     friend class PhysicsWorld;
     std::shared_ptr<Mesh> mesh_;
 };
+
+// Colliders and bodies on this object and below it stay data only: they never
+// enter the world (a preview of a level, rebuilt at every selection step).
+// Add it before the pieces under it are made.
+class NoPhysics : public Component {};
 
 enum class ForceMode {
     Force,           // continuous, mass-dependent: spread over the next physics step
