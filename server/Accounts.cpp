@@ -1,5 +1,6 @@
 #include "server/Accounts.h"
 
+#include "platform/common/Nickname.h"
 #include "platform/common/StatusStrings.h"
 #include "server/StoreDetail.h"
 #include "server/Validation.h"
@@ -30,13 +31,16 @@ int64_t insert(SqlConnection& c, const std::string& nick, const SqlValue& passHa
                bool temporary) {
     const wire::AccountRecord fresh = wire::freshRecord();
     return toInt(
-        c.run("INSERT INTO accounts (nick, nick_key, pass_hash, email, temporary, cash, emblem_selected, ability_a, "
-              "ability_b, emblem_status, level_status, gold_level_status, artifacts, marble_status, "
-              "ability_status, throws, deaths, asteroid_hits, achievement_status, marble_selected, created_at) "
-              "VALUES (?, ?, ?, ?, ?, 0, -1, -1, -1, ?, ?, ?, 0, ?, ?, 0, 0, 0, ?, 0, ?) RETURNING id",
-              {nick, nicknameKey(nick), passHash, email, int64_t(temporary ? 1 : 0), fresh.emblemStatus,
-               fresh.levelStatus, fresh.goldLevelStatus, fresh.marbleStatus, fresh.abilityStatus,
-               fresh.achievementStatus, detail::nowSeconds()})
+        c.run("INSERT INTO accounts (nick, nick_key, nick_skeleton, pass_hash, email, temporary, cash, "
+              "emblem_selected, ability_a, ability_b, emblem_status, level_status, gold_level_status, "
+              "artifacts, "
+              "marble_status, ability_status, throws, deaths, asteroid_hits, achievement_status, "
+              "marble_selected, "
+              "created_at) "
+              "VALUES (?, ?, ?, ?, ?, ?, 0, -1, -1, -1, ?, ?, ?, 0, ?, ?, 0, 0, 0, ?, 0, ?) RETURNING id",
+              {nick, nicknameKey(nick), nickname::skeleton(nick), passHash, email, int64_t(temporary ? 1 : 0),
+               fresh.emblemStatus, fresh.levelStatus, fresh.goldLevelStatus, fresh.marbleStatus,
+               fresh.abilityStatus, fresh.achievementStatus, detail::nowSeconds()})
             .rows[0][0]);
 }
 
@@ -48,10 +52,22 @@ bool setPassword(SqlConnection& c, int64_t id, const std::string& hash, const st
 
 bool migrate(SqlConnection& c, int64_t id, const std::string& to, const std::string& hash, const std::string& email,
              int64_t cash) {
-    return c.run("UPDATE accounts SET nick = ?, nick_key = ?, pass_hash = ?, email = ?, temporary = 0, cash = ? "
-                 "WHERE id = ? AND temporary = 1",
-                 {to, nicknameKey(to), hash, email, cash, id})
+    // One statement checks both: the source is still temporary and no other
+    // account holds the name or its look-alike, so two server processes
+    // cannot both win (a clash that slips past it hits the unique indices).
+    const std::string key = nicknameKey(to), skeleton = nickname::skeleton(to);
+    return c.run(
+                "UPDATE accounts SET nick = ?, nick_key = ?, nick_skeleton = ?, pass_hash = ?, email = ?, "
+                "temporary = 0, cash = ? WHERE id = ? AND temporary = 1 AND NOT EXISTS (SELECT 1 FROM "
+                "accounts other WHERE (other.nick_key = ? OR other.nick_skeleton = ?) AND other.id <> ?)",
+                {to, key, skeleton, hash, email, cash, id, key, skeleton, id})
                .changes == 1;
+}
+
+bool lookAlikeTaken(SqlConnection& c, const std::string& nick, int64_t except) {
+    return !c.run("SELECT id FROM accounts WHERE nick_skeleton = ? AND id <> ?",
+                  {nickname::skeleton(nick), except})
+                .rows.empty();
 }
 
 std::optional<wire::AccountRecord> record(SqlConnection& c, const std::string& nick) {

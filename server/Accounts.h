@@ -31,6 +31,9 @@ bool setPassword(SqlConnection& c, int64_t id, const std::string& hash, const st
 bool migrate(SqlConnection& c, int64_t id, const std::string& to, const std::string& hash, const std::string& email,
              int64_t cash);
 
+// True when another account's name (not `except`'s) looks like this one.
+bool lookAlikeTaken(SqlConnection& c, const std::string& nick, int64_t except = 0);
+
 std::optional<wire::AccountRecord> record(SqlConnection& c, const std::string& nick);
 void setRecord(SqlConnection& c, int64_t id, const wire::AccountRecord& r);
 // The account's own spelling of its name and its selected emblem.

@@ -188,14 +188,31 @@ Serve options:
   --tls-key FILE         private key (PEM)
   --secret-file FILE     the server secret, created on first start
                          (default marble-server.secret); keep it private
-  --threads N            request threads (default 32); each open connection
-                         holds one while it is kept alive
+  --threads N            request threads (default 32): requests that hash a
+                         password or write, answered at once; open
+                         connections hold none
+  --event-threads N      threads that hold the connections and answer the
+                         reads (default one per core, at most 8)
+  --max-connections N    open connections at most (default: what the
+                         descriptor limit allows, raised to its ceiling)
+  --max-connections-per-address N
+                         open connections of one client address at most
+                         (default 64; 0 = no limit); more are refused at once
+  --keep-alive-seconds N an idle connection is closed after N seconds
+                         (default 2)
+  --request-seconds N    a request (and the TLS handshake) must arrive whole
+                         within N seconds, or the connection is closed
+                         (default 10)
   --hash-passes N        argon2id passes per password hash (default 2, least 2)
   --hash-memory-mib N    argon2id memory per hash in MiB (default 19, least 19)
   --hash-slots N         password hashes computed at once (default 2)
   --rate-limit N         account creations, password checks and password
                          changes allowed per client address and minute
                          (default 10, 30, 10 as a burst; 0 = no limit)
+  --password-failures N  wrong passwords an account may take before each
+                         further check must wait, from 1 s doubling to 15 min,
+                         from whatever address (default 5; 0 = no limit); a
+                         right password starts the account afresh
   --no-rank-index        count positions in the database instead of the
                          in-memory index (for several server processes on
                          one PostgreSQL database)
@@ -259,6 +276,24 @@ bool parseServeOptions(const std::vector<std::string>& args, ServerOptions& o, s
         } else if (a == "--threads") {
             if (!number(1, 1024, n)) return false;
             o.threads = int(n);
+        } else if (a == "--event-threads") {
+            if (!number(1, 256, n)) return false;
+            o.eventThreads = int(n);
+        } else if (a == "--max-connections") {
+            if (!number(16, 10000000, n)) return false;
+            o.maxConnections = int(n);
+        } else if (a == "--max-connections-per-address") {
+            if (!number(0, 10000000, n)) return false;
+            o.maxConnectionsPerAddress = int(n);
+        } else if (a == "--keep-alive-seconds") {
+            if (!number(1, 3600, n)) return false;
+            o.keepAliveSeconds = int(n);
+        } else if (a == "--request-seconds") {
+            if (!number(1, 3600, n)) return false;
+            o.requestSeconds = int(n);
+        } else if (a == "--password-failures") {
+            if (!number(0, 1000000, n)) return false;
+            o.limits.passwordFailures.freeFailures = int(n);
         } else if (a == "--hash-passes") {
             if (!number(2, 100, n)) return false;
             o.store.hashCost.passes = static_cast<unsigned long long>(n);

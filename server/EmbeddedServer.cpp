@@ -13,6 +13,7 @@ int EmbeddedServer::start(const std::string& dataFolder) {
     o.host = "127.0.0.1";
     o.port = 0;
     o.threads = 8;  // a screen starts several requests at once
+    o.eventThreads = 2;
     o.accessLog = false;
     std::string base = dataFolder.empty() || dataFolder.back() == '/' ? dataFolder : dataFolder + "/";
     o.store.database = "sqlite:" + base + "marble-server.db";

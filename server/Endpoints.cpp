@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/common/Nickname.h"
 #include "platform/common/WireRecord.h"
 #include "server/Validation.h"
 
@@ -43,6 +44,13 @@ public:
     std::string nick(const std::string& key) const {
         const std::string& v = text(key);
         if (!validNickname(v)) throw BadRequest{"invalid " + key};
+        return v;
+    }
+    // A name for a new account: the full rule for new names.
+    std::string newNick(const std::string& key) const {
+        const std::string& v = text(key);
+        if (!validNickname(v) || nickname::check(v) != nickname::Verdict::ok)
+            throw BadRequest{"invalid " + key};
         return v;
     }
     // A name to look up: one outside the rules is nobody's.
@@ -101,7 +109,7 @@ const std::unordered_map<std::string, Handler>& handlers() {
          [](GameStore& s, const Query& q) { return s.addTemporaryPlayer(q.keys()); }},
         {"mscores_addplayer.php",
          [](GameStore& s, const Query& q) {
-             return s.addPlayer(q.nick("nick"), q.password("pass"), q.email("email"), q.keys());
+             return s.addPlayer(q.newNick("nick"), q.password("pass"), q.email("email"), q.keys());
          }},
         {"mscores_checkplayer.php",
          [](GameStore& s, const Query& q) {
@@ -122,7 +130,7 @@ const std::unordered_map<std::string, Handler>& handlers() {
          }},
         {"mscores_migrateaccount.php",
          [](GameStore& s, const Query& q) {
-             return s.migrateAccount(q.nick("from"), q.nick("to"), q.password("pwd"), q.email("email"),
+             return s.migrateAccount(q.nick("from"), q.newNick("to"), q.password("pwd"), q.email("email"),
                                      q.integer("cash", 0, kMaxCounter), q.keys());
          }},
         {"mscores_getaccountdataextended.php",
@@ -188,7 +196,8 @@ Endpoints::Endpoints(GameStore& store, const EndpointLimits& limits)
     : store_(store),
       creation_(limits.accountCreation),
       check_(limits.passwordCheck),
-      change_(limits.passwordChange) {}
+      change_(limits.passwordChange),
+      failures_(limits.passwordFailures) {}
 
 bool Endpoints::known(const std::string& path) { return handlers().count(path) > 0; }
 
@@ -211,6 +220,16 @@ Endpoints::Answer Endpoints::handle(const Request& request) {
         limiter = &change_;
     if (limiter && !limiter->allow(request.clientAddress))
         return {Reply{429, "too many requests, try again later"}, {}};
+    // Wrong passwords count against the account, whichever address sends them.
+    bool login = path == "mscores_checkplayer.php", change = path == "mscores_updatepwd.php";
+    std::string account;
+    if (login || change) {
+        auto nick = request.params.find("nick");
+        if (nick != request.params.end() && request.params.count("nick") == 1)
+            account = nicknameKey(nick->second);
+        if (!account.empty() && !failures_.allow(account))
+            return {Reply{429, "too many wrong passwords, try again later"}, {}};
+    }
     KeyRequest keys;
     if (request.header) {
         keys.key = request.header(kKeyHeader);
@@ -224,6 +243,13 @@ Endpoints::Answer Endpoints::handle(const Request& request) {
         answer.reply = Reply{400, e.text};
     } catch (const UnknownName&) {
         answer.reply = Reply{200, std::string(unknownReplies().at(path))};
+    }
+    if (!account.empty() && answer.reply.status == 200) {
+        const std::string& body = answer.reply.body;
+        if (body == wire::kOK)
+            failures_.succeeded(account);
+        else if (body == (login ? wire::kError : wire::kErr1Upper))
+            failures_.failed(account);
     }
     if (!answer.reply.issuedKey.empty()) {
         answer.headers.emplace_back(std::string(kKeyHeader), std::move(answer.reply.issuedKey));

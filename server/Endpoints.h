@@ -26,6 +26,7 @@ struct EndpointLimits {
     RateLimit accountCreation{10, 20};  // per minute, burst
     RateLimit passwordCheck{30, 30};
     RateLimit passwordChange{10, 10};
+    FailureLimit passwordFailures;  // per account, password checks and changes together
 };
 
 inline constexpr std::string_view kKeyHeader = "X-Marble-Key";
@@ -59,6 +60,7 @@ public:
 private:
     GameStore& store_;
     RateLimiter creation_, check_, change_;
+    FailureBackoff failures_;
 };
 
 }  // namespace marble::server

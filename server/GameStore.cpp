@@ -91,15 +91,18 @@ Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) {
 
 Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
                            const KeyRequest& keys) {
+    auto taken = [&](SqlConnection& c) {
+        return boards_->accountId(c, nick) || accounts::lookAlikeTaken(c, nick);
+    };
     {
         auto c = pool_->acquire();
-        if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);
+        if (taken(*c)) return ok(wire::kNicknameTaken);
     }
     auto hash = hasher_.hash(pass);
     if (!hash) return busy();
     std::lock_guard write(writeMutex_);
     auto c = pool_->acquire();
-    if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);
+    if (taken(*c)) return ok(wire::kNicknameTaken);
     int64_t id = 0;
     std::string key;
     try {
@@ -108,7 +111,7 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
         if (keys.wantsKey) key = accountkeys::issue(*c, id);
         tx.commit();
     } catch (const SqlError&) {
-        if (boards_->accountId(*c, nick)) return ok(wire::kNicknameTaken);  // another server process won
+        if (taken(*c)) return ok(wire::kNicknameTaken);  // another server process won
         throw;
     }
     boards_->accountNamed(id, nick, 0, "");
@@ -183,16 +186,29 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
     auto source = accounts::find(*c, from);
     if (!source || !source->temporary) return ok(wire::kNotFound);
     if (!mayWrite(*c, *source, keys)) return forbidden();
-    if (nicknameKey(to) != nicknameKey(source->nick) && boards_->accountId(*c, to)) return ok(wire::kNicknameTaken);
-    SqlTransaction tx(*c);
-    bool moved = accounts::migrate(*c, source->id, to, *hash, email, cash);
+    auto taken = [&] {
+        return (nicknameKey(to) != nicknameKey(source->nick) && boards_->accountId(*c, to)) ||
+               accounts::lookAlikeTaken(*c, to, source->id);
+    };
+    if (taken()) return ok(wire::kNicknameTaken);
+    bool moved = false;
     std::string key;
-    if (moved) {
-        // The temporary account's devices do not carry over to the named one.
-        accountkeys::dropAll(*c, source->id);
-        if (keys.wantsKey) key = accountkeys::issue(*c, source->id);
+    try {
+        SqlTransaction tx(*c);
+        moved = accounts::migrate(*c, source->id, to, *hash, email, cash);
+        if (moved) {
+            // The temporary account's devices do not carry over to the named one.
+            accountkeys::dropAll(*c, source->id);
+            if (keys.wantsKey) key = accountkeys::issue(*c, source->id);
+        }
+        tx.commit();
+    } catch (const SqlError&) {
+        // Another server process took the name, or the account, at the same moment.
+        auto now = accounts::find(*c, from);
+        if (taken() || !now || !now->temporary) return ok(wire::kNicknameTaken);
+        throw;
     }
-    tx.commit();
+    // Lost to another rename of the same account, or the name went meanwhile.
     if (!moved) return ok(wire::kNicknameTaken);
     boards_->accountNamed(source->id, to, cash, source->nick);
     Reply reply = ok(wire::kOK);

@@ -1,7 +1,10 @@
 #include "server/Schema.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "platform/common/Nickname.h"
 
 namespace marble::server {
 namespace {
@@ -103,8 +106,35 @@ CREATE TABLE account_keys (
 );
 CREATE INDEX account_keys_by_account ON account_keys (account_id, id);
 )",
+        // 4: the look-alike skeleton of each name, unique (filled by fillSkeletons).
+        "ALTER TABLE accounts ADD COLUMN nick_skeleton TEXT;",
     };
     return list;
+}
+
+// Names from before the skeleton keep it if it is theirs alone; a later
+// twin of an earlier name gets one that matches nothing, so both keep
+// working and no new name can take after either.
+void fillSkeletons(SqlConnection& conn) {
+    std::unordered_set<std::string> seen;
+    int64_t last = 0;
+    for (;;) {
+        auto rows =
+            conn.run("SELECT id, nick FROM accounts WHERE id > ? ORDER BY id LIMIT 10000", {last}).rows;
+        if (rows.empty()) break;
+        for (const auto& r : rows) {
+            last = std::stoll(r[0]);
+            std::string skeleton = nickname::skeleton(r[1]);
+            if (!seen.insert(skeleton).second) skeleton += "\x01" + r[0];
+            conn.run("UPDATE accounts SET nick_skeleton = ? WHERE id = ?", {skeleton, last});
+        }
+    }
+    conn.runScript("CREATE UNIQUE INDEX accounts_skeleton ON accounts (nick_skeleton)");
+}
+
+// Steps in C++ after the migration of that number, in the same transaction.
+void afterMigration(int number, SqlConnection& conn) {
+    if (number == 4) fillSkeletons(conn);
 }
 
 }  // namespace
@@ -116,8 +146,10 @@ int migrateSchema(SqlConnection& conn, SqlDialect dialect) {
     auto rows = conn.run("SELECT version FROM schema_version").rows;
     int version = rows.empty() ? 0 : std::stoi(rows[0][0]);
     const auto& list = migrations();
-    for (size_t i = static_cast<size_t>(version); i < list.size(); ++i)
+    for (size_t i = static_cast<size_t>(version); i < list.size(); ++i) {
         conn.runScript(forDialect(list[i], dialect));
+        afterMigration(static_cast<int>(i) + 1, conn);
+    }
     if (rows.empty())
         conn.run("INSERT INTO schema_version (version) VALUES (?)", {int64_t(list.size())});
     else

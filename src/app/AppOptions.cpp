@@ -98,6 +98,7 @@ std::optional<AppOptions> parseOptions(int argc, char** argv, int& exitCode) {
                 return std::nullopt;
             }
             o.width = w, o.height = h;
+            o.sizeGiven = true;
         } else if (a == "--server") {
             const char* v = value(a);
             if (!v) return std::nullopt;

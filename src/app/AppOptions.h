@@ -16,6 +16,7 @@ struct AppOptions {
     std::vector<std::string> servers;  // base addresses given by --server
     std::string script;             // commands played through the input feed (ScriptDriver.h)
     int width = 1280, height = 720; // the window, or the headless picture, in pixels
+    bool sizeGiven = false;         // --size: the window keeps that size
 };
 
 // Parses argv. On a bad command line returns nullopt after printing a one-line

@@ -8,17 +8,18 @@
 #include <memory>
 
 #include "app/AppStartup.h"
-#include "app/ScriptDriver.h"
+#include "app/FixedScreen.h"
 #include "app/Runners.h"
+#include "app/ScriptDriver.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/runtime/Engine.h"
-#include "platform/render/gl/GLRenderer.h"
-#include "platform/input/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/gl/GLRenderer.h"
+#include "platform/runtime/Engine.h"
 #include "platform/system/Screen.h"
 #include "platform/system/SdlInput.h"
-#include "platform/core/Time.h"
 #include "platform/system/Window.h"
 
 namespace {
@@ -49,6 +50,12 @@ int runWindowed(const AppOptions& options) {
         return failed;
     }
     window->refreshSize();
+    // A size asked for on the command line stays, whatever the display settings say.
+    std::unique_ptr<FixedScreen> fixed;
+    if (options.sizeGiven) {
+        fixed = std::make_unique<FixedScreen>(*window);
+        Screen::setBackend(fixed.get());
+    }
     Screen::setCursorVisible(true);
     Screen::setSleepAllowed(false);
     auto renderer = std::make_shared<GLRenderer>(window.get());
@@ -99,6 +106,7 @@ int runWindowed(const AppOptions& options) {
 
     if (script && script->finished()) exitCode = std::max(exitCode, script->exitCode());
     else if (script && !exitCode) exitCode = script->gameEnded();
+    if (fixed) Screen::setBackend(window.get());
     stopApp();  // leaves the scene while the renderer's context is still current
     renderer.reset();
     audio.reset();

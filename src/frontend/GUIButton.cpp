@@ -66,7 +66,7 @@ void GUIButton::updateStatus() {
     } else if (buttonType == 1) {
         const abilityData* a = AbilityCollection::get(abilityNum);
         if (price && a) {
-            setAsCurrency(price, a->price);
+            setAsCurrency(price.get(), a->price);
             Color c = price->color();
             c.a = a->purchased ? 0.0f : 1.0f;
             price->setColor(c);

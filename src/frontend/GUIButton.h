@@ -12,6 +12,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 #include "platform/ui/PointerHandler.h"
 
 class AudioSource;
@@ -22,7 +23,7 @@ using CallBackFunction = std::function<void(int)>;
 
 class GUIButton : public Component, public PointerHandler {
 public:
-    Text* textObject = nullptr;  // caption; may be absent
+    ObjectRef<Text> textObject;  // caption; may be absent
     int textID = 0;              // localised text code of the caption
     Color disabledCol{0.5f, 0.5f, 0.5f, 0.5f};
     Color normalCol{1, 1, 1, 1};
@@ -38,11 +39,11 @@ public:
     bool inside = false;
     int callBackParam = 0;
     CallBackFunction callBackEnter, callBackExit, callBackSelect;
-    AudioSource* guiAudioHover = nullptr;
+    ObjectRef<AudioSource> guiAudioHover;
     bool active = true;
     int buttonType = 0;  // 0 plain, 1 ability, 2 and 3 level buttons
     int abilityNum = -1;
-    Text* price = nullptr;  // price label of an ability button
+    ObjectRef<Text> price;  // price label of an ability button
 
     void start() override;
     void fixedUpdate() override;

@@ -84,6 +84,18 @@ BuiltLevel build(Scene& scene, std::string_view text, const BuildOptions& option
     return build(scene, level, options);
 }
 
+bool buildLevelPieces(Scene& scene, std::string_view text, std::string* error) {
+    BuildOptions options;
+    options.artifact = PieceKinds::Artifact::Piece;
+    const LevelDescription level = LevelText::parse(text, options.artifact);
+    if (!level.ok()) {
+        if (error) *error = level.faultText();
+        return false;
+    }
+    build(scene, level, options);
+    return true;
+}
+
 void linkTeleports(Scene& scene) {
     const PieceFieldBindings::Binding* binding = PieceFieldBindings::find(PieceKinds::Extras::Teleport);
     for (GameObject* root : scene.rootObjects()) {

@@ -74,6 +74,11 @@ BuiltLevel build(Scene& scene, const LevelDescription& level, const BuildOptions
 BuiltLevel build(Scene& scene, std::string_view text, const BuildOptions& options,
                  std::vector<LevelFault>* faults);
 
+// The pieces of a level scene ("Track NNN") from its text: the artifact line
+// is the level's artifact piece, teleports are linked. False, with every fault
+// in *error, when the text is refused; then nothing is built.
+bool buildLevelPieces(Scene& scene, std::string_view text, std::string* error);
+
 // Points the exit of every active teleport entrance (a root whose name begins
 // with "TileTeleportIn") at the first active object named as its teleportTo.
 void linkTeleports(Scene& scene);

@@ -13,8 +13,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/render/TextMesh.h"
 
 using PieceMeshes::Look;
 
@@ -161,8 +159,14 @@ const std::shared_ptr<Material>& look(Look l) {
 }
 
 const std::shared_ptr<PhysicMaterial>& frost() {
-    // Ice: the marble slides on and keeps its speed.
-    static const auto m = std::make_shared<PhysicMaterial>(PhysicMaterial{0.0f, 0.05f, 0.05f});
+    // Ice: the marble slides on and keeps its speed, whatever its own grip.
+    static const auto m = [] {
+        auto f = std::make_shared<PhysicMaterial>();
+        f->bounciness = 0;
+        f->staticFriction = f->dynamicFriction = 0.05f;
+        f->frictionCombine = PhysicMaterial::Combine::Minimum;
+        return f;
+    }();
     return m;
 }
 
@@ -197,64 +201,60 @@ BoxCollider* addTrigger(GameObject& o, Vec3 size) {
     return c;
 }
 
+// The piston ("StartPiston", "EndPiston") has its top at its origin; level
+// play's piston scripts move it: the start one from kStartDepth under the
+// surface up to it, the end one from the pit's floor down with the marble.
 void buildStartOrEnd(GameObject& root, bool start) {
     using namespace LevelGrid;
     GameObject* piston = root.addChild(start ? "StartPiston" : "EndPiston");
+    piston->setLocalPosition(Vec3(0, start ? -kStartDepth : -kEndPitDepth, 0));
     piston->addComponent<MeshRenderer>(PieceMeshes::pistonMesh(), look(start ? Look::Start : Look::Gold));
-    if (start) piston->setLocalPosition(Vec3(0, -kStartDepth, 0));
-    GameObject* trigger = root.addChild(start ? "StartTrigger" : "EndTrigger");
     if (gLookOnly) return;
-    addMeshCollider(*piston, PieceMeshes::pistonMesh(), false);
+    auto* block = piston->addComponent<BoxCollider>();
+    block->setCenter(Vec3(0, -0.5f, 0));
+    block->setSize(Vec3(kPistonHole - 0.04f, 1.0f, kPistonHole - 0.04f));
+    block->setMergeable(false);
+    GameObject* trigger = root.addChild(start ? "StartTrigger" : "EndTrigger");
     if (start) {
         // Around the marble resting on the piston at the bottom of the shaft.
-        trigger->setLocalPosition(Vec3(0, -kStartDepth + kMarbleRadius, 0));
-        addTrigger(*trigger, Vec3(1.3f, 1.0f, 1.3f));
+        trigger->setLocalPosition(Vec3(0, -kStartDepth + 0.75f, 0));
+        addTrigger(*trigger, Vec3(1.4f, 2.5f, 1.4f));
     } else {
-        // The pocket above the end tile, up to its walls.
-        trigger->setLocalPosition(Vec3(0, 0.75f, -0.125f));
-        addTrigger(*trigger, Vec3(3.5f, 1.5f, 3.75f));
+        // Inside the pit, above the waiting piston: a marble in it has arrived.
+        trigger->setLocalPosition(Vec3(0, -0.8f, 0));
+        addTrigger(*trigger, Vec3(1.4f, 1.4f, 1.4f));
     }
 }
 
+// The pickups stand on the walking surface; their parts float above it.
 void buildShard(GameObject& root) {
     GameObject* ball = root.addChild("Ball");
+    ball->setLocalPosition(Vec3(0, 0.6f, 0));
     ball->addComponent<MeshRenderer>(PieceMeshes::shardBall(), look(Look::Shard));
     GameObject* cage = root.addChild("Cage");
+    cage->setLocalPosition(Vec3(0, 0.6f, 0));
     cage->addComponent<MeshRenderer>(PieceMeshes::shardCage(), look(Look::Cage));
-    GameObject* text = root.addChild("ScoreText");
-    text->setLocalPosition(Vec3(0, 0.9f, 0));
-    auto* tm = text->addComponent<TextMesh>();
-    tm->setCharacterSize(0.6f);
-    tm->setFaceCamera(true);
-    tm->setColor(Color(0.5f, 1.0f, 1.0f));
-    text->setActive(false);
-    GameObject* boom = root.addChild("Explosion");
-    ParticleSystem::Settings s;
-    s.duration = 0.3f;
-    s.bursts = {{0, 40}};
-    s.lifetime = {0.4f, 0.8f};
-    s.speed = {2, 5};
-    s.size = {0.08f, 0.18f};
-    s.startColor = Color(0.5f, 1.0f, 1.0f);
-    s.endColor = Color(0.2f, 0.6f, 1.0f, 0);
-    s.maxParticles = 60;
-    boom->addComponent<ParticleSystem>(s);
     if (!gLookOnly) {
         auto* c = root.addComponent<SphereCollider>();
-        c->setRadius(0.55f);
+        c->setCenter(Vec3(0, 0.6f, 0));
+        c->setRadius(0.6f);
         c->setTrigger(true);
     }
 }
 
+// "Look" holds everything visible, so hiding it keeps the root and its trigger active.
 void buildArtifact(GameObject& root) {
-    GameObject* gem = root.addChild("Gem");
+    GameObject* lookRoot = root.addChild("Look");
+    GameObject* gem = lookRoot->addChild("Gem");
+    gem->setLocalPosition(Vec3(0, 0.8f, 0));
     gem->addComponent<MeshRenderer>(PieceMeshes::gemMesh(), look(Look::Gem));
     GameObject* halo = gem->addChild("Halo");
     halo->addComponent<MeshRenderer>(PieceMeshes::shardCage(), look(Look::Gold));
     halo->setLocalScale(Vec3(1.5f));
     if (!gLookOnly) {
         auto* c = root.addComponent<SphereCollider>();
-        c->setRadius(0.7f);
+        c->setCenter(Vec3(0, 0.8f, 0));
+        c->setRadius(0.8f);
         c->setTrigger(true);
     }
 }

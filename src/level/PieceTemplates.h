@@ -5,12 +5,12 @@
 // A template gives its piece a look (one mesh per material, shared by every
 // instance) and its colliders: static triangle meshes that the physics merges
 // with the flush neighbours, trigger volumes as boxes. Named children mark the
-// places behaviours attach to: "StartTrigger" and "StartPiston" on "Start",
-// "EndTrigger" and "EndPiston" on "End", "Cage", "Ball", "ScoreText" and
-// "Explosion" on "Shard", "Gem" and "Explosion" on "Artefatto", "Flag" on
-// "FlagHolder". Kinds whose behaviour lives elsewhere (switching tiles,
-// platforms, teleports, force fields, impulses) get a plain static piece with
-// the same footprint until that behaviour extends them.
+// places behaviours attach to: "StartPiston" and "StartTrigger" on "Start",
+// "EndPiston" and "EndTrigger" (in the pit) on "End" (a piston's top is at its
+// origin), "Cage" and "Ball" on "Shard", "Look" (all that shows) on
+// "Artefatto", "Flag" on "FlagHolder". Kinds whose behaviour lives
+// elsewhere (switching tiles, platforms, teleports, force fields, impulses) get a plain static piece with the
+// same footprint until that behaviour extends them.
 #pragma once
 
 #include <string_view>

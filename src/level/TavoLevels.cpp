@@ -40,3 +40,13 @@ const std::vector<std::string>& TavoLevels::lines(int k) {
     static const std::vector<std::string> none;
     return k >= 0 && k < int(SDF.size()) ? SDF[k].lines : none;
 }
+
+std::string TavoLevels::text(int levelNumber) {
+    std::string out;
+    const auto& l = lines(levelNumber - 1);
+    for (size_t i = 0; i < l.size(); ++i) {
+        out += l[i];
+        if (i + 1 < l.size()) out += '\n';
+    }
+    return out;
+}

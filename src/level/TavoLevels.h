@@ -26,4 +26,6 @@ public:
     static int loadAll();
     // The lines of level k, or none when k is outside the store.
     static const std::vector<std::string>& lines(int k);
+    // The text of level number n (1..100) joined again, "" when there is none.
+    static std::string text(int levelNumber);
 };

@@ -61,6 +61,10 @@ void fillObject(GameObject*& field, Scene& scene, const char* name) {
     if (!field) field = scene.find(name);
 }
 
+void fillObject(ObjectRef<GameObject>& field, Scene& scene, const char* name) {
+    if (!field) field = scene.find(name);
+}
+
 void show(GameObject* o, bool on) {
     if (o) o->setActive(on);
 }
@@ -111,6 +115,7 @@ void CameraControl::findReferences() {
     fill(ELChallengeSuccess, s, "EL-ChallengeSuccess");
     fill(ELChallengeFail, s, "EL-ChallengeFail");
     fill(ELDouble, s, "EL-Double");
+    fill(ELUploadText, s, "EL-UploadText");
     fillObject(gameHint, s, "Hint");
     fill(goldTrophySmall, s, "GoldIcon");
     fill(silverTrophySmall, s, "SilverIcon");
@@ -335,7 +340,7 @@ void CameraControl::setupSlot(int ability, GameObject* button, Image* image, Gam
 
 void CameraControl::resetMarble() {
     if (!target || target->name() != "Marble") return;
-    GameObject* marble = target;
+    GameObject* marble = target.get();
     marble->setParent(nullptr, false);
     marble->setLocalPosition(marbleStartPosition);
     rb = marble->getComponent<RigidBody>();
@@ -409,10 +414,11 @@ void CameraControl::showControlPanel() {
 
 void CameraControl::fixedUpdate() {
     // 1.
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (!target || !marble) return;
     // 2.
     if (fadeOutMusic) doFadeOutMusic();
+    showUploadState();
     // 3.
     if (controlPanel) {
         GameObject& panel = controlPanel->gameObject();

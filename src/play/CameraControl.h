@@ -14,12 +14,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
+#include "platform/core/ObjectRef.h"
 
 class AudioSource;
 class EventSystem;
@@ -50,11 +52,11 @@ public:
 
     std::array<std::shared_ptr<Texture>, 10> abilityTextures;  // ability i at i, empty slot at 9
     Image* controlPanel = nullptr;
-    GameObject* ghostMarble = nullptr;
+    ObjectRef<GameObject> ghostMarble;
     TrailRenderer* ghostTrail = nullptr;
     AudioSource* brakeSound = nullptr;
     AudioSource* boomSound = nullptr;
-    GameObject* target = nullptr;  // the marble; "Center" during the final zoom-out
+    ObjectRef<GameObject> target;  // the marble; "Center" during the final zoom-out
     GameObject* launcherBox = nullptr;
     GameObject* launcherArrow = nullptr;
     EventSystem* m_EventSystem = nullptr;
@@ -109,6 +111,7 @@ public:
     Image* ELChallengeSuccess = nullptr;
     Image* ELChallengeFail = nullptr;
     Image* ELDouble = nullptr;
+    Text* ELUploadText = nullptr;   // "EL-UploadText": says when the results wait for the network
     float heightAboveGround = 5;    // camera height above the target
     float distanceFromTarget = 10;  // horizontal distance, 3..20
     float headingAngle = 0;         // radians, from +x toward +z
@@ -139,8 +142,8 @@ public:
     double lastCashTime = 0;
     bool marbleFloating = false;
     double startFloatingTime = 0;
-    GameObject* StartObject = nullptr;
-    GameObject* pickableObject = nullptr;  // "Artefatto"
+    ObjectRef<GameObject> StartObject;
+    ObjectRef<GameObject> pickableObject;  // "Artefatto"
     AudioSource* successSound = nullptr;
     AudioSource* levelCompleteSound = nullptr;
     bool artifact = false;
@@ -260,6 +263,8 @@ public:
     void doLevelCompleteActions();
     void nextLevel();
     void showHint();
+    // The end panel's note while the score or record waits for the server.
+    void showUploadState();
 
     // ---- camera ----
     void startOrbitingAroundTarget();
@@ -318,6 +323,13 @@ private:
     void checkFreeze();
     void placeTouchTarget();
 
+    GameObject* marble() const;  // "Marble", looked up once and kept while it lives
+    mutable ObjectRef<GameObject> marble_;
+    // The flat-ground test of the last position asked in this physics step (a ray cast each).
+    mutable unsigned long long flatStep_ = ~0ull;
+    mutable Vec3 flatAt_{0};
+    mutable bool flat_ = false;
+    int64_t scoreUpload_ = 0, recordUpload_ = 0;  // outbox entries of this level's results
     bool pointerWentDown_ = false;
     bool rest_ = false;  // at rest on flat ground in the last step
 };

@@ -37,7 +37,7 @@ void StartTriggerScript::onTriggerEnter(Collider& other) {
     Log::info("ENTER");
     GameObject& marble = other.gameObject();
     marble.setRotation(stantuffo->rotation());
-    marble.setParent(stantuffo, true);
+    marble.setParent(stantuffo.get(), true);
     if (auto* rb = marble.getComponent<RigidBody>()) rb->setUseGravity(false);
     entered = true;
 }
@@ -107,7 +107,7 @@ void EndTriggerScript::onTriggerEnter(Collider& other) {
     Log::info("ENTER");
     GameObject& marble = other.gameObject();
     marble.setRotation(stantuffo->rotation());
-    marble.setParent(stantuffo, true);
+    marble.setParent(stantuffo.get(), true);
     entered = true;
     if (state == 0) {
         startTriggerTime = Time::time();

@@ -6,13 +6,14 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
 
 class CameraControl;
 class ParticleSystem;
 
 class StartTriggerScript : public Component {
 public:
-    GameObject* stantuffo = nullptr;  // the start piston
+    ObjectRef<GameObject> stantuffo;  // the start piston
     ParticleSystem* effect1 = nullptr;
     ParticleSystem* effect2 = nullptr;
     ParticleSystem* effect3 = nullptr;
@@ -42,12 +43,12 @@ public:
 
 class EndTriggerScript : public Component {
 public:
-    GameObject* stantuffo = nullptr;  // the end piston
+    ObjectRef<GameObject> stantuffo;  // the end piston
     ParticleSystem* effect1 = nullptr;
     ParticleSystem* effect2 = nullptr;
     ParticleSystem* effect3 = nullptr;
     ParticleSystem* effect4 = nullptr;
-    CameraControl* mainCamScript = nullptr;
+    ObjectRef<CameraControl> mainCamScript;
     int state = 0;         // completion state 0..9
     double startTime = 0;  // game time, s
     double startTriggerTime = 0;

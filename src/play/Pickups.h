@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/ObjectRef.h"
 #include "play/Restartable.h"
 
 class AudioSource;
@@ -14,7 +15,7 @@ class PickableObject : public Component, public Restartable {
 public:
     float rotX = 0, rotY = 2, rotZ = 0;  // degrees per physics step about its own axes
     ParticleSystem* explosionParticles = nullptr;
-    GameObject* me = nullptr;  // the visible part, shown and hidden
+    ObjectRef<GameObject> me;  // the visible part, shown and hidden
     AudioSource* artifactSound = nullptr;
 
     void start() override { restart(); }
@@ -27,8 +28,8 @@ class ShardsPickableObject : public Component, public Restartable {
 public:
     int shardValue = 10;
     ParticleSystem* explosionParticles = nullptr;
-    GameObject* cageObject = nullptr;
-    GameObject* ballObject = nullptr;
+    ObjectRef<GameObject> cageObject;
+    ObjectRef<GameObject> ballObject;
     TextMesh* scoreText = nullptr;
     AudioSource* soundEfx = nullptr;
     bool Exploding = false;

@@ -262,7 +262,7 @@ void rigArtifact(GameObject& root) {
         // The visible parts go under one child, so hiding it keeps the root (and its trigger) active.
         art->me = root.addChild("Look");
         for (GameObject* child : std::vector<GameObject*>(root.children()))
-            if (child != art->me) child->setParent(art->me, false);
+            if (child != art->me.get()) child->setParent(art->me.get(), false);
         if (auto* r = root.getComponent<MeshRenderer>()) {
             art->me->addComponent<MeshRenderer>(r->mesh(), r->sharedMaterial());
             r->setEnabled(false);

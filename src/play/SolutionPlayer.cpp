@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "level/PieceTemplates.h"
+#include "level/TavoLevels.h"
 #include "online/Protocol.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
@@ -16,6 +18,7 @@
 #include "platform/runtime/Engine.h"
 #include "platform/ui/RectTransform.h"
 #include "play/CameraControl.h"
+#include "play/LevelScene.h"
 #include "play/LevelTriggers.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
@@ -159,9 +162,10 @@ std::string write(const std::vector<SolutionThrow>& throws) {
 Drag dragFor(float power, float angleDegrees, float headingRadians) {
     // The aim reads R = 360 - atan2(dy, dx) * 180/pi' - heading * 180/pi' and
     // throws at R + 180; so atan2(dy, dx) must be (540 - angle - heading°) in its units.
+    // Wrapped in the aim's own degrees, so atan2 gives theta back unchanged.
     const float headingDeg = headingRadians * 180.0f / kPi;
-    float theta = (540.0f - angleDegrees - headingDeg) * kPi / 180.0f;
-    theta = std::remainder(theta, 2.0f * float(M_PI));
+    const float phi = std::remainder(540.0f - angleDegrees - headingDeg, 360.0f);
+    const float theta = phi * kPi / 180.0f;
     const float len = 40.0f + power;
     return {len * std::cos(theta), len * std::sin(theta)};
 }
@@ -170,8 +174,12 @@ ReplayResult play(const std::vector<SolutionThrow>& throws) { return play(throws
 
 ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
     Run run;
+    // A player throws once the marble has stayed still a moment, not in the
+    // one step it happens to pass under the moving threshold.
+    constexpr int kStillSteps = 10;
     auto settle = [&](int limit, int movesBefore, std::string* why) -> int {
         // 0 ready, 1 finished, -1 failed
+        int still = 0;
         for (int i = 0; i < limit; ++i) {
             if (finished()) return 1;
             CameraControl* cc = controller();
@@ -183,7 +191,8 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
                 *why = "the marble fell off after throw " + std::to_string(movesBefore);
                 return -1;
             }
-            if (readyToThrow(*cc)) return 0;
+            still = readyToThrow(*cc) ? still + 1 : 0;
+            if (still >= kStillSteps) return 0;
             run.step();
         }
         *why = "the marble did not come to rest";
@@ -209,8 +218,12 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
         const Vec2 to = at + Vec2(d.dx, d.dy);
         moveTo(to, o.touch);
         run.step();
+        // The aim follows the pointer only while the marble rests; a marble
+        // still settling takes the drag a step or two later.
+        for (int i = 0; i < 50 && std::fabs(cc.speedValue - throws[k].power) > 1e-3f; ++i) run.step();
         releaseAt(to, o.touch);
         run.step();
+        for (int i = 0; i < 50 && cc.movesCount == before && !finished(); ++i) run.step();
         if (cc.movesCount != before + 1 && !finished())
             return result(run, false, "throw " + std::to_string(k + 1) + ": the release did not throw");
         s = settle(o.maxStepsPerThrow, before + 1, &why);
@@ -240,6 +253,7 @@ void prepareRun() {
         TavoLocalize::italianFile = load("Italian");
         TavoLocalize::initialize(TavoLocalize::English, SystemLanguage::English);
     }
+    if (TavoLevels::SDF.empty()) TavoLevels::loadAll();
     MarbleCollection::initCollection();
     AbilityCollection::initCollection();
     EmblemsCollection::initCollection();
@@ -262,6 +276,29 @@ ReplayResult replayLevel(int levelNumber, const std::vector<SolutionThrow>& thro
     if (!SceneManager::hasScene(name)) return ReplayResult{false, 0, 0, 0, "no scene " + name};
     SceneManager::loadScene(name);
     Engine::runStepFrames(1);
+    if (SceneManager::activeScene().name() != name)
+        return ReplayResult{false, 0, 0, 1, "scene " + name + " did not load"};
+    return play(throws, options);
+}
+
+ReplayResult replayText(int levelNumber, const std::string& levelText,
+                        const std::vector<SolutionThrow>& throws, const Options& options) {
+    if (levelNumber < 1 || levelNumber > 100)
+        return ReplayResult{false, 0, 0, 0, "no level number " + std::to_string(levelNumber)};
+    PieceTemplates::registerAll();
+    LevelScene::registerScenes();
+    bool built = true;
+    const std::string name = GameGlobals::levelSceneName(levelNumber);
+    SceneManager::registerScene(name, [levelNumber, levelText, name, &built](Scene& s) {
+        LevelScene::buildTemplate(s, LevelScene::row(levelNumber - 1), false);
+        built = LevelScene::buildPieces(s, levelText, name);
+        LevelScene::addFallVolume(s);
+    });
+    SceneManager::loadScene(name);
+    Engine::runStepFrames(1);
+    // Later loads of the level build it from the store again.
+    SceneManager::registerScene(name, [levelNumber](Scene& s) { LevelScene::buildTrack(s, levelNumber); });
+    if (!built) return ReplayResult{false, 0, 0, 1, "the level text is malformed"};
     if (SceneManager::activeScene().name() != name)
         return ReplayResult{false, 0, 0, 1, "scene " + name + " did not load"};
     return play(throws, options);

@@ -62,6 +62,12 @@ void prepareRun();
 
 // Loads the scene "Track NNN" (registered by LevelScene) and plays the throws.
 ReplayResult replayLevel(int levelNumber, const std::vector<SolutionThrow>& throws, const Options& options);
+// The same on a level text of one's own (an author's file): the scene
+// "Track NNN" of level number 1..100 is built from `levelText` instead of the
+// stored one, so the level's table row and medal limits apply. Needs a running
+// engine; registers the piece templates and the level scenes when missing.
+ReplayResult replayText(int levelNumber, const std::string& levelText,
+                        const std::vector<SolutionThrow>& throws, const Options& options);
 
 // A hash of the world transform of every object of the scene, for determinism checks.
 uint64_t transformHash(const Scene& scene);

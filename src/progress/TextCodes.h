@@ -59,6 +59,10 @@ constexpr int CreditsTitle = 384, Programming = 385, LevelDesign = 386, MusicAnd
 // Achievements.
 constexpr int AchievementTitle = 338;
 
+// Title and account screens.
+constexpr int QuitQuestion = 400, QuitNote = 401, News = 402, NicknameCharacters = 403,
+              NicknameNotAllowed = 404;
+
 // Every code above, for the checks of the language texts.
 constexpr int kAll[] = {
     Back,
@@ -165,6 +169,11 @@ constexpr int kAll[] = {
     MusicAndSounds,
     ThanksForPlaying,
     AchievementTitle,
+    QuitQuestion,
+    QuitNote,
+    News,
+    NicknameCharacters,
+    NicknameNotAllowed,
 };
 
 }  // namespace TextCode

@@ -187,8 +187,11 @@ TEST_F(WidgetDefTest, AButtonClicksTintsAndGrowsUnderThePointer) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(play->isSelected());
 
-    // With the focus on it, Return clicks it too.
+    // With the focus on it, Return clicks it too; Space, which may fire an
+    // ability in play, does not.
     tap(Key::Return);
+    EXPECT_EQ(clicks, 2);
+    tap(Key::Space);
     EXPECT_EQ(clicks, 2);
 
     pointerTo({700, 400});
@@ -197,11 +200,22 @@ TEST_F(WidgetDefTest, AButtonClicksTintsAndGrowsUnderThePointer) {
     EXPECT_NEAR(play->gameObject().localScale().x, 1.0f, 1e-5);
     EXPECT_EQ(img->color(), Color(0, 0, 1, 1));
 
+    // Hidden while under the pointer, it comes back at rest.
+    pointerTo({200, 130});
+    Engine::runFrames(12);
+    play->gameObject().setActive(false);
+    pointerTo({700, 400});
+    play->gameObject().setActive(true);
+    Engine::runFrames(1);
+    EXPECT_EQ(img->color(), Color(0, 0, 1, 1));
+    EXPECT_NEAR(play->gameObject().localScale().x, 1.0f, 1e-5);
+    entered = left = 0;
+
     // A button that is not interactable shows it, and ignores the pointer.
     EXPECT_EQ(locked->getComponent<Image>()->color(), Color(0.5f, 0.5f, 0.5f, 0.5f));
     click({500, 130});
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(entered, 0);
     EXPECT_NEAR(locked->gameObject().localScale().x, 1.0f, 1e-5);
     // Made interactable later, it shows it at once (the pointer is still over
     // it) and works.

@@ -14,9 +14,28 @@ namespace {
 TEST(CommandLineTest, HelpDocumentsEveryOptionAndCommand) {
     std::string out;
     EXPECT_EQ(runProgram({"--help"}, out), 0);
-    for (const char* word : {"--listen", "--db", "--tls-cert", "--tls-key", "--secret-file", "--threads",
-                             "--hash-passes", "--hash-memory-mib", "--rate-limit", "admin", "add-challenge",
-                             "set-message", "list-challenges", "rebuild-boards", "sqlite:", "postgresql://"})
+    for (const char* word : {"--listen",
+                             "--db",
+                             "--tls-cert",
+                             "--tls-key",
+                             "--secret-file",
+                             "--threads",
+                             "--hash-passes",
+                             "--hash-memory-mib",
+                             "--rate-limit",
+                             "--event-threads",
+                             "--max-connections",
+                             "--max-connections-per-address",
+                             "--keep-alive-seconds",
+                             "--request-seconds",
+                             "--password-failures",
+                             "admin",
+                             "add-challenge",
+                             "set-message",
+                             "list-challenges",
+                             "rebuild-boards",
+                             "sqlite:",
+                             "postgresql://"})
         EXPECT_NE(out.find(word), std::string::npos) << word;
     EXPECT_EQ(runProgram({"admin", "--help"}, out), 0);
     EXPECT_NE(out.find("add-challenge"), std::string::npos);
@@ -28,6 +47,8 @@ TEST(CommandLineTest, BadOptionsAreRefused) {
     EXPECT_NE(out.find("--frobnicate"), std::string::npos);
     EXPECT_EQ(runProgram({"--listen", "nowhere"}, out), 2);
     EXPECT_EQ(runProgram({"--threads", "0"}, out), 2);
+    EXPECT_EQ(runProgram({"--request-seconds", "0"}, out), 2);
+    EXPECT_EQ(runProgram({"--max-connections-per-address", "-1"}, out), 2);
     EXPECT_EQ(runProgram({"--hash-memory-mib", "8"}, out), 2);
     EXPECT_EQ(runProgram({"--tls-cert", "only.pem"}, out), 2);
     EXPECT_EQ(runProgram({"--db", "mysql://x", "--listen", "127.0.0.1:0"}, out), 1);

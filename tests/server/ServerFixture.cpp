@@ -125,7 +125,7 @@ ServerOptions testOptions(const TestDatabase& db) {
     o.store.connections = 9;
     o.store.hashCost = HashCost{2, 19};
     o.store.hashSlots = 2;
-    o.limits = EndpointLimits{{0, 0}, {0, 0}, {0, 0}};
+    o.limits = EndpointLimits{{0, 0}, {0, 0}, {0, 0}, {0}};
     return o;
 }
 

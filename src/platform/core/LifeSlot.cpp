@@ -8,11 +8,6 @@ std::vector<uint32_t>& freeSlots() {
 }
 }  // namespace
 
-std::vector<uint32_t>& LifeSlot::generations() {
-    static auto* gens = new std::vector<uint32_t>();
-    return *gens;
-}
-
 LifeSlot::LifeSlot() {
     auto& gens = generations();
     auto& free = freeSlots();

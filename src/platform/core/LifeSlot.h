@@ -28,7 +28,11 @@ public:
 
 private:
     // Never freed: objects of static scenes may be destroyed after other statics.
-    static std::vector<uint32_t>& generations();
+    // Inline, so a reference's check is a guard load and an index.
+    static std::vector<uint32_t>& generations() {
+        static auto* gens = new std::vector<uint32_t>();
+        return *gens;
+    }
     uint32_t index_;
     uint32_t generation_;
 };

@@ -47,8 +47,14 @@ void Button::onPointerUp(const PointerEvent&) {
 
 void Button::onPointerClick(const PointerEvent&) { press(); }
 
+void Button::onDisable() {
+    Selectable::onDisable();
+    inside_ = down_ = false;
+    apply(true);
+}
+
 void Button::update() {
-    if (isSelected() && (Input::getKeyDown(Key::Return) || Input::getKeyDown(Key::Space))) press();
+    if (isSelected() && Input::getKeyDown(Key::Return)) press();
     // Dropped pointer state: the pointer left the screen or the button was disabled.
     if (!interactable()) down_ = false;
     apply(false);

@@ -1,5 +1,6 @@
 // Button: a selectable element that runs onClick when it is clicked, or when
-// it holds the focus and Return or Space goes down. It tints its Image by state
+// it holds the focus and Return goes down (not Space: a game key may be Space,
+// and a button clicked earlier keeps the focus). It tints its Image by state
 // (normal, under the pointer, pressed, not interactable) and can grow a little
 // under the pointer; both are off with Transition::None, for screens whose own
 // button component does the look.
@@ -51,6 +52,8 @@ public:
     void onPointerClick(const PointerEvent&) override;
 
     void start() override { apply(true); }
+    // A hidden button forgets the pointer: it comes back in its resting look.
+    void onDisable() override;
     void update() override;
 
 private:

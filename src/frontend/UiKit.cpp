@@ -1,0 +1,266 @@
+#include "frontend/UiKit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/GUIButton.h"
+#include "platform/assets/Texture.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/GraphicRaycaster.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/SafeArea.h"
+#include "platform/ui/Text.h"
+#include "progress/LabelLocalizer.h"
+
+namespace UiKit {
+
+namespace {
+constexpr float kPi = 3.14159265f;
+
+struct ButtonColours {
+    Color normal, hilight, select, text;
+};
+ButtonColours coloursFor(Style s) {
+    switch (s) {
+        case Style::Primary:
+            return {{0.98f, 0.66f, 0.18f, 0.97f},
+                    {1.0f, 0.8f, 0.35f, 1},
+                    {0.8f, 0.5f, 0.1f, 1},
+                    {0.12f, 0.07f, 0.02f, 1}};
+        case Style::Quiet:
+            return {{0.25f, 0.3f, 0.42f, 0.7f},
+                    {0.35f, 0.42f, 0.58f, 0.85f},
+                    {0.2f, 0.24f, 0.34f, 0.9f},
+                    Palette::text};
+        case Style::Danger:
+            return {{0.75f, 0.22f, 0.25f, 0.92f},
+                    {0.9f, 0.32f, 0.34f, 1},
+                    {0.6f, 0.15f, 0.18f, 1},
+                    Palette::text};
+        default:
+            return {
+                {0.1f, 0.45f, 0.75f, 0.94f}, {0.2f, 0.62f, 0.95f, 1}, {0.06f, 0.3f, 0.55f, 1}, Palette::text};
+    }
+}
+}  // namespace
+
+Root makeRoot(Scene& scene, int sortingOrder) {
+    Root r;
+    r.canvas = scene.createObject("Canvas");
+    Canvas* c = r.canvas->addComponent<Canvas>();
+    c->setReferenceResolution(Vec2(1280, 720));
+    c->setMatchWidthOrHeight(1);
+    c->setSortingOrder(sortingOrder);
+    r.canvas->addComponent<GraphicRaycaster>();
+    if (!scene.find("EventSystem")) r.events = scene.createObject("EventSystem")->addComponent<EventSystem>();
+    r.safe = scene.createObject("SafeArea", r.canvas);
+    r.safe->addComponent<RectTransform>();
+    r.safe->addComponent<SafeArea>();
+    return r;
+}
+
+float rowHeight() { return Input::touchDevice() ? 64.0f : 52.0f; }
+
+GameObject* box(GameObject* parent, const std::string& name, const Place& p) {
+    GameObject* o = parent->scene().createObject(name, parent);
+    o->addComponent<RectTransform>()->place(p.anchor, p.pivot, p.position, p.size);
+    return o;
+}
+
+Image* panel(GameObject* parent, const std::string& name, const Place& p, Color color) {
+    Image* img = box(parent, name, p)->addComponent<Image>(roundedTexture());
+    img->setColor(color);
+    img->setSliceBorder(Vec4(24));
+    img->setBorderScale(0.5f);
+    return img;
+}
+
+Text* label(GameObject* parent, const std::string& name, const Place& p, const std::string& str, int fontSize,
+            TextAnchor align, Color color) {
+    GameObject* o = box(parent, name, p);
+    Text* t = o->addComponent<Text>(str, fontSize);
+    t->setAlignment(align);
+    t->setColor(color);
+    t->setShadowOffset(fontSize >= 22 ? 2.0f : 1.0f);
+    t->setRaycastTarget(false);
+    auto* fit = o->addComponent<FitText>();
+    fit->maxSize = fontSize;
+    fit->minSize = std::max(10, fontSize * 11 / 20);
+    return t;
+}
+
+Text* localLabel(GameObject* parent, const std::string& name, const Place& p, int textID, int fontSize,
+                 TextAnchor align, Color color) {
+    Text* t = label(parent, name, p, "", fontSize, align, color);
+    t->gameObject().addComponent<LabelLocalizer>(textID);
+    return t;
+}
+
+GUIButton* button(GameObject* parent, const std::string& name, const Place& p, int textID, Style style,
+                  std::function<void(int)> onSelect) {
+    Image* img = panel(parent, name, p, Color::white());
+    const ButtonColours c = coloursFor(style);
+    Text* caption =
+        label(&img->gameObject(), "Label", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(20, 6)},
+              "", std::clamp(static_cast<int>(p.size.y * 0.44f), 16, 30), TextAnchor::MiddleCenter, c.text);
+    caption->setWrap(false);
+    caption->setShadowOffset(style == Style::Primary ? 0.0f : 1.5f);
+    GUIButton* b = img->gameObject().addComponent<GUIButton>();
+    b->textObject = caption;
+    b->textID = textID;
+    b->normalCol = c.normal;
+    b->hilightCol = c.hilight;
+    b->selectCol = c.select;
+    b->disabledCol = Color(0.3f, 0.32f, 0.38f, 0.6f);
+    b->callBackSelect = std::move(onSelect);
+    img->setColor(c.normal);
+    return b;
+}
+
+InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID,
+                  bool password, int characterLimit) {
+    Image* bg = panel(parent, name, p, Palette::field);
+    auto* f = bg->gameObject().addComponent<InputField>();
+    const Place inner{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(28, 4)};
+    Text* ph = localLabel(&bg->gameObject(), "Placeholder", inner, placeholderID, 20, TextAnchor::MiddleLeft,
+                          Color(1, 1, 1, 0.42f));
+    ph->setWrap(false);
+    Text* tx = label(&bg->gameObject(), "Text", inner, "", 21, TextAnchor::MiddleLeft, Palette::text);
+    tx->setShadowOffset(0);
+    tx->setWrap(false);
+    f->setTextComponent(tx);
+    f->setPlaceholder(&ph->gameObject());
+    if (password) f->setContentType(InputField::ContentType::Password);
+    f->setCharacterLimit(characterLimit);
+    bg->gameObject().addComponent<FieldFocusLook>();
+    return f;
+}
+
+Image* icon(GameObject* parent, const std::string& name, const Place& p, std::shared_ptr<Texture> texture) {
+    Image* img = box(parent, name, p)->addComponent<Image>(std::move(texture));
+    img->setPreserveAspect(true);
+    img->setRaycastTarget(false);
+    return img;
+}
+
+std::shared_ptr<Texture> roundedTexture() {
+    static std::shared_ptr<Texture> t = [] {
+        const int size = 64;
+        const float radius = 22;
+        auto tex = std::make_shared<Texture>(size, size, 4, "UiRounded");
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float cx = std::clamp(x + 0.5f, radius, size - radius);
+                const float cy = std::clamp(y + 0.5f, radius, size - radius);
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                const float a = std::clamp(radius - d, 0.0f, 1.0f);
+                const float rim = std::clamp(1.0f - std::abs(radius - 1.5f - d) / 1.3f, 0.0f, 1.0f);
+                const float shade = 0.86f + 0.14f * (static_cast<float>(y) / size);
+                const float v = std::min(1.0f, shade + rim * 0.14f);
+                tex->setPixel(x, y, Color(v, v, v, a));
+            }
+        tex->setWrap(Texture::Wrap::Clamp);
+        return tex;
+    }();
+    return t;
+}
+
+std::shared_ptr<Texture> gemIcon() {
+    static std::shared_ptr<Texture> t = [] {
+        const int n = 64;
+        auto tex = std::make_shared<Texture>(n, n, 4, "UiGem");
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float dx = std::abs(x + 0.5f - n / 2.0f) / (n / 2.0f), dy = (y + 0.5f) / n;
+                const bool crown = dy > 0.55f && dy < 0.85f && dx < 0.85f - (dy - 0.55f) * 0.9f;
+                const bool pavilion = dy <= 0.55f && dy > 0.08f && dx < (dy - 0.08f) / 0.47f * 0.85f;
+                if (!(crown || pavilion)) {
+                    tex->setPixel(x, y, Color::clear());
+                    continue;
+                }
+                const float facet = std::fmod(dx * 4 + dy * 2, 1.0f) > 0.5f ? 1.0f : 0.78f;
+                tex->setPixel(x, y, Color(0.35f * facet, 0.9f * facet, 1.0f * facet, 1));
+            }
+        return tex;
+    }();
+    return t;
+}
+
+std::shared_ptr<Texture> personIcon() {
+    static std::shared_ptr<Texture> t = [] {
+        const int n = 64;
+        auto tex = std::make_shared<Texture>(n, n, 4, "UiPerson");
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float px = x + 0.5f - n / 2.0f, py = y + 0.5f;
+                const float head = std::hypot(px, py - 44) - 11;
+                const float body = std::max(std::hypot(px, (py - 8) * 1.1f) - 24, 4.0f - py + 4);
+                const float d = std::min(head, body);
+                tex->setPixel(x, y, Color(1, 1, 1, std::clamp(0.5f - d, 0.0f, 1.0f)));
+            }
+        return tex;
+    }();
+    return t;
+}
+
+std::shared_ptr<Texture> starIcon() {
+    static std::shared_ptr<Texture> t = [] {
+        const int n = 64;
+        auto tex = std::make_shared<Texture>(n, n, 4, "UiStar");
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float dx = x + 0.5f - n / 2.0f, dy = y + 0.5f - n / 2.0f;
+                const float r = std::hypot(dx, dy) / (n / 2.0f), ang = std::atan2(dy, dx);
+                const float edge = 0.5f + 0.22f * std::cos(5 * (ang - kPi / 2));
+                const float a = std::clamp((edge * 0.95f - r) * 30, 0.0f, 1.0f);
+                tex->setPixel(x, y, Color(1, 0.85f, 0.3f, a));
+            }
+        return tex;
+    }();
+    return t;
+}
+
+}  // namespace UiKit
+
+void FieldFocusLook::lateUpdate() {
+    const InputField* f = getComponent<InputField>();
+    Image* img = getComponent<Image>();
+    if (!f || !img) return;
+    if (!f->interactable())
+        img->setColor(Color(0.85f, 0.92f, 1.0f, 0.07f));
+    else
+        img->setColor(f->isFocused() ? Color(0.45f, 0.85f, 1.0f, 0.3f) : UiKit::Palette::field);
+}
+
+int FitText::fittingSize(const Text& text, Vec2 box, int maxSize, int minSize) {
+    auto font = text.resolvedFont();
+    if (!font || text.text().empty() || box.x <= 0 || box.y <= 0) return maxSize;
+    for (int size = maxSize; size > minSize; --size) {
+        Font::LayoutOptions o;
+        o.pixelSize = size;
+        o.wrap = text.wrap();
+        o.box = box;
+        o.lineSpacing = text.lineSpacing();
+        const Font::Layout lay = font->layout(text.text(), o);
+        const bool fits = lay.size.x <= box.x + 0.5f && lay.size.y <= box.y + 0.5f;
+        if (fits) return size;
+    }
+    return minSize;
+}
+
+void FitText::lateUpdate() {
+    Text* t = getComponent<Text>();
+    RectTransform* rt = getComponent<RectTransform>();
+    if (!t || !rt) return;
+    const Vec2 size = rt->rect().size();
+    if (t->text() == last_ && size == lastBox_) return;
+    last_ = t->text();
+    lastBox_ = size;
+    t->setFontSize(fittingSize(*t, size, maxSize, minSize));
+}

@@ -1,0 +1,110 @@
+#include "online/AccountForm.h"
+
+#include <algorithm>
+
+#include "frontend/GUIButton.h"
+#include "frontend/MenuStage.h"
+#include "frontend/SceneFlow.h"
+#include "frontend/SmallWidgets.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace {
+constexpr float kPanelWidth = 600;
+constexpr float kInner = 540;
+constexpr float kHeading = 0.5f;  // the fixed camera heading of the account screens, radians
+}  // namespace
+
+AccountForm buildAccountForm(Scene& s, int titleCode) {
+    using namespace UiKit;
+    Backdrop::Look look;
+    look.nebulaA = Color(0.12f, 0.25f, 0.5f, 1);
+    look.nebulaB = Color(0.4f, 0.12f, 0.4f, 1);
+    MenuStage stage = buildMenuStage(s, look, 2.6f, kHeading);
+    AccountForm f;
+    f.camera = stage.camera;
+    f.target = stage.target;
+    f.marble = stage.marble;
+    Root ui = makeRoot(s);
+    ui.safe->addComponent<TabNavigation>();
+    Image* p = panel(ui.safe, "AccountPanel", Place{{0, 0.5f}, {0, 0.5f}, {48, 0}, {kPanelWidth, 600}});
+    f.panel = &p->gameObject();
+    localLabel(f.panel, "TitleText", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {kInner, 50}}, titleCode, 34,
+               TextAnchor::MiddleLeft, Palette::gold);
+    f.y = -82;
+    return f;
+}
+
+void setUpAccountCamera(MenuCamera& c, const AccountForm& f) {
+    c.target = f.target;
+    c.headingAngle = kHeading;
+    c.orbiting = false;
+    c.oscillating = true;
+    c.oscillationAmplitude = 0.35f;
+    c.distanceFromTarget = 8.5f;
+    c.heightAboveGround = 1.8f;
+}
+
+InputField* AccountForm::addField(const std::string& name, const std::string& labelName, int labelCode,
+                                  int placeholderCode, bool password, int limit) {
+    using namespace UiKit;
+    localLabel(panel, labelName, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, 28}}, labelCode, 19,
+               TextAnchor::MiddleLeft, Palette::dim);
+    y -= 30;
+    const float h = rowHeight();
+    InputField* field = UiKit::field(panel, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, h}},
+                                     placeholderCode, password, limit);
+    y -= h + 12;
+    return field;
+}
+
+Text* AccountForm::addLine(const std::string& name, int fontSize, Color color, float height) {
+    Text* t = UiKit::label(panel, name, UiKit::Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, height}}, "",
+                           fontSize, TextAnchor::MiddleLeft, color);
+    y -= height + 4;
+    return t;
+}
+
+std::vector<GUIButton*> AccountForm::addButtons(const std::vector<ButtonSpec>& buttons) {
+    using namespace UiKit;
+    std::vector<GUIButton*> out;
+    const float h = rowHeight();
+    const float gap = 12;
+    const float w = (kInner - gap * (buttons.size() - 1)) / std::max<size_t>(1, buttons.size());
+    float x = -kInner / 2;
+    y -= 8;
+    for (const auto& b : buttons) {
+        auto action = b.action;
+        // Centred pivots: a button grows under the pointer about its middle.
+        out.push_back(button(panel, b.name, Place{{0.5f, 1}, {0.5f, 0.5f}, {x + w / 2, y - h / 2}, {w, h}},
+                             b.code, b.style, [action](int) {
+                                 if (action) action();
+                             }));
+        x += w + gap;
+    }
+    y -= h + 20;
+    return out;
+}
+
+void AccountForm::finish() {
+    if (auto* rt = panel->getComponent<RectTransform>()) rt->setSizeDelta(Vec2(kPanelWidth, -y));
+}
+
+void focusField(InputField* field) {
+    if (field) field->select();
+}
+
+bool showFailures(const std::vector<AccountRules::Failure>& failures, Text* info,
+                  const std::function<InputField*(AccountRules::Field)>& fieldFor) {
+    for (const auto& f : failures) {
+        if (info) info->setText(f.message);
+        focusField(fieldFor(f.focus));
+    }
+    return failures.empty();
+}

@@ -1,0 +1,101 @@
+#include "online/AccountMigration.h"
+
+#include "online/AccountForm.h"
+#include "online/AccountRules.h"
+#include "online/ServerRequests.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/services/PreferenceStore.h"
+#include "platform/services/ProfanityFilter.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "progress/GameGlobals.h"
+#include "progress/TavoLocalize.h"
+#include "progress/TextCodes.h"
+
+void AccountMigration::start() {
+    if (!startMenu(GameGlobals::gameGlobalsInitialized, "Intro")) return;
+    if (nickNameField) nickNameField->select();
+    if (profanityInfoText) profanityInfoText->setEnabled(false);
+}
+
+void AccountMigration::update() {
+    if (backPressed())
+        doBack();
+    else if (enterPressed())
+        doOK();
+}
+
+void AccountMigration::doProfanityCheck() {
+    const std::string nick = nickNameField ? nickNameField->text() : "";
+    if (profanityInfoText) profanityInfoText->setEnabled(ProfanityFilter::shared().containsProfanity(nick));
+}
+
+void AccountMigration::doOK() {
+    if (busy_) return;
+    const std::string nick = nickNameField ? nickNameField->text() : "";
+    const std::string pass = passwordField ? passwordField->text() : "";
+    const std::string email = emailField ? emailField->text() : "";
+    const bool passed = showFailures(AccountRules::checkMigration(nick, pass, email), infoText.get(),
+                                     [this](AccountRules::Field f) -> InputField* {
+                                         if (f == AccountRules::Field::Password) return passwordField.get();
+                                         if (f == AccountRules::Field::Email) return emailField.get();
+                                         return nickNameField.get();
+                                     });
+    if (ProfanityFilter::shared().containsProfanity(nick)) {
+        if (profanityInfoText) profanityInfoText->setEnabled(true);
+        return;
+    }
+    if (!passed) return;
+    if (profanityInfoText) profanityInfoText->setEnabled(false);
+    migrateAccount(PreferenceStore::shared().getString("DefaultName"),
+                   static_cast<long long>(GameGlobals::playerCash) + kMigrationBonus);
+}
+
+void AccountMigration::migrateAccount(const std::string& fromName, long long cash) {
+    const std::string to = nickNameField ? nickNameField->text() : "";
+    const std::string pass = passwordField ? passwordField->text() : "";
+    const std::string email = emailField ? emailField->text() : "";
+    busy_ = true;
+    startTask(
+        ServerRequests::migrateAccount(fromName, to, pass, email, cash, [this, to](const Reply<bool>& r) {
+            busy_ = false;
+            if (r.failed()) {
+                Log::warning("migrateAccount failed: " + r.error);
+                return;
+            }
+            if (r.status == ReplyStatus::Refused) {
+                if (infoText) infoText->setText("Nickname already taken, choose another");
+                if (nickNameField) nickNameField->select();
+                return;
+            }
+            if (!r.ok()) {
+                Log::warning("migrateAccount: unexpected reply");
+                return;
+            }
+            GameGlobals::loggedIn = false;
+            GameGlobals::playerName = to;
+            PreferenceStore::shared().setString("PlayerName", to);
+            PreferenceStore::shared().flush();
+            loadScene("Title");
+        }));
+}
+
+void buildAccountMigrationScene(Scene& s) {
+    AccountForm f = buildAccountForm(s, TextCode::MigrateAccount);
+    auto* c = f.camera->addComponent<AccountMigration>();
+    setUpAccountCamera(*c, f);
+    c->nickNameField =
+        f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
+    c->passwordField =
+        f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
+    c->emailField = f.addField("emailField", "EmailLabel", TextCode::Email, TextCode::Email);
+    c->emailField->setContentType(InputField::ContentType::EmailAddress);
+    c->infoText = f.addLine("infoText", 19, UiKit::Palette::warning, 48);
+    c->profanityInfoText = f.addLine("profanityInfoText", 19, UiKit::Palette::warning);
+    c->profanityInfoText->setText(TavoLocalize::get(TextCode::NicknameNotAllowed));
+    c->nickNameField->onValueChanged = [c](const std::string&) { c->doProfanityCheck(); };
+    f.addButtons({{"OKButton", TextCode::MigrateAccount, UiKit::Style::Primary, [c] { c->doOK(); }},
+                  {"BackButton", TextCode::Back, UiKit::Style::Quiet, [c] { c->doBack(); }}});
+    f.finish();
+}

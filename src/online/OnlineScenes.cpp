@@ -1,0 +1,18 @@
+#include "online/OnlineScenes.h"
+
+#include "online/AccountChangePW.h"
+#include "online/AccountEditing.h"
+#include "online/AccountLogin.h"
+#include "online/AccountMigration.h"
+#include "online/NickNameCamera.h"
+#include "online/TitleCamera.h"
+#include "platform/core/SceneManager.h"
+
+void registerOnlineScenes() {
+    SceneManager::registerScene("Title", buildTitleScene);
+    SceneManager::registerScene("AccountCreation", buildAccountCreationScene);
+    SceneManager::registerScene("AccountLogin", buildAccountLoginScene);
+    SceneManager::registerScene("AccountEditing", buildAccountEditingScene);
+    SceneManager::registerScene("AccountChangePW", buildAccountChangePWScene);
+    SceneManager::registerScene("AccountMigration", buildAccountMigrationScene);
+}

@@ -1,0 +1,242 @@
+// The shared widgets' rules: shard amounts, the button's colours, scale and
+// callbacks by state and type, the swipe threshold, the dialogs.
+#include "FrontendFixture.h"
+#include "frontend/AlertDialog.h"
+#include "frontend/Currency.h"
+#include "frontend/GUIButton.h"
+#include "frontend/SmallWidgets.h"
+#include "frontend/SwipeHandler.h"
+#include "platform/assets/Texture.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "progress/AbilityCollection.h"
+
+TEST(Currency, DotsBeforeThousandsAndMillions) {
+    const struct {
+        long long v;
+        const char* text;
+    } cases[] = {{0, "0"},
+                 {999, "999"},
+                 {1000, "1.000"},
+                 {131500, "131.500"},
+                 {999999, "999.999"},
+                 {1000000, "1.000.000"},
+                 {1234567, "1.234.567"},
+                 {1000000000, "1000.000.000"}};
+    for (const auto& c : cases) EXPECT_EQ(formatCurrency(c.v), c.text) << c.v;
+}
+
+namespace {
+struct Calls {
+    int enter = 0, exit = 0, select = 0;
+};
+
+class ButtonTest : public FrontendTest {
+protected:
+    GUIButton* make(Scene& s, const std::string& name = "B") {
+        GameObject* o = s.createObject(name);
+        img = o->addComponent<Image>();
+        GUIButton* b = o->addComponent<GUIButton>();
+        b->normalCol = Color(0.1f, 0.1f, 0.1f, 1);
+        b->hilightCol = Color(0.9f, 0.9f, 0.9f, 1);
+        b->selectCol = Color(0.5f, 0.5f, 0.5f, 1);
+        b->disabledCol = Color(0.2f, 0.2f, 0.2f, 0.4f);
+        b->playHiSound = false;
+        b->callBackEnter = [this](int p) { calls.enter += p; };
+        b->callBackExit = [this](int p) { calls.exit += p; };
+        b->callBackSelect = [this](int p) { calls.select += p; };
+        b->callBackParam = 1;
+        return b;
+    }
+    Image* img = nullptr;
+    Calls calls;
+};
+}  // namespace
+
+TEST_F(ButtonTest, ColoursAndCallbacksFollowThePointer) {
+    GUIButton* b = nullptr;
+    open("S", [&](Scene& s) { b = make(s); });
+    b->MyMouseEnter();
+    EXPECT_EQ(calls.enter, 1);
+    EXPECT_EQ(img->color(), b->hilightCol);
+    EXPECT_EQ(b->state, 1);
+    b->MyMouseDown();
+    EXPECT_EQ(img->color(), b->selectCol);
+    EXPECT_EQ(calls.select, 1);
+    b->MyMouseUp();
+    EXPECT_EQ(img->color(), b->hilightCol);  // released inside
+    b->MyMouseDown();
+    b->MyMouseExit();
+    b->MyMouseUp();
+    EXPECT_EQ(img->color(), b->normalCol);  // released outside
+    EXPECT_EQ(calls.exit, 1);
+}
+
+TEST_F(ButtonTest, GrowsInATenthOfASecondAndShrinksBackToIdle) {
+    GUIButton* b = nullptr;
+    open("S", [&](Scene& s) { b = make(s); });
+    b->MyMouseEnter();
+    steps(2);
+    const float mid = b->gameObject().localScale().x;
+    EXPECT_GT(mid, 1.0f);
+    EXPECT_LT(mid, 1.05f);
+    steps(5);
+    EXPECT_FLOAT_EQ(b->gameObject().localScale().x, 1.05f);
+    EXPECT_EQ(b->state, 1);  // stays enlarged while inside
+    b->MyMouseExit();
+    steps(8);
+    EXPECT_FLOAT_EQ(b->gameObject().localScale().x, 1.0f);
+    EXPECT_EQ(b->state, 0);
+}
+
+TEST_F(ButtonTest, AnInactiveButtonOnlyTracksThePointer) {
+    GUIButton* b = nullptr;
+    open("S", [&](Scene& s) { b = make(s); });
+    b->makeActive(false, true);
+    EXPECT_EQ(img->color(), b->disabledCol);
+    b->MyMouseEnter();
+    EXPECT_TRUE(b->inside);
+    b->MyMouseDown();
+    b->MyMouseUp();
+    b->MyMouseExit();
+    EXPECT_FALSE(b->inside);
+    EXPECT_EQ(calls.enter + calls.exit + calls.select, 0);
+    EXPECT_EQ(img->color(), b->disabledCol);
+    b->makeActive(false, false);
+    EXPECT_EQ(img->color(), b->normalCol);  // inactive but not dimmed
+}
+
+TEST_F(ButtonTest, OnAPhoneEnteringCallsBackWithoutGrowingOrRecolouring) {
+    InputFeed::setTouchDevice(true);
+    GUIButton* b = nullptr;
+    open("S", [&](Scene& s) { b = make(s); });
+    const Color before = img->color();
+    b->MyMouseEnter();
+    steps(10);
+    EXPECT_EQ(calls.enter, 1);
+    EXPECT_EQ(img->color(), before);
+    EXPECT_FLOAT_EQ(b->gameObject().localScale().x, 1.0f);
+}
+
+TEST_F(ButtonTest, LevelButtonsColourByTheLevelsStatus) {
+    GameGlobals::levelStatus = std::string(100, '0');
+    GameGlobals::goldLevelStatus = std::string(100, '0');
+    GameGlobals::levelStatus[1] = GameGlobals::levelStatus[2] = '1';
+    GameGlobals::goldLevelStatus[2] = '1';
+    const struct {
+        int type;
+        const char* name;
+        Color want;
+    } cases[] = {
+        {3, "S1", {1, 0, 0, 0.5f}}, {3, "S2", {0, 0.5f, 0, 0.5f}}, {3, "S3", {0.8f, 0.8f, 0, 0.5f}},
+        {2, "S1", {1, 0, 0, 0.7f}}, {2, "S2", {0, 0.7f, 0, 0.7f}}, {2, "S3", {1, 1, 0, 0.8f}},
+    };
+    for (const auto& c : cases) {
+        GUIButton* b = nullptr;
+        Image* image = nullptr;
+        open(std::string("S") + c.name + std::to_string(c.type), [&](Scene& s) {
+            b = make(s, c.name);
+            image = img;
+            b->buttonType = c.type;
+            b->normalCol = Color(0.3f, 0.3f, 0.3f, 0.5f);
+        });
+        EXPECT_EQ(image->color(), c.want) << c.name << " type " << c.type;
+    }
+    EXPECT_EQ(GUIButton::levelNumberFromName("S100"), 100);
+    EXPECT_EQ(GUIButton::levelNumberFromName("S101"), 0);
+    EXPECT_EQ(GUIButton::levelNumberFromName("Sx"), 0);
+}
+
+TEST_F(ButtonTest, AnAbilityButtonShowsItsPriceUntilOwned) {
+    AbilityCollection::initCollection();
+    AbilityCollection::abilities[2].purchased = true;
+    for (int ability : {1, 2}) {
+        Text* price = nullptr;
+        open("A" + std::to_string(ability), [&](Scene& s) {
+            GUIButton* b = make(s);
+            b->buttonType = 1;
+            b->abilityNum = ability;
+            price = s.createObject("Price")->addComponent<Text>();
+            b->price = price;
+        });
+        EXPECT_EQ(price->text(), formatCurrency(AbilityCollection::abilities[ability].price));
+        EXPECT_EQ(price->color().a, ability == 2 ? 0.0f : 1.0f);
+    }
+}
+
+TEST(SwipeRule, ThresholdAndAxis) {
+    const int d = 108;  // 15 % of 720
+    const struct {
+        Vec2 to;
+        Swipe want;
+    } cases[] = {
+        {{108, 108}, Swipe::Tap}, {{109, 108}, Swipe::Right},  {{-109, 108}, Swipe::Left},
+        {{200, 200}, Swipe::Up},  {{-200, -200}, Swipe::Down}, {{0, 109}, Swipe::Up},
+        {{0, -109}, Swipe::Down}, {{-5, 2}, Swipe::Tap},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classifySwipe(Vec2(500, 300), Vec2(500, 300) + c.to, d), c.want) << c.to.x << "," << c.to.y;
+}
+
+TEST_F(FrontendTest, SwipeHandlerTakesItsDistanceFromTheScreenAndReadsOneFinger) {
+    Screen::setSize(1280, 721);
+    SwipeHandler* h = nullptr;
+    open("S", [&](Scene& s) { h = s.createObject("Swipe")->addComponent<SwipeHandler>(); });
+    EXPECT_EQ(h->dragDistance, 108.0f);  // 721 * 15 / 100 in whole pixels
+    InputFeed::touch(0, TouchPhase::Began, Vec2(100, 100));
+    Engine::runFrames(1);
+    InputFeed::touch(0, TouchPhase::Moved, Vec2(300, 120));
+    Engine::runFrames(1);
+    InputFeed::touch(0, TouchPhase::Ended, Vec2(320, 130));
+    Engine::runFrames(1);
+    EXPECT_TRUE(Log::contains("Right Swipe"));
+}
+
+TEST_F(FrontendTest, AnAlertShownWithoutAPictureKeepsItHidden) {
+    AlertDialog* d = nullptr;
+    Image* picture = nullptr;
+    GameObject* shade = nullptr;
+    int answer = -1;
+    open("S", [&](Scene& s) {
+        GameObject* root = s.createObject("Dialog");
+        d = root->addComponent<AlertDialog>();
+        shade = s.createObject("Shade", root);
+        d->AlertObject = shade;
+        picture = s.createObject("Picture", root)->addComponent<Image>();
+        d->AlertImage = picture;
+        d->AlertTitleText = s.createObject("T", root)->addComponent<Text>();
+        d->alertCallback = [&](int a) { answer = a; };
+    });
+    EXPECT_FALSE(d->alertOn);
+    EXPECT_FALSE(shade->activeSelf());  // hidden when it starts
+    d->showAlert("Title", "Body", nullptr);
+    EXPECT_TRUE(d->alertOn);
+    EXPECT_TRUE(shade->activeSelf());
+    EXPECT_FALSE(picture->enabled());
+    d->doAlertOK();
+    EXPECT_EQ(answer, 1);
+    d->showAlert("Title", "Body", Texture::white());
+    EXPECT_FALSE(picture->enabled());  // a picture is set, its enabled state left as it was
+    EXPECT_EQ(picture->texture(), Texture::white());
+    d->doAlertCancel();
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(d->alertOn);
+}
+
+TEST_F(FrontendTest, TheStartupAlertNamesTheNickname) {
+    EXPECT_EQ(StartupAlert::message("Player42"), "L0:346 Player42. L0:347");
+}
+
+TEST_F(FrontendTest, ThePulsingButtonSwingsBetweenPointEightAndOnePointTwo) {
+    ZoomingGUIButton* z = nullptr;
+    open("S", [&](Scene& s) { z = s.createObject("Z")->addComponent<ZoomingGUIButton>(); });
+    float lo = 10, hi = 0;
+    for (int i = 0; i < 70; ++i) {
+        steps(1);
+        lo = std::min(lo, z->currentZoom);
+        hi = std::max(hi, z->currentZoom);
+    }
+    EXPECT_NEAR(lo, 0.8f, 0.002f);
+    EXPECT_NEAR(hi, 1.2f, 0.002f);
+    EXPECT_FLOAT_EQ(z->gameObject().localScale().y, z->currentZoom);
+}

@@ -1,0 +1,133 @@
+// A marble rolls over the joints of flush pieces, under the real physics,
+// without leaving the surface.
+#include <string>
+#include <vector>
+
+#include "level/LevelBuilder.h"
+#include "level/LevelGrid.h"
+#include "level/PieceMeshes.h"
+#include "level/PieceTemplates.h"
+#include "platform/EngineFixture.h"
+#include "platform/core/ObjectTemplates.h"
+
+namespace {
+
+float exitHeight(const std::string& kind) {
+    if (kind.find("Pipe") == 0) return 0;
+    return PieceMeshes::surfaceHeight(kind, LevelGrid::kHalf);
+}
+
+// Pieces one after another along +z, each starting where the last one left.
+std::string track(const std::vector<std::string>& kinds) {
+    std::string text;
+    float y = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        text += kinds[i] + " (" + std::to_string(i) + ")," + "0," + LevelText::formatFloat(y) + "," +
+                std::to_string(4 * i) + ",0,0,0,1,1,1" + (kinds[i] == "Pipe_Accelerated" ? ",False,0" : "") +
+                "\n";
+        y += exitHeight(kinds[i]);
+    }
+    return text;
+}
+
+struct Roll {
+    float worstGap = 0;  // how far the marble was ever off the surface under it
+    float worstAt = 0;   // z of that
+    float reachedZ = 0;  // how far it got
+};
+
+class PieceJointsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ObjectTemplates::clear();
+        PieceTemplates::registerAll();
+    }
+
+    Roll roll(const std::vector<std::string>& kinds, float speed, float stopBeforeZ) {
+        const std::string text = track(kinds);
+        Scene& s = open("Joints", [&](Scene& sc) {
+            std::vector<LevelFault> faults;
+            LevelBuilder::build(sc, text, BuildOptions{}, &faults);
+            EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults[0].message());
+        });
+        GameObject* marble = makeBall(s, "Marble", Vec3(0, LevelGrid::kMarbleRadius, -1));
+        auto* rb = marble->getComponent<RigidBody>();
+        rb->setVelocity(Vec3(0, 0, speed));
+        rb->setAngularVelocity(Vec3(speed / LevelGrid::kMarbleRadius, 0, 0));
+        Roll r;
+        for (int step = 0; step < 50 * 8; ++step) {
+            Engine::runStepFrames(1);
+            const Vec3 c = marble->position();
+            r.reachedZ = std::max(r.reachedZ, c.z);
+            if (c.z > stopBeforeZ || c.y < -20) break;
+            RaycastHit hit;
+            if (!Physics::raycast(c, Vec3(0, -1, 0), &hit, 3)) continue;
+            const float gap = glm::dot(c - hit.point, hit.normal) - LevelGrid::kMarbleRadius;
+            if (gap > r.worstGap) r.worstGap = gap, r.worstAt = c.z;
+        }
+        return r;
+    }
+};
+
+TEST_F(PieceJointsTest, AMarbleRollsOverEveryJointOfFlushPiecesWithoutAHop) {
+    struct Case {
+        std::vector<std::string> kinds;
+        float speed;
+    };
+    const std::vector<Case> cases = {
+        {{"Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W", "Tile0W"}, 30},
+        {{"Tile0W", "Tile1W", "Tile2W", "FrostedTile0W", "FrostedTile1W", "FrostedTile2W", "Tile2W",
+          "Tile0W"},
+         12},
+        {{"Tile0W", "TileInstable", "Tile2W", "Tile2W", "TileCornerW"}, 20},
+        {{"Tile0W", "DescentStart", "Descent0W", "Descent1WL", "Descent2W", "DescentEnd", "Tile0W", "Tile0W"},
+         6},
+        {{"Tile0W", "DescentSE", "Tile0W", "FrostedDescentSE", "FrostedTile0W", "Tile0W"}, 3.5f},
+        {{"Tile0W", "DescentStart", "FrostedDescent0W", "FrostedDescent1WR", "FrostedDescent1WL",
+          "FrostedDescent2W", "DescentEnd", "Tile0W"},
+         4},
+        {{"Tile0W", "Tile0W", "Pipe", "Pipe", "Pipe", "Tile0W", "Tile0W"}, 15},
+        {{"Tile0W", "Pipe_Imbuto", "Pipe", "Pipe_Accelerated", "Tile0W", "Tile0W"}, 12},
+        {{"Tile0W", "Tile0W", "Ramp30", "Tile0W"}, 9},
+    };
+    for (const Case& c : cases) {
+        // Up the ramp only as far as its lip: beyond, a marble flies by design.
+        const bool ramp = c.kinds[2] == "Ramp30";
+        const float stop = ramp ? 4 * 2 + 1.5f : 4.0f * float(c.kinds.size() - 1) + 1;
+        const Roll r = roll(c.kinds, c.speed, stop);
+        std::string name;
+        for (const auto& k : c.kinds) name += k + " ";
+        EXPECT_LT(r.worstGap, 0.02f) << name << "at z=" << r.worstAt;
+        if (!ramp) {
+            EXPECT_GT(r.reachedZ, stop - 1) << name << "stopped at z=" << r.reachedZ;
+        }
+    }
+}
+
+TEST_F(PieceJointsTest, AMarbleDropsThroughTheHoleOfATileWithAHole) {
+    Scene& s = open("Hole", [](Scene& sc) {
+        LevelBuilder::build(sc, track({"Tile0W", "TileHole", "Tile0W"}), BuildOptions{}, nullptr);
+    });
+    GameObject* marble = makeBall(s, "Marble", Vec3(0, 0.5f, 0));
+    marble->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, 2.5f));
+    Engine::runStepFrames(150);
+    EXPECT_LT(marble->position().y, -3);
+}
+
+TEST_F(PieceJointsTest, FrostedPiecesKeepTheMarblesSpeedLongerThanPlainOnes) {
+    auto slide = [&](const std::string& kind) {
+        Scene& s = open("Slide " + kind, [&](Scene& sc) {
+            std::vector<std::string> kinds(12, kind);
+            LevelBuilder::build(sc, track(kinds), BuildOptions{}, nullptr);
+        });
+        GameObject* marble = makeBall(s, "Marble", Vec3(0, 0.5f, 0));
+        marble->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, 6));  // sliding, not yet rolling
+        Engine::runStepFrames(5);
+        return marble->getComponent<RigidBody>()->angularVelocity().x;
+    };
+    // Ice barely turns a sliding marble; a plain tile makes it roll.
+    EXPECT_LT(std::abs(slide("FrostedTile0W")), std::abs(slide("Tile0W")) * 0.25f);
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// marble-level: the level author's tool, running the game's own reader,
+// builder, renderer and physics headless.
+//
+//   marble-level check FILE... [--kinds]   read and build each text
+//   marble-level export FILE                the text a built level exports
+//   marble-level shot LEVEL FILE.png [--size WxH] [--plain]   an overhead picture
+//   marble-level replay LEVEL [SOLUTION] [--level N] [--trace]   play a recorded solution
+//   marble-level solve LEVEL [--moves N]    search for a solution
+//   marble-level kinds                      every piece kind and its extra fields
+//
+// LEVEL is a level text's path, a level number (7) or a scene name
+// ("Track 007"); numbers and names read the game's own texts.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/LevelBuilder.h"
+#include "level/LevelDescription.h"
+#include "level/PieceTemplates.h"
+#include "level/TavoLevels.h"
+#include "platform/assets/Resources.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/render/Backdrop.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Quality.h"
+#include "platform/render/gl/GLRenderer.h"
+#include "platform/runtime/Engine.h"
+#include "platform/system/Screen.h"
+#include "platform/system/Window.h"
+#include "tools/marble-level/Replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage(const char* why = nullptr) {
+    if (why) std::fprintf(stderr, "marble-level: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: marble-level check FILE... [--kinds]\n"
+                 "       marble-level export FILE\n"
+                 "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
+                 "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
+                 "       marble-level solve LEVEL [--moves N]\n"
+                 "       marble-level kinds\n"
+                 "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
+    return 2;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The assets beside the executable, as the game finds them.
+void findAssets(const char* argv0) {
+    if (std::getenv("MARBLE_ASSETS")) return;
+    std::error_code ec;
+    const fs::path exe = fs::canonical(fs::path(argv0), ec);
+    if (!ec && fs::is_directory(exe.parent_path() / "assets"))
+        Resources::setRoot((exe.parent_path() / "assets").string());
+}
+
+// A level number from "7", "007" or "Track 007"; 0 when the text is none of these.
+int levelNumberOf(const std::string& s) {
+    std::string digits = s.rfind("Track ", 0) == 0 ? s.substr(6) : s;
+    if (digits.empty() || digits.size() > 3) return 0;
+    for (char c : digits)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+    const int n = std::atoi(digits.c_str());
+    return n >= 1 && n <= TavoLevels::maxLevels ? n : 0;
+}
+
+struct LevelSource {
+    std::string name;  // for messages
+    std::string text;
+    int number = 0;  // 1..100 when it is one of the game's levels
+};
+
+std::optional<LevelSource> levelSource(const std::string& arg) {
+    if (fs::is_regular_file(arg)) {
+        auto text = readFile(arg);
+        if (!text) return std::nullopt;
+        LevelSource s{arg, *text, 0};
+        // "SDF Track 007.txt" is level 7.
+        const std::string stem = fs::path(arg).stem().string();
+        if (stem.rfind("SDF ", 0) == 0) s.number = levelNumberOf(stem.substr(4));
+        return s;
+    }
+    const int n = levelNumberOf(arg);
+    if (!n) return std::nullopt;
+    auto text = Resources::loadText(TavoLevels::resourcePath(n - 1));
+    if (!text) return std::nullopt;
+    return LevelSource{
+        "Track " + std::string(3 - std::min<size_t>(3, std::to_string(n).size()), '0') + std::to_string(n),
+        *text, n};
+}
+
+void startEngine() {
+    Engine::init(EngineConfig{});
+    PieceTemplates::registerAll();
+}
+
+// ---- check ------------------------------------------------------------------
+
+int check(const std::vector<std::string>& files, bool kinds) {
+    startEngine();
+    int status = 0;
+    for (const std::string& file : files) {
+        auto text = readFile(file);
+        if (!text) {
+            std::printf("%s: cannot read the file\n", file.c_str());
+            status = 1;
+            continue;
+        }
+        const LevelDescription level = LevelText::parse(*text, PieceKinds::Artifact::Piece);
+        if (!level.ok()) {
+            for (const LevelFault& f : level.faults)
+                std::printf("%s:%d: %s\n", file.c_str(), f.line, f.reason.c_str());
+            status = 1;
+            continue;
+        }
+        // Built for real, colliders and all, so a piece that cannot be made shows.
+        BuiltLevel built;
+        SceneManager::registerScene("Check", [&](Scene& s) {
+            BuildOptions o;
+            o.artifact = PieceKinds::Artifact::Piece;
+            built = LevelBuilder::build(s, level, o);
+        });
+        SceneManager::loadScene("Check");
+        Engine::runFrames(1, 0.0);
+        bool fault = false;
+        for (const PieceLine& p : level.pieces)
+            if (!ObjectTemplates::has(p.kind)) {
+                std::printf("%s:%d: no template for %s\n", file.c_str(), p.line, p.kind.c_str());
+                fault = true;
+            }
+        if (!built.hasStart) {
+            std::printf("%s: no Start piece\n", file.c_str());
+            fault = true;
+        }
+        bool hasEnd = false;
+        for (const PieceLine& p : level.pieces) hasEnd = hasEnd || p.kind == "End";
+        if (!hasEnd) {
+            std::printf("%s: no End piece\n", file.c_str());
+            fault = true;
+        }
+        if (fault) {
+            status = 1;
+            continue;
+        }
+        std::printf("%s: %zu pieces\n", file.c_str(), built.pieces.size());
+        if (kinds) {
+            std::map<std::string, int> count;
+            for (const PieceLine& p : level.pieces) ++count[p.kind];
+            for (const auto& [k, n] : count) std::printf("  %-26s %d\n", k.c_str(), n);
+        }
+    }
+    Engine::shutdown();
+    return status;
+}
+
+// ---- export -------------------------------------------------------------------
+
+int exportLevel(const std::string& file) {
+    auto text = readFile(file);
+    if (!text) return usage(("cannot read " + file).c_str());
+    startEngine();
+    std::string error, out;
+    bool ok = true;
+    SceneManager::registerScene("Export",
+                                [&](Scene& s) { ok = LevelBuilder::buildLevelPieces(s, *text, &error); });
+    SceneManager::loadScene("Export");
+    Engine::runFrames(1, 0.0);
+    if (ok) out = LevelBuilder::writeSDF(SceneManager::activeScene());
+    Engine::shutdown();
+    if (!ok) {
+        for (const LevelFault& f : LevelText::parse(*text, PieceKinds::Artifact::Piece).faults)
+            std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), f.line, f.reason.c_str());
+        return 1;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+// ---- shot ---------------------------------------------------------------------
+
+int shot(const std::string& levelArg, const std::string& png, int width, int height, bool plain) {
+    auto source = levelSource(levelArg);
+    if (!source) return usage(("no level " + levelArg).c_str());
+    const LevelDescription level = LevelText::parse(source->text, PieceKinds::Artifact::Piece);
+    if (!level.ok()) {
+        for (const LevelFault& f : level.faults)
+            std::fprintf(stderr, "%s:%d: %s\n", source->name.c_str(), f.line, f.reason.c_str());
+        return 1;
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Engine::init(EngineConfig{});
+    PieceTemplates::registerAll();
+    Screen::setSize(width, height);
+    Quality::setLevel(3);
+    Window::Options o;
+    o.width = width, o.height = height, o.hidden = true, o.resizable = false;
+    auto window = Window::open(o);
+    if (!window) {
+        std::fprintf(stderr, "marble-level: no OpenGL 3.3 context for the picture\n");
+        Engine::shutdown();
+        return 3;
+    }
+    auto renderer = std::make_shared<GLRenderer>(window.get());
+    if (!renderer->ok()) {
+        std::fprintf(stderr, "marble-level: the renderer did not start\n");
+        Engine::shutdown();
+        return 3;
+    }
+    renderer->setPresent(false);
+    window->refreshSize();
+    Engine::addSubsystem(renderer);
+    SceneManager::registerScene("Shot", [&](Scene& s) {
+        BuildOptions bo;
+        bo.artifact = PieceKinds::Artifact::Piece;
+        bo.lookOnly = true;
+        const BuiltLevel built = LevelBuilder::build(s, level, bo);
+        Vec3 mn = built.boxMin, mx = built.boxMax;
+        if (built.pieces.empty()) mn = mx = Vec3(0);
+        // The box of the pieces' footprints, seen from above and a little behind.
+        mn -= Vec3(2.5f, 1, 2.5f), mx += Vec3(2.5f, 1, 2.5f);
+        const Vec3 center = (mn + mx) * 0.5f;
+        const float aspect = float(width) / float(height);
+        const float fov = 35;
+        const float halfFov = fov * 0.5f * kDegToRad;
+        const float span = std::max((mx.z - mn.z) * 0.5f, (mx.x - mn.x) * 0.5f / aspect);
+        const float dist = span / std::tan(halfFov) * 1.05f + (mx.y - mn.y);
+        GameObject* cam = s.createObject("Main Camera");
+        cam->setTag("MainCamera");
+        Camera* camera = cam->addComponent<Camera>();
+        camera->setFieldOfView(fov);
+        camera->setAspect(aspect);
+        camera->setFarClipPlane(dist * 4 + 100);
+        // From above, behind and a little to the left, so slopes and walls show.
+        const Vec3 dir = glm::normalize(Vec3(0.3f, -1, 0.65f));
+        cam->setPosition(center - dir * dist);
+        cam->lookAt(center, Vec3(0, 1, 0));
+        if (plain) {
+            // One flat colour: small pictures for the documentation.
+            camera->setClearFlags(Camera::ClearFlags::SolidColor);
+            camera->setBackgroundColor(Color(0.07f, 0.08f, 0.14f));
+        } else {
+            s.createObject("Backdrop")->addComponent<Backdrop>();
+        }
+        GameObject* sun = s.createObject("Sun");
+        Light* key = sun->addComponent<Light>(Light::Type::Directional);
+        key->setIntensity(1.1f);
+        sun->setEulerAngles(Vec3(55, 35, 0));
+        Light::setAmbient(s, Color(0.32f, 0.34f, 0.4f));
+    });
+    SceneManager::loadScene("Shot");
+    Engine::runFrames(2, 0.0);
+    const bool saved = renderer->saveScreenshot(png);
+    Engine::removeSubsystem(renderer.get());
+    renderer.reset();
+    Engine::shutdown();
+    if (!saved) {
+        std::fprintf(stderr, "marble-level: cannot write %s\n", png.c_str());
+        return 1;
+    }
+    std::printf("%s: %s\n", source->name.c_str(), png.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::setEchoToStderr(false);
+    findAssets(argv[0]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
+    const std::string cmd = args[0];
+    args.erase(args.begin());
+    if (cmd == "check") {
+        bool kinds = false;
+        std::vector<std::string> files;
+        for (const auto& a : args) {
+            if (a == "--kinds")
+                kinds = true;
+            else if (a.rfind("--", 0) == 0)
+                return usage(("unknown option " + a).c_str());
+            else
+                files.push_back(a);
+        }
+        if (files.empty()) return usage("check needs at least one file");
+        return check(files, kinds);
+    }
+    if (cmd == "export") {
+        if (args.size() != 1) return usage("export needs one file");
+        return exportLevel(args[0]);
+    }
+    if (cmd == "shot") {
+        int w = 640, h = 400;
+        bool plain = false;
+        std::vector<std::string> rest;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--plain") {
+                plain = true;
+            } else if (args[i] == "--size" && i + 1 < args.size()) {
+                if (std::sscanf(args[++i].c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 4096 ||
+                    h > 4096)
+                    return usage("--size wants WxH, 16 to 4096 each");
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.size() != 2) return usage("shot needs a level and a picture file");
+        return shot(rest[0], rest[1], w, h, plain);
+    }
+    if (cmd == "replay") {
+        bool trace = false;
+        int as = 0;
+        std::vector<std::string> rest;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--trace") {
+                trace = true;
+            } else if (args[i] == "--level" && i + 1 < args.size()) {
+                as = levelNumberOf(args[++i]);
+                if (!as) return usage("--level wants a level number, 1 to 100");
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.empty() || rest.size() > 2)
+            return usage("replay needs a level and, if it is not the level's own, a solution");
+        auto source = levelSource(rest[0]);
+        if (!source) return usage(("no level " + rest[0]).c_str());
+        if (as) source->number = as;
+        if (!source->number && rest.size() < 2)
+            return usage("a level of your own needs a solution file (and --level N for its gold limit)");
+        return MarbleLevelReplay::run(source->name, source->text, source->number ? source->number : 1,
+                                      rest.size() > 1 ? rest[1] : "", trace);
+    }
+    if (cmd == "kinds") {
+        if (!args.empty()) return usage("kinds takes nothing more");
+        for (std::string_view k : PieceKinds::allKinds())
+            std::printf("%.*s %d\n", int(k.size()), k.data(),
+                        PieceKinds::extraFieldCount(PieceKinds::extrasOf(k)));
+        return 0;
+    }
+    if (cmd == "solve") {
+        int moves = 6;
+        std::vector<std::string> rest;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--moves" && i + 1 < args.size()) {
+                moves = std::atoi(args[++i].c_str());
+                if (moves < 1 || moves > 40) return usage("--moves wants 1 to 40");
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.size() != 1) return usage("solve needs a level");
+        auto source = levelSource(rest[0]);
+        if (!source) return usage(("no level " + rest[0]).c_str());
+        return MarbleLevelReplay::solve(source->name, source->text, source->number ? source->number : 1,
+                                        moves);
+    }
+    return usage(("unknown command " + cmd).c_str());
+}
