@@ -3,9 +3,11 @@
 # Warnings are errors in our own code (MARBLE_WERROR=OFF to look past them while
 # trying a new compiler).
 option(MARBLE_WERROR "Treat warnings in our own code as errors" ON)
+# -Woverloaded-virtual: a component hook declared with the wrong parameters
+# (update(float)) would hide the real one and never run.
 function(marble_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
-    -Wno-unused-parameter -Wno-missing-field-initializers)
+    -Wno-unused-parameter -Wno-missing-field-initializers -Woverloaded-virtual)
   if(MARBLE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

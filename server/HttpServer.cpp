@@ -141,14 +141,14 @@ void logRequest(const std::string& address, std::string method, std::string path
 }
 
 // Reads that take microseconds are answered on the event thread; everything
-// that hashes a password or waits for a write to reach the disk goes to the
-// request threads, so it never holds up other connections.
+// that hashes a password or may write (an account key's last use, too) goes
+// to the request threads, so it never holds up other connections.
 bool answeredInline(const std::string& name) {
     static const std::unordered_set<std::string> reads = {
-        "mscores_getaccountdata.php", "mscores_getaccountdataextended.php", "mscores_getbestplayerscore.php",
-        "mscores_getscores.php",      "mscores_getplayeremblem.php",        "mscores_getach3539.php",
-        "mscores_getrichiest.php",    "mscores_getplayerrichiestpos.php",   "mscores_getHQinfo.php",
-        "mscores_get_challenge.php",  "mscores_challenge_open.php",
+        "mscores_getaccountdataextended.php", "mscores_getbestplayerscore.php", "mscores_getscores.php",
+        "mscores_getplayeremblem.php",        "mscores_getach3539.php",         "mscores_getrichiest.php",
+        "mscores_getplayerrichiestpos.php",   "mscores_getHQinfo.php",          "mscores_get_challenge.php",
+        "mscores_challenge_open.php",
     };
     return reads.count(name) > 0;
 }
@@ -179,20 +179,35 @@ long raiseDescriptorLimit() {
 
 struct HttpServer::Impl {
     Impl(const ServerOptions& o, Endpoints& e, long descriptors)
-        : options(o),
-          endpoints(e),
-          workers(static_cast<size_t>(std::max(1, o.threads))),
-          acceptor(io),
-          acceptRetry(io),
-          stopReader(io) {
+        : options(o), endpoints(e), workers(static_cast<size_t>(std::max(1, o.threads))) {
         long reserve = 128 + static_cast<long>(o.store.connections);
         long fit = std::max(16L, descriptors - reserve);
         maxConnections = o.maxConnections > 0 ? std::min<long>(o.maxConnections, fit) : fit;
+        int n = o.eventThreads > 0
+                    ? o.eventThreads
+                    : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        // One loop per event thread, each connection on one loop for good:
+        // no locks between the threads while bytes move.
+        for (int i = 0; i < n; ++i) {
+            loops.push_back(std::make_unique<asio::io_context>(1));
+            guards.push_back(std::make_unique<WorkGuard>(loops.back()->get_executor()));
+        }
+        acceptor = std::make_unique<tcp::acceptor>(*loops[0]);
+        acceptRetry = std::make_unique<asio::steady_timer>(*loops[0]);
+        stopReader = std::make_unique<asio::posix::stream_descriptor>(*loops[0]);
     }
     ~Impl() {
-        // Sessions still queued in the event loop end before what they point at.
-        io.stop();
+        // Sessions still queued in the event loops end before what they point at.
+        for (auto& loop : loops) loop->stop();
+        stopReader.reset();
+        acceptRetry.reset();
+        acceptor.reset();
+        guards.clear();
+        loops.clear();
         if (stopWriter >= 0) ::close(stopWriter);
+    }
+    void stopLoops() {
+        for (auto& loop : loops) loop->stop();
     }
 
     // Counts a new connection in, or refuses it when the server or its address is full.
@@ -216,12 +231,12 @@ struct HttpServer::Impl {
     void accept();
     void onAccept(const error_code& ec, tcp::socket socket);
     void watchStop() {
-        stopReader.async_read_some(asio::buffer(&stopByte, 1), [this](const error_code&, size_t) {
+        stopReader->async_read_some(asio::buffer(&stopByte, 1), [this](const error_code&, size_t) {
             stopping = true;
             error_code ignored;
-            acceptor.close(ignored);
-            acceptRetry.cancel();
-            io.stop();
+            acceptor->close(ignored);
+            acceptRetry->cancel();
+            stopLoops();
         });
     }
 
@@ -233,11 +248,14 @@ struct HttpServer::Impl {
     long maxConnections = 0;
     std::unique_ptr<asio::ssl::context> tls;
     asio::thread_pool workers;
-    // Declared after what its queued handlers use, so it is destroyed first.
-    asio::io_context io;
-    tcp::acceptor acceptor;
-    asio::steady_timer acceptRetry;
-    asio::posix::stream_descriptor stopReader;
+    // After what their queued handlers use, so they are destroyed first.
+    using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<std::unique_ptr<WorkGuard>> guards;
+    size_t nextLoop = 0;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::unique_ptr<asio::steady_timer> acceptRetry;
+    std::unique_ptr<asio::posix::stream_descriptor> stopReader;
     int stopWriter = -1;
     char stopByte = 0;
     std::atomic<bool> stopping{false};
@@ -448,17 +466,18 @@ private:
 }  // namespace
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](const error_code& ec, tcp::socket socket) {
-        onAccept(ec, std::move(socket));
-    });
+    // Connections go round the loops.
+    asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+    acceptor->async_accept(
+        loop, [this](const error_code& ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
 }
 
 void HttpServer::Impl::onAccept(const error_code& ec, tcp::socket socket) {
     if (stopping) return;
     if (ec) {
         // Out of descriptors, most likely: try again shortly instead of spinning.
-        acceptRetry.expires_after(std::chrono::milliseconds(50));
-        acceptRetry.async_wait([this](const error_code& e) {
+        acceptRetry->expires_after(std::chrono::milliseconds(50));
+        acceptRetry->async_wait([this](const error_code& e) {
             if (!e && !stopping) accept();
         });
         return;
@@ -524,22 +543,22 @@ int HttpServer::bind() {
         error_ = "cannot make the stop pipe";
         return -1;
     }
-    impl.stopReader.assign(pipeFds[0]);
+    impl.stopReader->assign(pipeFds[0]);
     impl.stopWriter = pipeFds[1];
     error_code ec;
-    tcp::resolver resolver(impl.io);
+    tcp::resolver resolver(*impl.loops[0]);
     auto found = resolver.resolve(options_.host, std::to_string(options_.port), tcp::resolver::passive, ec);
     for (const auto& entry : found) {
         error_code e;
-        impl.acceptor.close(e);
-        impl.acceptor.open(entry.endpoint().protocol(), e);
+        impl.acceptor->close(e);
+        impl.acceptor->open(entry.endpoint().protocol(), e);
         if (e) continue;
-        impl.acceptor.set_option(asio::socket_base::reuse_address(true), e);
-        impl.acceptor.bind(entry.endpoint(), e);
+        impl.acceptor->set_option(asio::socket_base::reuse_address(true), e);
+        impl.acceptor->bind(entry.endpoint(), e);
         if (e) continue;
-        impl.acceptor.listen(listenBacklog(), e);
+        impl.acceptor->listen(listenBacklog(), e);
         if (e) continue;
-        port_ = impl.acceptor.local_endpoint(e).port();
+        port_ = impl.acceptor->local_endpoint(e).port();
         break;
     }
     if (port_ <= 0) {
@@ -560,12 +579,10 @@ int HttpServer::serve() {
     Impl& impl = *impl_;
     impl.accept();
     impl.watchStop();
-    int n = options_.eventThreads > 0
-                ? options_.eventThreads
-                : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::vector<std::thread> others;
-    for (int i = 1; i < n; ++i) others.emplace_back([&impl] { impl.io.run(); });
-    impl.io.run();
+    for (size_t i = 1; i < impl.loops.size(); ++i)
+        others.emplace_back([loop = impl.loops[i].get()] { loop->run(); });
+    impl.loops[0]->run();
     for (auto& t : others) t.join();
     // Requests being answered finish their work; their replies go nowhere.
     impl.workers.join();

@@ -95,6 +95,78 @@ void levelStep(benchmark::State& state, float speed) {
     SceneManager::clearRegistry();
 }
 
+// Twenty platforms start one per step (their component marks them as moving):
+// the worst step should stay near the median, with no rebuild of the mesh.
+struct Starter : Component {
+    bool running = false;
+    int steps = 0;
+    Vec3 origin{0};
+    bool movesObject() const override { return true; }
+    void fixedUpdate() override {
+        if (!running) return;
+        ++steps;
+        gameObject().setPosition(origin + Vec3(0, 0, 2.0f * std::sin(float(steps) * 0.05f)));
+    }
+};
+
+void BM_TwentyPlatformsStartingOnePerStep(benchmark::State& state) {
+    std::vector<double> times;
+    int rebuilds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::init(EngineConfig{});
+        std::vector<Starter*> starters;
+        SceneManager::registerScene("Bench", [&](Scene& s) {
+            buildLevel(s);
+            for (int i = 0; i < 20; ++i) {
+                GameObject* p = s.createObject("Starter (" + std::to_string(i) + ")");
+                p->setPosition(Vec3(float(i) * 5.0f, 6, 60));
+                auto* st = p->addComponent<Starter>();
+                st->origin = p->position();
+                starters.push_back(st);
+                p->addComponent<BoxCollider>()->setSize(Vec3(4, 0.25f, 4));
+            }
+        });
+        SceneManager::loadScene("Bench");
+        Engine::runStepFrames(5);
+        const int before = PhysicsWorld::of(SceneManager::activeScene()).stats().mergedRebuilds;
+        state.ResumeTiming();
+        for (int i = 0; i < 40; ++i) {
+            if (i < 20) starters[size_t(i)]->running = true;
+            const auto t0 = std::chrono::steady_clock::now();
+            Engine::runStepFrames(1);
+            times.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.PauseTiming();
+        rebuilds += PhysicsWorld::of(SceneManager::activeScene()).stats().mergedRebuilds - before;
+        Engine::shutdown();
+        SceneManager::clearRegistry();
+        state.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_us"] = times[times.size() / 2];
+    state.counters["worst_us"] = times.back();
+    state.counters["rebuilds"] = rebuilds;
+}
+
+// The first step of the level: it merges the 1,000 static pieces into one mesh.
+void BM_FirstStepMerges1000Pieces(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::init(EngineConfig{});
+        SceneManager::registerScene("Bench", buildLevel);
+        SceneManager::loadScene("Bench");
+        Engine::runFrames(1, 0.0);  // loads the scene, steps nothing
+        state.ResumeTiming();
+        Engine::runStepFrames(1);
+        state.PauseTiming();
+        Engine::shutdown();
+        SceneManager::clearRegistry();
+        state.ResumeTiming();
+    }
+}
+
 void BM_LevelStep1000PiecesMarble20(benchmark::State& s) { levelStep(s, 20); }
 void BM_LevelStep1000PiecesMarble150(benchmark::State& s) { levelStep(s, 150); }
 
@@ -102,3 +174,5 @@ void BM_LevelStep1000PiecesMarble150(benchmark::State& s) { levelStep(s, 150); }
 
 BENCHMARK(BM_LevelStep1000PiecesMarble20)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 BENCHMARK(BM_LevelStep1000PiecesMarble150)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+BENCHMARK(BM_FirstStepMerges1000Pieces)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TwentyPlatformsStartingOnePerStep)->Unit(benchmark::kMicrosecond)->Iterations(20);

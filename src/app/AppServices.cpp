@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "online/Outbox.h"
 #include "online/ServerConfig.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
@@ -39,6 +40,8 @@ bool startServices(const AppOptions& options) {
         }
     }
     Reachability::setServerAddress(ServerConfig::current().primary);
+    // Uploads of an earlier run that never reached the server go first.
+    Outbox::open(options.dataDir + "/outbox.json");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/common/NumberFormat.h"
+#include "platform/common/StatusStrings.h"
 
 namespace Protocol {
 
@@ -34,11 +35,33 @@ std::optional<double> parseNumber(std::string_view text) {
 
 std::optional<AccountRecord> parseAccountRecord(std::string_view body) { return wire::parseRecord(body); }
 
+namespace {
+
+// The ranges of the values the game keeps: a reply outside them is malformed
+// (a balance past the 32-bit field would wrap, an index past a catalogue
+// would read outside it).
+constexpr int64_t kMaxCount = wire::kMaxCounter;
+constexpr int64_t kLastAbility = int64_t(wire::kAbilities) - 1, kLastMarble = int64_t(wire::kMarbles) - 1,
+                  kLastEmblem = int64_t(wire::kEmblems) - 1;
+
+std::optional<int> field(std::string_view text, int64_t lo, int64_t hi) {
+    auto v = wire::parseInteger(text, lo, hi);
+    if (!v) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::optional<double> seconds(std::string_view text) {
+    if (!text.empty() && text.front() == '+') return std::nullopt;
+    return wire::parseDecimal(text, 0, 1e9);
+}
+
+}  // namespace
+
 std::optional<AccountData> parseAccountData(std::string_view body) {
     if (body == kNotFound) return std::nullopt;
     const auto f = split(body, ",");
     if (f.size() < 4) return std::nullopt;
-    auto cash = parseInt(f[3]);
+    auto cash = field(f[3], 0, kMaxCount);
     if (!cash) return std::nullopt;
     return AccountData{std::string(f[1]), std::string(f[2]), *cash};
 }
@@ -47,9 +70,10 @@ std::optional<BestRun> parseBestRun(std::string_view body) {
     if (body == kNotFound) return std::nullopt;
     const auto f = split(body, ",");
     if (f.size() < 6) return std::nullopt;
-    auto pos = parseInt32(f[0]);
-    auto time = parseNumber(f[1]);
-    auto moves = parseInt32(f[2]), a = parseInt32(f[3]), b = parseInt32(f[4]), m = parseInt32(f[5]);
+    auto pos = field(f[0], 0, kMaxCount);
+    auto time = seconds(f[1]);
+    auto moves = field(f[2], 0, kMaxCount), a = field(f[3], -1, kLastAbility),
+         b = field(f[4], -1, kLastAbility), m = field(f[5], -1, kLastMarble);
     if (!pos || !time || !moves || !a || !b || !m) return std::nullopt;
     return BestRun{*pos, *time, *moves, *a, *b, *m};
 }
@@ -65,9 +89,9 @@ std::vector<std::optional<ScoreRow>> parseLeaderboard(std::string_view body) {
         const auto f = split(pieces[i], ",");
         std::optional<ScoreRow> row;
         if (f.size() == 7) {
-            auto time = parseNumber(f[1]);
-            auto moves = parseInt32(f[2]), art = parseInt32(f[3]), a = parseInt32(f[4]), b = parseInt32(f[5]),
-                 m = parseInt32(f[6]);
+            auto time = seconds(f[1]);
+            auto moves = field(f[2], 0, kMaxCount), art = parseInt32(f[3]), a = field(f[4], -1, kLastAbility),
+                 b = field(f[5], -1, kLastAbility), m = field(f[6], -1, kLastMarble);
             if (time && moves && art && a && b && m)
                 row = ScoreRow{std::string(f[0]), *time, *moves, *art != 0, *a, *b, *m};
         }
@@ -85,7 +109,7 @@ std::vector<std::optional<RichRow>> parseRichest(std::string_view body) {
         const auto f = split(pieces[i], ",");
         std::optional<RichRow> row;
         if (f.size() >= 2)
-            if (auto cash = parseInt(f[1])) row = RichRow{std::string(f[0]), *cash};
+            if (auto cash = field(f[1], 0, kMaxCount)) row = RichRow{std::string(f[0]), *cash};
         rows.push_back(std::move(row));
     }
     return rows;
@@ -95,8 +119,8 @@ std::optional<RichPosition> parseRichPosition(std::string_view body) {
     if (body == kNotFound) return std::nullopt;
     const auto f = split(body, ",");
     if (f.size() < 2) return std::nullopt;
-    auto pos = parseInt32(f[0]);
-    auto cash = parseInt(f[1]);
+    auto pos = field(f[0], 0, kMaxCount);
+    auto cash = field(f[1], 0, kMaxCount);
     if (!pos || !cash) return std::nullopt;
     return RichPosition{*pos, *cash};
 }
@@ -105,7 +129,7 @@ std::optional<int> parseEmblem(std::string_view body) {
     if (body == kNotFound) return std::nullopt;
     const auto f = split(body, ",");
     if (f.size() < 2) return std::nullopt;
-    return parseInt32(f[1]);
+    return field(f[1], INT32_MIN, kLastEmblem);  // negative: none
 }
 
 std::optional<std::string> parseTemporaryNickname(std::string_view body) {
@@ -125,10 +149,10 @@ std::optional<Challenge> parseChallenge(std::string_view body) {
     if (body == kNoChallenge) return std::nullopt;
     const auto p = split(body, kBullet);
     if (p.size() != 5) return std::nullopt;
-    auto type = parseInt32(p[1]);
-    auto value = parseNumber(p[2]);
-    auto prize = parseInt32(p[3]);
-    auto id = parseInt32(p[4]);
+    auto type = field(p[1], 0, 1);
+    auto value = seconds(p[2]);
+    auto prize = field(p[3], 0, kMaxCount);
+    auto id = field(p[4], 0, kMaxCount);
     if (!type || !value || !prize || !id) return std::nullopt;
     return Challenge{std::string(p[0]), *type, *value, *prize, *id};
 }

@@ -49,7 +49,7 @@ std::optional<AccountRecord> parseAccountRecord(std::string_view body);
 struct AccountData {
     std::string password;
     std::string email;
-    long long cash = 0;
+    int cash = 0;
 };
 std::optional<AccountData> parseAccountData(std::string_view body);
 
@@ -81,14 +81,14 @@ std::vector<std::optional<ScoreRow>> parseLeaderboard(std::string_view body);
 // "mscores_getrichiest.php": up to ten "nickname,balance" joined by "-".
 struct RichRow {
     std::string nickname;
-    long long cash = 0;
+    int cash = 0;
 };
 std::vector<std::optional<RichRow>> parseRichest(std::string_view body);
 
 // "mscores_getplayerrichiestpos.php": position and balance.
 struct RichPosition {
     int position = 0;
-    long long cash = 0;
+    int cash = 0;
 };
 std::optional<RichPosition> parseRichPosition(std::string_view body);
 

@@ -8,17 +8,23 @@
 //   startTask(ServerRequests::getScores(level, 0, [this](auto reply) { fillRows(reply); }));
 //
 // so leaving the screen drops the handling (an upload already sent still
-// reaches the server). Failures are logged with the transfer's error text;
-// passwords and the URLs and replies that carry them never reach the log.
+// reaches the server). Record and score uploads that must not be lost go
+// through the Outbox (online/Outbox.h), which journals and retries them; the
+// two operations here send once.
+//
+// Requests for an account carry the key this device holds for it
+// (AccountKeys); a keyed account's write without one reads as Refused. Failures are logged with the
+// transfer's error text; passwords and the URLs and replies that carry them never reach the log.
 #pragma once
-
-#include "online/Protocol.h"
-#include "platform/core/Task.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "online/Protocol.h"
+#include "platform/core/Task.h"
+#include "platform/net/HttpRequest.h"
 
 enum class ReplyStatus {
     Ok,
@@ -70,11 +76,32 @@ Task getPlayerRichestPosition(std::string player, Done<Protocol::RichPosition> d
 
 // Message and daily challenge.
 Task getHQMessage(int language, Done<std::string> done);
-Task getChallenge(Done<std::string> done);  // the raw record; NotFound for "Err1"
+// The whole reply, to keep as it is: the record (Ok), or "Err1" itself (NotFound).
+Task getChallenge(Done<std::string> done);
 Task checkChallengeOpen(std::string nick, Done<bool> done);  // Ok + true: open
 Task challengeCompleted(int challengeId, std::string nick, Done<bool> done = {});
 
 // The URL an operation sends, for tests and tools. Never log it.
 std::string url(Base base, std::string_view path);
+
+// The key headers: the device's key for an account ("X-Marble-Key"), and the
+// wish for a key ("X-Marble-Key-Request: 1") sent where accounts are made,
+// logged in to or migrated.
+inline constexpr std::string_view kKeyHeader = "X-Marble-Key";
+inline constexpr std::string_view kKeyRequestHeader = "X-Marble-Key-Request";
+HttpHeaders headersFor(std::string_view nick);
+
+// The two uploads as the outbox sends them.
+struct ScoreUpload {
+    int level = 1;  // 1 to 100
+    std::string nick;
+    double seconds = 0;
+    int moves = 0;
+    bool artifact = false;
+    int abilityA = -1, abilityB = -1, marble = 0;
+    friend bool operator==(const ScoreUpload&, const ScoreUpload&) = default;
+};
+std::string recordUploadUrl(const std::string& nick, const Protocol::AccountRecord& record);
+std::string scoreUploadUrl(const ScoreUpload& upload);
 
 }  // namespace ServerRequests

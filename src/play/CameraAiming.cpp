@@ -48,14 +48,29 @@ Vec2 pointerPosition() {
 
 // ---- marble tests ------------------------------------------------------------
 
+GameObject* CameraControl::marble() const {
+    GameObject* m = marble_.get();
+    if (!m || m->name() != "Marble" || !m->activeInHierarchy()) {
+        m = scene().find("Marble");
+        marble_ = m;
+    }
+    return m;
+}
+
 bool CameraControl::isOnFlatGround() const {
-    GameObject* marble = scene().find("Marble");
-    if (!marble) return false;
-    return MarblePhysics::flatGroundBelow(marble->position(), distToGround + 0.1f, marble);
+    GameObject* m = marble();
+    if (!m) return false;
+    const Vec3 at = m->position();
+    if (flatStep_ != Time::fixedStepCount() || at != flatAt_) {
+        flat_ = MarblePhysics::flatGroundBelow(at, distToGround + 0.1f);
+        flatStep_ = Time::fixedStepCount();
+        flatAt_ = at;
+    }
+    return flat_;
 }
 
 bool CameraControl::isMoving() const {
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (!marble) return false;
     auto* body = marble->getComponent<RigidBody>();
     if (!body) return false;
@@ -65,12 +80,11 @@ bool CameraControl::isMoving() const {
 }
 
 void CameraControl::moveMarbleTo(Vec3 pos, float offsetY) {
-    if (GameObject* marble = scene().find("Marble"))
-        marble->setLocalPosition(Vec3(pos.x, pos.y + offsetY, pos.z));
+    if (GameObject* marble = this->marble()) marble->setLocalPosition(Vec3(pos.x, pos.y + offsetY, pos.z));
 }
 
 void CameraControl::updateLastPosition() {
-    if (GameObject* marble = scene().find("Marble")) lastPosition = marble->position();
+    if (GameObject* marble = this->marble()) lastPosition = marble->position();
 }
 
 // ---- camera ------------------------------------------------------------------
@@ -202,7 +216,7 @@ void CameraControl::hideGauge() {
 }
 
 void CameraControl::stepOverlays() {
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (!marble) return;
     if (slotHolds(AbilityCollection::ViewAngle) && angleObject)
         angleObject->setPosition(marble->position() - Vec3(0, 0.49f, 0));
@@ -217,7 +231,7 @@ void CameraControl::stepTimerText() {
 }
 
 void CameraControl::stepMotionAndRest(bool held) {
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     const bool moving = isMoving();
     const bool flat = isOnFlatGround();
     if (!moving) show(marbleHS, controlEnabled);
@@ -254,7 +268,7 @@ void CameraControl::stepAim(bool held) {
 }
 
 void CameraControl::startAim() {
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (mScript) mScript->startLauncherUpSound();
     if (slotHolds(AbilityCollection::ViewAngle) && angleObject) angleObject->setActive(true);
     if (mScript) mScript->showAbilityAInfo(), mScript->showAbilityBInfo();
@@ -274,7 +288,7 @@ void CameraControl::startAim() {
 }
 
 void CameraControl::whileAiming() {
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     const Vec2 p = pointerPosition();
     const float dx = p.x - mouseStartX, dy = p.y - mouseStartY;
     const float k = std::clamp(std::sqrt(dx * dx + dy * dy), kDeadZone, kLongestDrag);
@@ -353,7 +367,7 @@ void CameraControl::whileAiming() {
 
 void CameraControl::endPreview() {
     ghostActivated = false;
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (rb) rb->setKinematic(false);
     if (marble)
         if (auto* c = marble->getComponent<Collider>()) c->setEnabled(true);
@@ -440,7 +454,7 @@ void CameraControl::createAngularMesh(float angleDegrees, float radius, int noVe
 
 void CameraControl::placeTouchTarget() {
     if (!marbleHS || !marbleHS->activeSelf()) return;
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     auto* cam = getComponent<Camera>();
     auto* rect = marbleHS->getComponent<RectTransform>();
     if (!marble || !cam || !rect) return;

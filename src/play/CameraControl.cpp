@@ -115,6 +115,7 @@ void CameraControl::findReferences() {
     fill(ELChallengeSuccess, s, "EL-ChallengeSuccess");
     fill(ELChallengeFail, s, "EL-ChallengeFail");
     fill(ELDouble, s, "EL-Double");
+    fill(ELUploadText, s, "EL-UploadText");
     fillObject(gameHint, s, "Hint");
     fill(goldTrophySmall, s, "GoldIcon");
     fill(silverTrophySmall, s, "SilverIcon");
@@ -413,10 +414,11 @@ void CameraControl::showControlPanel() {
 
 void CameraControl::fixedUpdate() {
     // 1.
-    GameObject* marble = scene().find("Marble");
+    GameObject* marble = this->marble();
     if (!target || !marble) return;
     // 2.
     if (fadeOutMusic) doFadeOutMusic();
+    showUploadState();
     // 3.
     if (controlPanel) {
         GameObject& panel = controlPanel->gameObject();

@@ -21,15 +21,16 @@ float friction(float brake) { return 0.1f + brake * 0.4f; }
 float brakeFactor(float brake) { return 0.99f - brake / 20.0f; }
 float ratingFactor(int rating) { return (float(rating) - 1.0f) * 0.25f; }
 
-bool flatGroundBelow(Vec3 from, float length, const GameObject* ignore) {
-    for (const RaycastHit& hit : Physics::raycastAll(from, Vec3(0, -1, 0), length)) {
-        const GameObject* o = hit.gameObject();
-        if (ignore && o && o->isDescendantOf(ignore)) continue;
-        const Vec3 n = glm::normalize(hit.normal);
-        const float cosAngle = glm::clamp(glm::dot(n, Vec3(0, 1, 0)), -1.0f, 1.0f);
-        return std::acos(cosAngle) * kRadToDeg < 0.1f;
-    }
-    return false;
+void setUpLayers() { Physics::setLayerCollision(kMarbleLayer, kGhostLayer, false); }
+
+bool flatGroundBelow(Vec3 from, float length) {
+    RaycastHit hit;
+    if (!Physics::raycast(from, Vec3(0, -1, 0), &hit, length,
+                          LayerMask::all().without(kMarbleLayer).without(kGhostLayer)))
+        return false;
+    const Vec3 n = glm::normalize(hit.normal);
+    const float cosAngle = glm::clamp(glm::dot(n, Vec3(0, 1, 0)), -1.0f, 1.0f);
+    return std::acos(cosAngle) * kRadToDeg < 0.1f;
 }
 
 }  // namespace MarblePhysics
@@ -133,7 +134,7 @@ void MarbleGhost::setFriction(float stFriction, float dyFriction) {
 bool MarbleGhost::isOnFlatGround() const {
     auto* c = getComponent<Collider>();
     const float half = c ? c->bounds().extents.y : 0.5f;
-    return MarblePhysics::flatGroundBelow(gameObject().position(), half + 0.1f, &gameObject());
+    return MarblePhysics::flatGroundBelow(gameObject().position(), half + 0.1f);
 }
 
 void MarbleGhost::fixedUpdate() {

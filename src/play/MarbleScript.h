@@ -64,11 +64,16 @@ public:
 
 // Rules shared by the two marbles.
 namespace MarblePhysics {
+// The layers of the two marbles: the preview never touches the player's marble,
+// and the ground tests look through both.
+constexpr int kMarbleLayer = 8;
+constexpr int kGhostLayer = 9;
+void setUpLayers();              // the collision matrix for them (every scene)
 float bounciness(float bounce);  // 0.2 + bounce' * 0.6
 float friction(float brake);     // 0.1 + brake' * 0.4
 float brakeFactor(float brake);  // 0.99 - brake' / 20, per physics step
 float ratingFactor(int rating);  // (rating - 1) * 0.25
 // True when a ray straight down from `from`, `length` long, hits ground whose
-// normal is within 0.1 degrees of up. `ignore` is the marble itself.
-bool flatGroundBelow(Vec3 from, float length, const GameObject* ignore);
+// normal is within 0.1 degrees of up; the marbles' own layers are not ground.
+bool flatGroundBelow(Vec3 from, float length);
 }  // namespace MarblePhysics

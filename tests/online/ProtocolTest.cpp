@@ -118,3 +118,40 @@ TEST(Protocol, ChallengeRecords) {
     EXPECT_EQ(c->levelText.substr(0, 9), "Start (1)");
     EXPECT_FALSE(parseChallenge("text" + B + "1" + B + "2"));
 }
+
+TEST(Protocol, NumbersOutsideTheGamesFieldsAreMalformed) {
+    // Each reply is well formed but for one number the game could not hold.
+    EXPECT_TRUE(parseAccountData("n,pw,,2147483647"));
+    EXPECT_FALSE(parseAccountData("n,pw,,3000000000"));
+    EXPECT_FALSE(parseAccountData("n,pw,,-5"));
+    EXPECT_TRUE(parseBestRun("0,83.5,4,8,-1,19"));
+    for (const char* bad :
+         {"-1,83.5,4,3,-1,12", "0,-2,4,3,-1,12", "0,83.5,3000000000,3,-1,12", "0,83.5,4,9,-1,12",
+          "0,83.5,4,3,-2,12", "0,83.5,4,3,-1,20", "2147483648,83.5,4,3,-1,12"})
+        EXPECT_FALSE(parseBestRun(bad)) << bad;
+    auto rows = parseLeaderboard("a,1.5,4,1,3,-1,12" + B + "b,1.5,4,1,3,-1,99" + B + "c,1.5,-4,1,3,-1,1" + B);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0]);
+    EXPECT_FALSE(rows[1]);
+    EXPECT_FALSE(rows[2]);
+    auto rich = parseRichest("anna,2147483647-bob,3000000000-carl,1e3");
+    ASSERT_EQ(rich.size(), 3u);
+    EXPECT_TRUE(rich[0]);
+    EXPECT_FALSE(rich[1]);
+    EXPECT_FALSE(rich[2]);
+    EXPECT_FALSE(parseRichPosition("0,3000000000"));
+    EXPECT_FALSE(parseRichPosition("-1,10"));
+    EXPECT_EQ(parseEmblem("x,-7"), -7);  // any negative: none
+    EXPECT_FALSE(parseEmblem("x,120"));
+    const std::string level = "Start (1),0,0,0,0,0,0,1,1,1\n";
+    EXPECT_TRUE(parseChallenge(level + B + "0" + B + "5" + B + "300" + B + "17"));
+    EXPECT_FALSE(parseChallenge(level + B + "2" + B + "5" + B + "300" + B + "17"));
+    EXPECT_FALSE(parseChallenge(level + B + "0" + B + "5" + B + "3000000000" + B + "17"));
+    EXPECT_FALSE(parseChallenge(level + B + "0" + B + "-5" + B + "300" + B + "17"));
+    // The record: every counter and the balance within 32 bits.
+    std::string record = "1500,3,4,-1," + std::string(120, '0') + "," + std::string(100, '1') + "," +
+                         std::string(100, '0') + ",2," + "1" + std::string(19, '0') + "," +
+                         std::string(9, '0') + ",77,5,1," + std::string(60, '0') + ",0,1";
+    EXPECT_TRUE(parseAccountRecord(record));
+    EXPECT_FALSE(parseAccountRecord("3000000000" + record.substr(4)));
+}

@@ -215,6 +215,7 @@ TEST_P(RoundTrip, MessageAndChallengeWithNoneSet) {
     EXPECT_TRUE(message.ok());
     auto challenge = call<std::string>([](auto done) { return ServerRequests::getChallenge(done); });
     EXPECT_EQ(challenge.status, ReplyStatus::NotFound);
+    EXPECT_EQ(challenge.value, "Err1");  // kept whole, so an earlier challenge is known to be closed
     const std::string nick = newTemporaryAccount();
     auto open = call<bool>([&](auto done) { return ServerRequests::checkChallengeOpen(nick, done); });
     ASSERT_TRUE(open.ok());

@@ -42,6 +42,10 @@ protected:
         s.Get("/mscores/echo.php", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_param_value("nick") + "|" + req.get_param_value("n"), "text/plain");
         });
+        s.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Echo", req.get_header_value("X-Ask"));
+            res.set_content(req.has_header("X-Injected") ? "injected" : "clean", "text/plain");
+        });
         s.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(big_, "text/plain");
         });
@@ -106,6 +110,22 @@ TEST_F(HttpClientTest, NicknameArrivesUnchanged) {
     EXPECT_EQ(r.text(), "a&b+c=d e|42");
     EXPECT_EQ(r.error(), "");
     EXPECT_EQ(client_.activeTransfers(), 0u);
+}
+
+TEST_F(HttpClientTest, RequestAndReplyHeaders) {
+    auto r = client_.get(server_.base() + "/headers", {{"X-Ask", "value 1"}});
+    pumpUntilDone(client_, r);
+    ASSERT_FALSE(r.failed()) << r.error();
+    EXPECT_EQ(r.header("X-Echo"), "value 1");
+    EXPECT_EQ(r.header("x-echo"), "value 1");  // names compare case-insensitively
+    EXPECT_EQ(r.header("X-Missing"), "");
+    EXPECT_EQ(r.text(), "clean");
+    // A value with a line break would smuggle a header of its own: left out.
+    auto smuggled = client_.get(server_.base() + "/headers", {{"X-Ask", "a\r\nX-Injected: 1"}});
+    pumpUntilDone(client_, smuggled);
+    ASSERT_FALSE(smuggled.failed()) << smuggled.error();
+    EXPECT_EQ(smuggled.text(), "clean");
+    EXPECT_EQ(smuggled.header("X-Echo"), "");
 }
 
 TEST_F(HttpClientTest, LargeReplyArrivesWhole) {

@@ -18,7 +18,7 @@ HttpClient& client() {
     return s->client();
 }
 
-HttpRequest get(std::string_view url) { return client().get(url); }
+HttpRequest get(std::string_view url, const HttpHeaders& headers) { return client().get(url, headers); }
 
 void configure(HttpSettings settings) {
     configured() = settings;

@@ -39,7 +39,7 @@ namespace Http {
 // The engine's client; it joins the engine as a subsystem on first use.
 HttpClient& client();
 // Starts a GET in this frame; co_await the handle in a Task.
-HttpRequest get(std::string_view url);
+HttpRequest get(std::string_view url, const HttpHeaders& headers = {});
 // Time-outs, test certificate: for the client now and any client made later.
 void configure(HttpSettings settings);
 const HttpSettings& settings();

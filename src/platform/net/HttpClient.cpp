@@ -64,6 +64,7 @@ struct HttpClient::Impl {
         std::shared_ptr<HttpRequest::State> state;
         size_t maxBody = 0;
         bool tooLarge = false;
+        curl_slist* requestHeaders = nullptr;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
 
@@ -82,11 +83,32 @@ struct HttpClient::Impl {
         return n;
     }
 
+    // One header line of the reply; a new status line starts a new reply
+    // (an interim 100 answer), whose headers replace the earlier ones.
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        std::string_view line(data, n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        auto& headers = t->state->headers;
+        if (line.substr(0, 5) == "HTTP/") {
+            headers.clear();
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos && headers.size() < 100) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+            headers.emplace_back(std::string(line.substr(0, colon)), std::string(value.substr(0, 8192)));
+        }
+        return n;
+    }
+
     static void release(Transfer& t) {
         if (t.easy) curl_easy_cleanup(t.easy);
         if (t.url) curl_url_cleanup(t.url);
+        if (t.requestHeaders) curl_slist_free_all(t.requestHeaders);
         t.easy = nullptr;
         t.url = nullptr;
+        t.requestHeaders = nullptr;
     }
 
     void finish(Transfer& t, CURLcode code) {
@@ -123,6 +145,16 @@ const std::string& HttpRequest::text() const {
     return state_ ? state_->body : kEmpty;
 }
 
+std::string HttpRequest::header(std::string_view name) const {
+    if (!state_) return "";
+    auto lower = [](unsigned char c) { return std::tolower(c); };
+    for (const auto& [n, v] : state_->headers)
+        if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(),
+                                                  [&](char a, char b) { return lower(a) == lower(b); }))
+            return v;
+    return "";
+}
+
 HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>()) {
     initCurlOnce();
     impl_->settings = std::move(settings);
@@ -143,7 +175,7 @@ HttpClient::~HttpClient() {
     if (impl_->multi) curl_multi_cleanup(impl_->multi);
 }
 
-HttpRequest HttpClient::get(std::string_view urlText) {
+HttpRequest HttpClient::get(std::string_view urlText, const HttpHeaders& headers) {
     auto fail = [](std::string error) {
         auto s = std::make_shared<HttpRequest::State>();
         s->done = true;
@@ -206,6 +238,16 @@ HttpRequest HttpClient::get(std::string_view urlText) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    for (const auto& [name, value] : headers) {
+        // A line break would start a header of its own.
+        if (name.empty() || (name + value).find_first_of("\r\n") != std::string::npos ||
+            name.find(':') != std::string::npos)
+            continue;
+        t->requestHeaders = curl_slist_append(t->requestHeaders, (name + ": " + value).c_str());
+    }
+    if (t->requestHeaders) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->requestHeaders);
 
     if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) {
         Impl::release(*t);

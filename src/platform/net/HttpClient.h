@@ -28,9 +28,10 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Starts a GET now (in this frame). A refused or malformed URL gives a
-    // request that is already done with a network error.
-    HttpRequest get(std::string_view url);
+    // Starts a GET now (in this frame), with the request headers given (a
+    // header holding a line break is left out). A refused or malformed URL
+    // gives a request that is already done with a network error.
+    HttpRequest get(std::string_view url, const HttpHeaders& headers = {});
 
     // One non-blocking step of every transfer; finished requests become done.
     void pump();

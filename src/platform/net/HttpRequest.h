@@ -12,10 +12,16 @@
 #include <coroutine>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Task.h"
 
 class HttpClient;
+
+// Header lines as (name, value) pairs.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class HttpRequest {
 public:
@@ -34,6 +40,8 @@ public:
     const std::string& error() const;
     // The reply body as text (also the body of an HTTP error reply).
     const std::string& text() const;
+    // A reply header's value ("" when absent); names compare case-insensitively.
+    std::string header(std::string_view name) const;
 
     // Awaitable in a Task: suspends until the transfer has ended.
     bool await_ready() const noexcept { return done(); }
@@ -45,6 +53,9 @@ public:
 
 private:
     friend class HttpClient;
+
+    // Header lines as (name, value) pairs.
+    using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
     struct State {
         bool done = false;
         bool networkError = false;
@@ -52,6 +63,7 @@ private:
         long responseCode = 0;
         std::string error;
         std::string body;
+        HttpHeaders headers;  // of the final reply
     };
     explicit HttpRequest(std::shared_ptr<State> s) : state_(std::move(s)) {}
     std::shared_ptr<State> state_;

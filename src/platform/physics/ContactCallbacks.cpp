@@ -1,6 +1,5 @@
 // Bullet's contact callbacks: smooth seams for spheres on static and kinematic
 // pieces, and the material rules (combine modes, static or sliding friction).
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "platform/physics/PhysicsInternal.h"
@@ -44,30 +43,91 @@ bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObj
     return true;
 }
 
-// The point of triangle abc nearest to p; interior tells whether it lies inside
-// the face rather than on an edge or a corner.
+// Where on a triangle its nearest point to something lies.
+enum class Feature { Face, V0, V1, V2, E01, E12, E20 };
+
+// The point of triangle abc nearest to p, and the feature it lies on.
 btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c,
-                            bool& interior) {
-    interior = false;
+                            Feature& feature) {
     const btVector3 ab = b - a, ac = c - a, ap = p - a;
     const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    feature = Feature::V0;
     if (d1 <= 0 && d2 <= 0) return a;
     const btVector3 bp = p - b;
     const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    feature = Feature::V1;
     if (d3 >= 0 && d4 <= d3) return b;
     const btScalar vc = d1 * d4 - d3 * d2;
+    feature = Feature::E01;
     if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
     const btVector3 cp = p - c;
     const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    feature = Feature::V2;
     if (d6 >= 0 && d5 <= d6) return c;
     const btScalar vb = d5 * d2 - d1 * d6;
+    feature = Feature::E20;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
     const btScalar va = d3 * d6 - d5 * d4;
+    feature = Feature::E12;
     if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
         return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    interior = true;
+    feature = Feature::Face;
     const btScalar denom = 1 / (va + vb + vc);
     return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// The nearest point of a mesh's surface around one triangle: where the
+// triangle's nearest point lies on an edge or corner shared with triangles in
+// the same plane, it is no edge of the surface, and those triangles are looked
+// at too (the two halves of a quad, a fan round a vertex).
+struct SurfacePoint {
+    btVector3 point;
+    btVector3 normal;  // the face normal of the triangle it lies on, toward p
+    Feature feature;
+};
+
+SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st,
+                              int triangle) {
+    auto corner = [&](int t, int k) {
+        const int i = mesh.indices[size_t(3 * t + k)];
+        return st * btVector3(mesh.vertices[size_t(3 * i)], mesh.vertices[size_t(3 * i + 1)],
+                              mesh.vertices[size_t(3 * i + 2)]);
+    };
+    auto evaluate = [&](int t) {
+        const btVector3 a = corner(t, 0), b = corner(t, 1), c = corner(t, 2);
+        SurfacePoint sp;
+        sp.point = closestOnTriangle(p, a, b, c, sp.feature);
+        sp.normal = (b - a).cross(c - a);
+        if (sp.normal.length2() > 1e-20f) sp.normal.normalize();
+        if ((p - a).dot(sp.normal) < 0) sp.normal = -sp.normal;
+        return std::pair{sp, t};
+    };
+    auto flatEdges = [&](Feature f, int t, int out[2]) {
+        static const int kEdges[7][2] = {{-1, -1}, {0, 2}, {0, 1}, {1, 2}, {0, -1}, {1, -1}, {2, -1}};
+        int n = 0;
+        for (int e : kEdges[int(f)])
+            if (e >= 0 && mesh.edges[size_t(3 * t + e)] == Edge::Flat)
+                out[n++] = mesh.neighbours[size_t(3 * t + e)];
+        return n;
+    };
+    auto [best, at] = evaluate(triangle);
+    for (int hop = 0; hop < 3 && best.feature != Feature::Face; ++hop) {
+        int next[2];
+        const int n = flatEdges(best.feature, at, next);
+        bool moved = false;
+        for (int i = 0; i < n; ++i) {
+            auto [cand, t] = evaluate(next[i]);
+            // Nearer, or as near but on a face rather than an edge.
+            const btScalar dc = (p - cand.point).length2(), db = (p - best.point).length2();
+            if (dc < db - 1e-12f || (dc <= db + 1e-12f && cand.feature == Feature::Face)) {
+                best = cand;
+                at = t;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    return best;
 }
 
 // A sphere touching a piece gets the contact its geometry gives: against a
@@ -80,7 +140,7 @@ btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 // so such a contact is put on that plane. Any other edge (the end of the track,
 // a step) keeps its contact.
 void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionObjectWrapper* staticW,
-                         const btCollisionObjectWrapper* sphereW) {
+                         const btCollisionObjectWrapper* sphereW, int triangle) {
     if (sphereW->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return;
     const btTransform& st = staticW->getWorldTransform();
     const btVector3 c = sphereW->getWorldTransform().getOrigin();
@@ -97,7 +157,20 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
         if (face.length2() < 1e-20f) return;
         face.normalize();
         if ((c - v0).dot(face) < 0) face = -face;
-        q = closestOnTriangle(c, v0, v1, v2, overFace);
+        const MeshHolder* mesh = nullptr;
+        if (staticW->m_parent &&
+            staticW->m_parent->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            mesh = static_cast<const MeshHolder*>(staticW->m_parent->getCollisionShape()->getUserPointer());
+        if (mesh && triangle >= 0 && size_t(3 * triangle + 2) < mesh->edges.size()) {
+            const SurfacePoint sp = nearestOnSurface(c, *mesh, st, triangle);
+            q = sp.point;
+            face = sp.normal;
+            overFace = sp.feature == Feature::Face;
+        } else {
+            Feature feature;
+            q = closestOnTriangle(c, v0, v1, v2, feature);
+            overFace = feature == Feature::Face;
+        }
     } else if (type == BOX_SHAPE_PROXYTYPE) {
         const btVector3 half =
             static_cast<const btBoxShape*>(staticW->getCollisionShape())->getHalfExtentsWithMargin();
@@ -182,12 +255,7 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
     const btCollisionObjectWrapper* pieceW = static0 ? w0 : w1;
     const btCollisionObjectWrapper* otherW = static0 ? w1 : w0;
     if (!sensor && pieceW->getCollisionObject()->isStaticOrKinematicObject()) {
-        const int tri = static0 ? index0 : index1;
-        if (const auto* mesh = dynamic_cast<const btBvhTriangleMeshShape*>(
-                pieceW->getCollisionObject()->getCollisionShape());
-            mesh && mesh->getTriangleInfoMap())
-            btAdjustInternalEdgeContacts(cp, pieceW, otherW, static0 ? partId0 : partId1, tri);
-        smoothSphereContact(cp, static0, pieceW, otherW);
+        smoothSphereContact(cp, static0, pieceW, otherW, static0 ? index0 : index1);
     }
     if (!gStepping) return true;
     // Each collider's own material, a triangle of the merged mesh its piece's.
@@ -199,7 +267,8 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
                                 holding ? m1.staticFriction : m1.dynamicFriction, m1.frictionCombine);
     cp.m_combinedRestitution =
         PhysicMaterial::combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
-    cp.m_combinedRollingFriction = 0;
+    cp.m_combinedRollingFriction = PhysicMaterial::combine(m0.rollingFriction, m0.frictionCombine,
+                                                           m1.rollingFriction, m1.frictionCombine);
     cp.m_combinedSpinningFriction = 0;
     return true;
 }

@@ -16,10 +16,11 @@ std::vector<GameObject*> receivers(const Collider& self) {
 
 template <class F>
 void forLiveComponents(GameObject& g, F&& f) {
-    // Index loop: a hook may add components.
+    // Index loop: a hook may add components. What is being destroyed (a scene
+    // being left, an object removed) hears nothing more.
     const auto& comps = g.components();
     for (size_t i = 0; i < comps.size(); ++i)
-        if (comps[i]->isActiveAndEnabled()) f(*comps[i]);
+        if (comps[i]->isActiveAndEnabled() && !comps[i]->isDestroyed()) f(*comps[i]);
 }
 
 }  // namespace

@@ -36,15 +36,25 @@ constexpr float kStaticSlip = 0.05f;
 // Bumped at every change of the collision matrix.
 uint64_t layerMatrixVersion();
 
+// How a triangle meets its neighbour along one edge.
+enum class Edge : uint8_t {
+    Open,     // no neighbour (or several): a real edge
+    Flat,     // a neighbour in the same plane: no edge at all
+    Convex,   // a ridge
+    Concave,  // a valley
+};
+
 struct MeshHolder {
     std::vector<btScalar> vertices;
     std::vector<int> indices;
+    std::vector<Edge> edges;      // per triangle: v0-v1, v1-v2, v2-v0
+    std::vector<int> neighbours;  // the triangle across each edge, -1 for none
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
-    std::unique_ptr<btTriangleInfoMap> info;
 
-    // Builds from triangles already in the frame the shape is used in.
-    bool build(bool withEdgeInfo);
+    // Builds from triangles already in the frame the shape is used in, with
+    // the edge kinds the sphere contacts walk by (ContactCallbacks.cpp).
+    bool build();
 };
 
 struct ShapeSet {

@@ -1,6 +1,5 @@
 // Bullet shapes for our colliders, materials and the layer matrix.
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
-
+#include <algorithm>
 #include <array>
 
 #include "platform/core/GameObject.h"
@@ -25,16 +24,80 @@ LayerMatrix& layerMatrix() {
 
 uint64_t layerMatrixVersion() { return layerMatrix().version; }
 
-bool MeshHolder::build(bool withEdgeInfo) {
+namespace {
+
+// Classifies every triangle edge by the triangle on its other side.
+void classifyEdges(const std::vector<btScalar>& v, const std::vector<int>& idx, std::vector<Edge>& out,
+                   std::vector<int>& neighbours) {
+    const size_t n = idx.size() / 3;
+    out.assign(n * 3, Edge::Open);
+    neighbours.assign(n * 3, -1);
+    auto point = [&](int i) {
+        return btVector3(v[size_t(3 * i)], v[size_t(3 * i + 1)], v[size_t(3 * i + 2)]);
+    };
+    std::vector<btVector3> normals(n);
+    for (size_t t = 0; t < n; ++t) {
+        btVector3 nrm =
+            (point(idx[3 * t + 1]) - point(idx[3 * t])).cross(point(idx[3 * t + 2]) - point(idx[3 * t]));
+        normals[t] = nrm.length2() > 0 ? nrm.normalized() : btVector3(0, 0, 0);
+    }
+    // Every triangle edge as (lower vertex, higher vertex, triangle, edge),
+    // sorted so that the sides of one edge sit together.
+    struct Side {
+        int a, b;
+        size_t t;
+        int e;
+    };
+    std::vector<Side> sides;
+    sides.reserve(n * 3);
+    for (size_t t = 0; t < n; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const int a = idx[3 * t + size_t(e)], b = idx[3 * t + size_t((e + 1) % 3)];
+            sides.push_back({std::min(a, b), std::max(a, b), t, e});
+        }
+    std::sort(sides.begin(), sides.end(),
+              [](const Side& x, const Side& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i;
+        while (j < sides.size() && sides[j].a == sides[i].a && sides[j].b == sides[i].b) ++j;
+        const size_t count = j - i;
+        const size_t first = i;
+        i = j;
+        if (count != 2) continue;
+        const std::pair<int, int> key{sides[first].a, sides[first].b};
+        const std::pair<size_t, int> list[2] = {{sides[first].t, sides[first].e},
+                                                {sides[first + 1].t, sides[first + 1].e}};
+        for (int side = 0; side < 2; ++side) {
+            const auto [t, e] = list[size_t(side)];
+            const size_t other = list[size_t(1 - side)].first;
+            neighbours[3 * t + size_t(e)] = int(other);
+            const btScalar d = normals[t].dot(normals[other]);
+            if (d < -0.5f) continue;  // back to back: a thin wall's edge
+            if (d > 1 - 1e-6f) {
+                out[3 * t + size_t(e)] = Edge::Flat;
+                continue;
+            }
+            // The other triangle's far corner below this one's plane: a ridge.
+            int far = idx[3 * other];
+            for (int k = 0; k < 3; ++k)
+                if (idx[3 * other + size_t(k)] != key.first && idx[3 * other + size_t(k)] != key.second)
+                    far = idx[3 * other + size_t(k)];
+            const btScalar h = (point(far) - point(key.first)).dot(normals[t]);
+            out[3 * t + size_t(e)] = h < 0 ? Edge::Convex : Edge::Concave;
+        }
+    }
+}
+
+}  // namespace
+
+bool MeshHolder::build() {
     if (indices.size() < 3) return false;
+    classifyEdges(vertices, indices, edges, neighbours);
     array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(),
                                                          int(3 * sizeof(int)), int(vertices.size() / 3),
                                                          vertices.data(), int(3 * sizeof(btScalar)));
     shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
-    if (withEdgeInfo) {
-        info = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(shape.get(), info.get());
-    }
+    shape->setUserPointer(this);
     return true;
 }
 
@@ -69,7 +132,7 @@ btCollisionShape* makeShape(Collider& c, Vec3 scale, ShapeSet& set, bool allowMe
         for (size_t i = 0; i + 2 < t.size(); i += 3)
             if (t[i] < n && t[i + 1] < n && t[i + 2] < n)
                 h->indices.insert(h->indices.end(), {int(t[i]), int(t[i + 1]), int(t[i + 2])});
-        if (!h->build(true)) return nullptr;
+        if (!h->build()) return nullptr;
         btCollisionShape* s = h->shape.get();
         set.meshes.push_back(std::move(h));
         return s;

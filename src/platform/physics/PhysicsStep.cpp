@@ -273,7 +273,7 @@ void PhysicsWorld::Impl::sweepTriggers() {
 }
 
 // A body wholly inside a closed mesh trigger touches none of its triangles:
-// count the crossings of a ray from its centre (odd: inside).
+// count the crossings of rays from its centre (odd: inside).
 void PhysicsWorld::Impl::findInsideMeshTriggers() {
     for (const SoloState& s : solos) {
         if (!s.body || !(s.body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
@@ -293,19 +293,27 @@ void PhysicsWorld::Impl::findInsideMeshTriggers() {
             if (c.x() < tMin.x() || c.y() < tMin.y() || c.z() < tMin.z() || c.x() > tMax.x() ||
                 c.y() > tMax.y() || c.z() > tMax.z())
                 continue;
-            // An odd direction, so the ray seldom runs along an edge.
-            const btVector3 to = c + btVector3(0.5773f, 0.5774f, 0.5775f).normalized() * reach;
-            btCollisionWorld::AllHitsRayResultCallback cb(c, to);
-            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), c),
-                                            btTransform(btQuaternion::getIdentity(), to), s.body.get(),
-                                            s.body->getCollisionShape(), s.body->getWorldTransform(), cb);
-            std::vector<btScalar> f(cb.m_hitFractions.size());
-            for (int i = 0; i < cb.m_hitFractions.size(); ++i) f[size_t(i)] = cb.m_hitFractions[i];
-            std::sort(f.begin(), f.end());
-            int crossings = 0;
-            for (size_t i = 0; i < f.size(); ++i)
-                if (i == 0 || f[i] - f[i - 1] > 1e-6f) ++crossings;
-            if (crossings % 2 == 1)
+            // Three rays in unrelated directions vote, so one that runs
+            // through an edge or a corner (and counts a face twice) is outvoted.
+            static const btVector3 kDirections[3] = {btVector3(0.2673f, 0.8018f, 0.5345f),
+                                                     btVector3(-0.7071f, 0.1f, 0.7f).normalized(),
+                                                     btVector3(0.577f, -0.61f, -0.543f).normalized()};
+            int odd = 0;
+            for (const btVector3& d : kDirections) {
+                const btVector3 to = c + d * reach;
+                btCollisionWorld::AllHitsRayResultCallback cb(c, to);
+                btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), c),
+                                                btTransform(btQuaternion::getIdentity(), to), s.body.get(),
+                                                s.body->getCollisionShape(), s.body->getWorldTransform(), cb);
+                std::vector<btScalar> f(size_t(cb.m_hitFractions.size()));
+                for (int i = 0; i < cb.m_hitFractions.size(); ++i) f[size_t(i)] = cb.m_hitFractions[i];
+                std::sort(f.begin(), f.end());
+                int crossings = 0;
+                for (size_t i = 0; i < f.size(); ++i)
+                    if (i == 0 || f[i] - f[i - 1] > 1e-5f) ++crossings;
+                odd += crossings % 2;
+            }
+            if (odd >= 2)
                 triggersNow.try_emplace({t->colliderId(), other->colliderId()}, TriggerPair{t, other});
         }
     }
