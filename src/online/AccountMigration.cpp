@@ -3,6 +3,7 @@
 #include "online/AccountForm.h"
 #include "online/AccountRules.h"
 #include "online/ServerRequests.h"
+#include "platform/common/Nickname.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/services/PreferenceStore.h"
@@ -33,7 +34,8 @@ void AccountMigration::doProfanityCheck() {
 
 void AccountMigration::doOK() {
     if (busy_) return;
-    const std::string nick = nickNameField ? nickNameField->text() : "";
+    // The server keeps the composed form of what was typed; so do the checks.
+    const std::string nick = nickname::normalize(nickNameField ? nickNameField->text() : "");
     const std::string pass = passwordField ? passwordField->text() : "";
     const std::string email = emailField ? emailField->text() : "";
     const bool passed = showFailures(AccountRules::checkMigration(nick, pass, email), infoText.get(),
@@ -53,7 +55,7 @@ void AccountMigration::doOK() {
 }
 
 void AccountMigration::migrateAccount(const std::string& fromName, long long cash) {
-    const std::string to = nickNameField ? nickNameField->text() : "";
+    const std::string to = nickname::normalize(nickNameField ? nickNameField->text() : "");
     const std::string pass = passwordField ? passwordField->text() : "";
     const std::string email = emailField ? emailField->text() : "";
     busy_ = true;

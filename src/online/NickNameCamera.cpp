@@ -3,6 +3,7 @@
 #include "online/AccountForm.h"
 #include "online/AccountRules.h"
 #include "online/ServerRequests.h"
+#include "platform/common/Nickname.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/services/PreferenceStore.h"
@@ -33,7 +34,8 @@ void NickNameCamera::doProfanityCheck() {
 
 void NickNameCamera::doOK() {
     if (busy_) return;
-    const std::string nick = nickNameField ? nickNameField->text() : "";
+    // The server keeps the composed form of what was typed; so do the checks.
+    const std::string nick = nickname::normalize(nickNameField ? nickNameField->text() : "");
     const std::string pass = passwordField ? passwordField->text() : "";
     const std::string email = emailField ? emailField->text() : "";
     const bool passed = showFailures(AccountRules::checkCreation(nick, pass, email), infoText.get(),
