@@ -267,6 +267,8 @@ void buildKind(GameObject& root, const std::string& kind) {
     } else if (kind == "ForceField" && !gLookOnly) {
         addTrigger(root, Vec3(LevelGrid::kTile, 2, LevelGrid::kTile))->setCenter(Vec3(0, 1, 0));
     }
+    // A picture of the level has no behaviours: no triggers, no sounds.
+    if (gLookOnly) return;
     if (auto it = extensions().find(kind); it != extensions().end())
         for (const auto& extra : it->second) extra(root);
 }
