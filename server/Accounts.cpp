@@ -52,10 +52,15 @@ bool setPassword(SqlConnection& c, int64_t id, const std::string& hash, const st
 
 bool migrate(SqlConnection& c, int64_t id, const std::string& to, const std::string& hash, const std::string& email,
              int64_t cash) {
+    // One statement checks both: the source is still temporary and no other
+    // account holds the name or its look-alike, so two server processes
+    // cannot both win (a clash that slips past it hits the unique indices).
+    const std::string key = nicknameKey(to), skeleton = nickname::skeleton(to);
     return c.run(
                 "UPDATE accounts SET nick = ?, nick_key = ?, nick_skeleton = ?, pass_hash = ?, email = ?, "
-                "temporary = 0, cash = ? WHERE id = ? AND temporary = 1",
-                {to, nicknameKey(to), nickname::skeleton(to), hash, email, cash, id})
+                "temporary = 0, cash = ? WHERE id = ? AND temporary = 1 AND NOT EXISTS (SELECT 1 FROM "
+                "accounts other WHERE (other.nick_key = ? OR other.nick_skeleton = ?) AND other.id <> ?)",
+                {to, key, skeleton, hash, email, cash, id, key, skeleton, id})
                .changes == 1;
 }
 

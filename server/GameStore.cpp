@@ -203,9 +203,12 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
         }
         tx.commit();
     } catch (const SqlError&) {
-        if (taken()) return ok(wire::kNicknameTaken);  // another server process took the name meanwhile
+        // Another server process took the name, or the account, at the same moment.
+        auto now = accounts::find(*c, from);
+        if (taken() || !now || !now->temporary) return ok(wire::kNicknameTaken);
         throw;
     }
+    // Lost to another rename of the same account, or the name went meanwhile.
     if (!moved) return ok(wire::kNicknameTaken);
     boards_->accountNamed(source->id, to, cash, source->nick);
     Reply reply = ok(wire::kOK);

@@ -5,6 +5,7 @@
 //   marble-level export FILE                the text a built level exports
 //   marble-level shot LEVEL FILE.png [--size WxH]   an overhead picture
 //   marble-level replay LEVEL [SOLUTION]    play a recorded solution
+//   marble-level solve LEVEL [--moves N]    search for a solution
 //
 // LEVEL is a level text's path, a level number (7) or a scene name
 // ("Track 007"); numbers and names read the game's own texts.
@@ -48,7 +49,8 @@ int usage(const char* why = nullptr) {
                  "usage: marble-level check FILE... [--kinds]\n"
                  "       marble-level export FILE\n"
                  "       marble-level shot LEVEL FILE.png [--size WxH]\n"
-                 "       marble-level replay LEVEL [SOLUTION]\n"
+                 "       marble-level replay LEVEL [SOLUTION] [--trace]\n"
+                 "       marble-level solve LEVEL [--moves N]\n"
                  "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;
 }
@@ -311,12 +313,31 @@ int main(int argc, char** argv) {
         return shot(rest[0], rest[1], w, h);
     }
     if (cmd == "replay") {
+        bool trace = false;
+        if (!args.empty() && args.back() == "--trace") trace = true, args.pop_back();
         if (args.empty() || args.size() > 2)
             return usage("replay needs a level and, if it is not the level's own, a solution");
         auto source = levelSource(args[0]);
         if (!source) return usage(("no level " + args[0]).c_str());
         return MarbleLevelReplay::run(source->name, source->text, source->number,
-                                      args.size() > 1 ? args[1] : "");
+                                      args.size() > 1 ? args[1] : "", trace);
+    }
+    if (cmd == "solve") {
+        int moves = 6;
+        std::vector<std::string> rest;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--moves" && i + 1 < args.size()) {
+                moves = std::atoi(args[++i].c_str());
+                if (moves < 1 || moves > 40) return usage("--moves wants 1 to 40");
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.size() != 1) return usage("solve needs a level");
+        auto source = levelSource(rest[0]);
+        if (!source) return usage(("no level " + rest[0]).c_str());
+        return MarbleLevelReplay::solve(source->name, source->text, source->number ? source->number : 1,
+                                        moves);
     }
     return usage(("unknown command " + cmd).c_str());
 }

@@ -273,7 +273,8 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
                                 holding ? m1.staticFriction : m1.dynamicFriction, m1.frictionCombine);
     cp.m_combinedRestitution =
         PhysicMaterial::combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
-    cp.m_combinedRollingFriction = 0;
+    cp.m_combinedRollingFriction = PhysicMaterial::combine(m0.rollingFriction, m0.frictionCombine,
+                                                           m1.rollingFriction, m1.frictionCombine);
     cp.m_combinedSpinningFriction = 0;
     return true;
 }
