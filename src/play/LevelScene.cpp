@@ -406,6 +406,8 @@ void buildInterface(Scene& s, CameraControl& cc) {
           tex(TextureNames::starOn));
     image(s, "EL-ChallengeFail", g, Vec2(0.5f, 1), Vec2(70, -20), Vec2(90, 90), Color(1, 0.4f, 0.4f, 1),
           tex(TextureNames::starOff));
+    label(s, "EL-UploadText", g, Vec2(0.5f, 0), Vec2(-200, -40), Vec2(400, 30), "", 20,
+          TextAnchor::MiddleCenter, Color(1, 0.85f, 0.5f, 1));
     image(s, "EL-Double", g, Vec2(1, 1), Vec2(-110, -20), Vec2(90, 90), kGold, tex(TextureNames::artifact));
 
     // Notification and hint panels, sliding in from the sides.
