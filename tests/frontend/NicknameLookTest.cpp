@@ -12,7 +12,8 @@ TEST_F(FrontendTest, NamesOutsideTheServersRuleAreRefusedOnTheDevice) {
         EXPECT_FALSE(AccountRules::checkMigration(bad, "password", "a@b.cd").empty()) << bad;
     }
     // Typed in decomposed form, sent composed: allowed.
-    for (const char* good : {"Cafe\u0301", "Zo\u00EB M\u00FCller", "\u0414\u043C\u0438\u0442\u0440\u0438\u0439",
-                             "\u5C71\u7530\u592A\u90CE", "Mar ble", "MARBLE"})
+    for (const char* good :
+         {"Cafe\u0301", "Zo\u00EB M\u00FCller", "\u0414\u043C\u0438\u0442\u0440\u0438\u0439",
+          "\u5C71\u7530\u592A\u90CE", "Mar ble", "MARBLE"})
         EXPECT_TRUE(AccountRules::checkCreation(good, "password", "a@b.cd").empty()) << good;
 }
