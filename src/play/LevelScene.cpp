@@ -52,43 +52,16 @@ namespace {
 
 // ---- the per-level table ----------------------------------------------------
 
-// Camera start and marble values of the first tracks; the rest take the defaults.
+// Camera start of the first tracks (distance, height): the camera stands
+// farther back and higher as the tracks grow; the rest take the defaults.
+const std::array<std::pair<float, float>, 10> kFirstTracks = {
+    {{8, 4}, {9, 4.5f}, {10, 5.5f}, {10, 6}, {11, 6}, {11, 6.5f}, {12, 7}, {12, 7}, {12, 7.5f}, {13, 8}}};
+
 LevelTableRow tableRow(int index) {
     LevelTableRow r;
-    switch (index) {
-        case 0:
-            r.cameraDistance = 8, r.cameraHeight = 4;
-            break;
-        case 1:
-            r.cameraDistance = 9, r.cameraHeight = 4.5f;
-            break;
-        case 2:
-            r.cameraDistance = 10, r.cameraHeight = 5.5f;
-            break;
-        case 3:
-            r.cameraDistance = 10, r.cameraHeight = 6;
-            break;
-        case 4:
-            r.cameraDistance = 11, r.cameraHeight = 6;
-            break;
-        case 5:
-            r.cameraDistance = 11, r.cameraHeight = 6.5f, r.brakeVelocity = 3;
-            break;
-        case 6:
-            r.cameraDistance = 12, r.cameraHeight = 7;
-            break;
-        case 7:
-            r.cameraDistance = 12, r.cameraHeight = 7, r.brakeVelocity = 3;
-            break;
-        case 8:
-            r.cameraDistance = 12, r.cameraHeight = 7.5f;
-            break;
-        case 9:
-            r.cameraDistance = 13, r.cameraHeight = 8, r.gravityAttenuation = Vec3(0, 2, 0);
-            break;
-        default:
-            break;
-    }
+    if (index >= 0 && index < int(kFirstTracks.size()))
+        r.cameraDistance = kFirstTracks[size_t(index)].first,
+        r.cameraHeight = kFirstTracks[size_t(index)].second;
     return r;
 }
 
