@@ -224,6 +224,12 @@ void squareRing(Builders& b, float hole, float depth, float bottom, MeshBuilder&
                Vec3(0, 1, 0));
 }
 
+// The outside of a piston's shaft, seen from off the track: a pillar under the piece.
+void shaftCasing(MeshBuilder& look, float hole, float bottom) {
+    const float h = hole / 2 + 0.15f;
+    look.box(Vec3(-h, bottom - 0.15f, -h), Vec3(h, -kSlab - 0.01f, h));
+}
+
 // A rounded rectangle, counter-clockwise from the middle of its bottom (faces outwards).
 std::vector<Vec2> roundedRect(float w, float h, float r, float bottom, int seg = 4) {
     std::vector<Vec2> p;
@@ -421,6 +427,7 @@ PieceMeshes::Shape make(std::string_view kind) {
     if (base == "Start") {
         // A flat tile over the shaft the start piston rises through.
         squareRing(b, kPistonHole, 0, -kStartDepth - 1.2f, b.floor);
+        shaftCasing(b.wall, kPistonHole, -kStartDepth - 1.2f);
         return finish(b, Look::Start);
     }
     if (base == "End") {
@@ -428,10 +435,11 @@ PieceMeshes::Shape make(std::string_view kind) {
         // rather than circling; walls on both sides and across the far end keep a
         // fast one in.
         squareRing(b, kPistonHole, kEndFunnelDepth, -kStartDepth - 1.2f, b.floor);
+        shaftCasing(b.extra, kPistonHole, -kStartDepth - 1.2f);
         wallLine(b, Vec3(-inner, 0, -kHalf), Vec3(-inner, 0, kHalf), false);
         wallLine(b, Vec3(inner, 0, kHalf), Vec3(inner, 0, -kHalf), false);
         wallLine(b, Vec3(-inner, 0, inner), Vec3(inner, 0, inner), false);
-        return finish(b, Look::End);
+        return finish(b, Look::End, Look::Wall);
     }
     if (base == "Pipe" || base == "Pipe_Accelerated") {
         const Frames f = MeshBuilder::straightPath(Vec3(0, 0, -kHalf), Vec3(0, 0, kHalf), 4);

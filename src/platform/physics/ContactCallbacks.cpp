@@ -1,6 +1,5 @@
 // Bullet's contact callbacks: smooth seams for spheres on static and kinematic
 // pieces, and the material rules (combine modes, static or sliding friction).
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "platform/physics/PhysicsInternal.h"
@@ -256,12 +255,7 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
     const btCollisionObjectWrapper* pieceW = static0 ? w0 : w1;
     const btCollisionObjectWrapper* otherW = static0 ? w1 : w0;
     if (!sensor && pieceW->getCollisionObject()->isStaticOrKinematicObject()) {
-        const int tri = static0 ? index0 : index1;
-        if (const auto* mesh = dynamic_cast<const btBvhTriangleMeshShape*>(
-                pieceW->getCollisionObject()->getCollisionShape());
-            mesh && mesh->getTriangleInfoMap())
-            btAdjustInternalEdgeContacts(cp, pieceW, otherW, static0 ? partId0 : partId1, tri);
-        smoothSphereContact(cp, static0, pieceW, otherW, tri);
+        smoothSphereContact(cp, static0, pieceW, otherW, static0 ? index0 : index1);
     }
     if (!gStepping) return true;
     // Each collider's own material, a triangle of the merged mesh its piece's.

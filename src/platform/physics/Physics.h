@@ -4,7 +4,9 @@
 // A RigidBody simulates its object; the colliders on that object and on its
 // descendants without a body of their own are its shape. A collider without a
 // body is static: boxes and meshes are merged into one triangle mesh per scene,
-// so a marble rolls across the seams of flush pieces without hopping. A piece
+// so a marble rolls across the seams of flush pieces without hopping (a
+// sphere's contacts are taken from the surface's real shape: a face only when
+// the sphere is over it, an edge only where the surface has one). A piece
 // that will move or switch stays a body of its own from the start: its collider
 // says so (setMergeable(false)) or a component on it or above it does
 // (Component::movesObject). One that moves anyway leaves the mesh once.
