@@ -52,16 +52,30 @@ namespace {
 
 // ---- the per-level table ----------------------------------------------------
 
-// Camera start of the first tracks (distance, height): the camera stands
-// farther back and higher as the tracks grow; the rest take the defaults.
-const std::array<std::pair<float, float>, 10> kFirstTracks = {
-    {{8, 4}, {9, 4.5f}, {10, 5.5f}, {10, 6}, {11, 6}, {11, 6.5f}, {12, 7}, {12, 7}, {12, 7.5f}, {13, 8}}};
-
+// The first tracks' values: the camera stands farther back and higher as the
+// tracks grow; two brake later, the last is lighter. The recorded solutions
+// depend on them. The rest of the levels take the defaults.
 LevelTableRow tableRow(int index) {
+    struct Row {
+        float distance, height, brakeVelocity, lift;
+    };
+    static const std::array<Row, 10> kFirstTracks = {{{8, 4, 2.5f, 0},
+                                                      {9, 4.5f, 2.5f, 0},
+                                                      {10, 5.5f, 2.5f, 0},
+                                                      {10, 6, 2.5f, 0},
+                                                      {11, 6, 2.5f, 0},
+                                                      {11, 6.5f, 3, 0},
+                                                      {12, 7, 2.5f, 0},
+                                                      {12, 7, 3, 0},
+                                                      {12, 7.5f, 2.5f, 0},
+                                                      {13, 8, 2.5f, 2}}};
     LevelTableRow r;
-    if (index >= 0 && index < int(kFirstTracks.size()))
-        r.cameraDistance = kFirstTracks[size_t(index)].first,
-        r.cameraHeight = kFirstTracks[size_t(index)].second;
+    if (index < 0 || index >= int(kFirstTracks.size())) return r;
+    const Row& t = kFirstTracks[size_t(index)];
+    r.cameraDistance = t.distance;
+    r.cameraHeight = t.height;
+    r.brakeVelocity = t.brakeVelocity;
+    r.gravityAttenuation = Vec3(0, t.lift, 0);
     return r;
 }
 
