@@ -52,43 +52,30 @@ namespace {
 
 // ---- the per-level table ----------------------------------------------------
 
-// Camera start and marble values of the first tracks; the rest take the defaults.
+// The first tracks' values: the camera stands farther back and higher as the
+// tracks grow; two brake later, the last is lighter. The recorded solutions
+// depend on them. The rest of the levels take the defaults.
 LevelTableRow tableRow(int index) {
+    struct Row {
+        float distance, height, brakeVelocity, lift;
+    };
+    static const std::array<Row, 10> kFirstTracks = {{{8, 4, 2.5f, 0},
+                                                      {9, 4.5f, 2.5f, 0},
+                                                      {10, 5.5f, 2.5f, 0},
+                                                      {10, 6, 2.5f, 0},
+                                                      {11, 6, 2.5f, 0},
+                                                      {11, 6.5f, 3, 0},
+                                                      {12, 7, 2.5f, 0},
+                                                      {12, 7, 3, 0},
+                                                      {12, 7.5f, 2.5f, 0},
+                                                      {13, 8, 2.5f, 2}}};
     LevelTableRow r;
-    switch (index) {
-        case 0:
-            r.cameraDistance = 8, r.cameraHeight = 4;
-            break;
-        case 1:
-            r.cameraDistance = 9, r.cameraHeight = 4.5f;
-            break;
-        case 2:
-            r.cameraDistance = 10, r.cameraHeight = 5.5f;
-            break;
-        case 3:
-            r.cameraDistance = 10, r.cameraHeight = 6;
-            break;
-        case 4:
-            r.cameraDistance = 11, r.cameraHeight = 6;
-            break;
-        case 5:
-            r.cameraDistance = 11, r.cameraHeight = 6.5f, r.brakeVelocity = 3;
-            break;
-        case 6:
-            r.cameraDistance = 12, r.cameraHeight = 7;
-            break;
-        case 7:
-            r.cameraDistance = 12, r.cameraHeight = 7, r.brakeVelocity = 3;
-            break;
-        case 8:
-            r.cameraDistance = 12, r.cameraHeight = 7.5f;
-            break;
-        case 9:
-            r.cameraDistance = 13, r.cameraHeight = 8, r.gravityAttenuation = Vec3(0, 2, 0);
-            break;
-        default:
-            break;
-    }
+    if (index < 0 || index >= int(kFirstTracks.size())) return r;
+    const Row& t = kFirstTracks[size_t(index)];
+    r.cameraDistance = t.distance;
+    r.cameraHeight = t.height;
+    r.brakeVelocity = t.brakeVelocity;
+    r.gravityAttenuation = Vec3(0, t.lift, 0);
     return r;
 }
 
