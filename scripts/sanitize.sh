@@ -17,9 +17,25 @@ export MARBLE_BUILD_DIR=$build_dir
 trap '"$top/scripts/test-services.sh" stop' EXIT
 # shellcheck disable=SC1091
 . "$build_dir/test-services.env"
-# Leaks inside the system's GL, X and sound libraries are theirs, not ours.
+# Leaks inside the system's GL, X and sound libraries are theirs, not ours. The
+# GL driver is loaded for the whole run, so its leaks at exit still have its
+# name (once unloaded they cannot be told from ours).
+preload=()
+driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)
+if [ -n "$driver" ]; then
+  preload=(env "LD_PRELOAD=$(gcc -print-file-name=libasan.so):$driver")
+fi
 export LSAN_OPTIONS="suppressions=$top/scripts/sanitize-leaks.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+status=0
+xvfb-run -a -s "-screen 0 1280x800x24" "${preload[@]}" \
+  ctest --output-on-failure --no-tests=error -j "$(nproc)" -E '^AssetGeneration\.' "$@" || status=$?
+# The asset generators start espeak-ng and load the GL driver themselves: they run
+# without the preload, and so without leak checks (memory errors still count).
+if [ $# -eq 0 ]; then
+  ASAN_OPTIONS="detect_leaks=0:strict_string_checks=1" xvfb-run -a -s "-screen 0 1280x800x24" \
+    ctest --output-on-failure -j "$(nproc)" -R '^AssetGeneration\.' || status=$?
+fi
+exit $status

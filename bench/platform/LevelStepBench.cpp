@@ -150,6 +150,23 @@ void BM_TwentyPlatformsStartingOnePerStep(benchmark::State& state) {
     state.counters["rebuilds"] = rebuilds;
 }
 
+// The first step of the level: it merges the 1,000 static pieces into one mesh.
+void BM_FirstStepMerges1000Pieces(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::init(EngineConfig{});
+        SceneManager::registerScene("Bench", buildLevel);
+        SceneManager::loadScene("Bench");
+        Engine::runFrames(1, 0.0);  // loads the scene, steps nothing
+        state.ResumeTiming();
+        Engine::runStepFrames(1);
+        state.PauseTiming();
+        Engine::shutdown();
+        SceneManager::clearRegistry();
+        state.ResumeTiming();
+    }
+}
+
 void BM_LevelStep1000PiecesMarble20(benchmark::State& s) { levelStep(s, 20); }
 void BM_LevelStep1000PiecesMarble150(benchmark::State& s) { levelStep(s, 150); }
 
@@ -157,4 +174,5 @@ void BM_LevelStep1000PiecesMarble150(benchmark::State& s) { levelStep(s, 150); }
 
 BENCHMARK(BM_LevelStep1000PiecesMarble20)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 BENCHMARK(BM_LevelStep1000PiecesMarble150)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+BENCHMARK(BM_FirstStepMerges1000Pieces)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TwentyPlatformsStartingOnePerStep)->Unit(benchmark::kMicrosecond)->Iterations(20);

@@ -1,6 +1,8 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
 #include "frontend/FrontendScenes.h"
+#include "level/PieceTemplates.h"
+#include "level/TavoLevels.h"
 #include "online/OnlineScenes.h"
 #include "play/LevelScene.h"
 #include "samples/Showcase.h"
@@ -10,5 +12,8 @@ void registerAppScenes() {
     registerShowcaseScene();
     registerFrontendScenes();
     registerOnlineScenes();
+    // The pieces the levels are built of, and the levels' texts.
+    PieceTemplates::registerAll();
+    TavoLevels::loadAll();
     LevelScene::registerScenes();
 }

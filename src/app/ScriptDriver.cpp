@@ -131,6 +131,10 @@ std::unique_ptr<ScriptDriver> ScriptDriver::fromText(const std::string& text, co
             float x, y;
             if (n != 2 || !parseFloat(c.args[0], x) || !parseFloat(c.args[1], y))
                 return bad("tap needs X Y in pixels");
+        } else if (c.name == "press" || c.name == "move" || c.name == "release") {
+            float x, y;
+            if (n != 2 || !parseFloat(c.args[0], x) || !parseFloat(c.args[1], y))
+                return bad(c.name + " needs X Y in pixels");
         } else if (c.name == "drag") {
             bool ok = n == 5;
             for (size_t i = 0; ok && i < 5; ++i) ok = parseFloat(c.args[i], f);
@@ -216,7 +220,7 @@ void ScriptDriver::beginTimed(const Command& c) {
         seconds_ = kDefaultSceneTimeout;
         float f;
         if (c.args.size() >= 2 && parseFloat(c.args.back(), f)) seconds_ = f;
-    } else if (c.name == "tap") {
+    } else if (c.name == "tap" || c.name == "press" || c.name == "move" || c.name == "release") {
         parseFloat(c.args[0], x1_);
         parseFloat(c.args[1], y1_);
     } else if (c.name == "drag") {
@@ -300,6 +304,10 @@ bool ScriptDriver::stepTimed() {
         pointerUp(Vec2(x1_, y1_));
         return true;
     }
+    // The pointer held across commands, so a screenshot can catch a drag half way.
+    if (c.name == "press") return pointerDown(Vec2(x1_, y1_)), true;
+    if (c.name == "move") return pointerMove(Vec2(x1_, y1_)), true;
+    if (c.name == "release") return pointerUp(Vec2(x1_, y1_)), true;
     if (c.name == "drag") {
         if (phase_ == 0) {
             pointerDown(Vec2(x1_, y1_));

@@ -7,6 +7,8 @@
 //   click WIDGET                 press and release at the widget's centre
 //   tap X Y                      press and release at pixels from the bottom-left
 //   drag X1 Y1 X2 Y2 SECONDS     press, move over SECONDS, release
+//   press X Y / move X Y / release X Y   the same a step at a time, the pointer
+//                                held down in between (a screenshot mid-drag)
 //   key NAME                     Tab, Shift+Tab, Enter, Escape, Backspace, a, ...
 //   type TEXT                    text typed into the focused field
 //   expect-text WIDGET TEXT      the widget's text (a field's content) is TEXT

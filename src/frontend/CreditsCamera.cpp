@@ -63,22 +63,22 @@ void buildCreditsScene(Scene& s) {
                           UiKit::Palette::gold);
         y -= 64;
     };
-    const auto line = [&](const std::string& name, const std::string& text) {
-        UiKit::label(column, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 40}}, text, 26,
-                     TextAnchor::MiddleCenter);
+    const auto line = [&](const std::string& name, int code) {
+        UiKit::localLabel(column, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 40}}, code, 26,
+                          TextAnchor::MiddleCenter);
         y -= 44;
     };
     UiKit::localLabel(column, "CreditsTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 110}},
                       TextCode::CreditsTitle, 72, TextAnchor::MiddleCenter, UiKit::Palette::text);
     y -= 180;
     heading(TextCode::Programming);
-    line("ProgrammingNames", "The Marble Works team");
+    line("ProgrammingNames", TextCode::CreditsTeam);
     y -= 60;
     heading(TextCode::LevelDesign);
-    line("DesignNames", "One hundred tracks, each proven finishable");
+    line("DesignNames", TextCode::CreditsTracks);
     y -= 60;
     heading(TextCode::MusicAndSounds);
-    line("SoundNames", "Every note and picture made in code");
+    line("SoundNames", TextCode::CreditsMadeInCode);
     y -= 140;
     UiKit::localLabel(column, "Thanks", Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {880, 80}},
                       TextCode::ThanksForPlaying, 44, TextAnchor::MiddleCenter, UiKit::Palette::accent);

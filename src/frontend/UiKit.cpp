@@ -16,7 +16,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SafeArea.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Widgets.h"
 #include "progress/LabelLocalizer.h"
+#include "progress/TavoLocalize.h"
 
 namespace UiKit {
 
@@ -51,45 +53,53 @@ ButtonColours coloursFor(Style s) {
 }  // namespace
 
 Root makeRoot(Scene& scene, int sortingOrder) {
+    ui::CanvasDef cd = ui::defaultCanvasDef();
+    cd.matchWidthOrHeight = 1;  // 720 units high on every screen
+    cd.sortingOrder = sortingOrder;
     Root r;
-    r.canvas = scene.createObject("Canvas");
-    Canvas* c = r.canvas->addComponent<Canvas>();
-    c->setReferenceResolution(Vec2(1280, 720));
-    c->setMatchWidthOrHeight(1);
-    c->setSortingOrder(sortingOrder);
-    r.canvas->addComponent<GraphicRaycaster>();
-    if (!scene.find("EventSystem")) r.events = scene.createObject("EventSystem")->addComponent<EventSystem>();
-    r.safe = scene.createObject("SafeArea", r.canvas);
-    r.safe->addComponent<RectTransform>();
-    r.safe->addComponent<SafeArea>();
+    r.canvas = &ui::createCanvas(scene, cd)->gameObject();
+    r.events = scene.findObjectOfType<EventSystem>(true);
+    r.safe = &ui::createSafeArea(r.canvas)->gameObject();
     return r;
 }
 
 float rowHeight() { return Input::touchDevice() ? 64.0f : 52.0f; }
 
+namespace {
+template <class Def>
+Def placed(Def d, const std::string& name, const Place& p) {
+    d.name = name;
+    d.anchorMin = d.anchorMax = p.anchor;
+    d.pivot = p.pivot;
+    d.position = p.position;
+    d.size = p.size;
+    return d;
+}
+}  // namespace
+
 GameObject* box(GameObject* parent, const std::string& name, const Place& p) {
-    GameObject* o = parent->scene().createObject(name, parent);
-    o->addComponent<RectTransform>()->place(p.anchor, p.pivot, p.position, p.size);
-    return o;
+    return &ui::createElement(parent, placed(ui::defaultElementDef(), name, p))->gameObject();
 }
 
 Image* panel(GameObject* parent, const std::string& name, const Place& p, Color color) {
-    Image* img = box(parent, name, p)->addComponent<Image>(roundedTexture());
-    img->setColor(color);
-    img->setSliceBorder(Vec4(24));
-    img->setBorderScale(0.5f);
-    return img;
+    ui::ImageDef d = placed(ui::defaultImageDef(), name, p);
+    d.texture = roundedTexture();
+    d.color = color;
+    d.sliceBorder = Vec4(24);
+    d.borderScale = 0.5f;
+    return ui::createImage(parent, d);
 }
 
 Text* label(GameObject* parent, const std::string& name, const Place& p, const std::string& str, int fontSize,
             TextAnchor align, Color color) {
-    GameObject* o = box(parent, name, p);
-    Text* t = o->addComponent<Text>(str, fontSize);
-    t->setAlignment(align);
-    t->setColor(color);
-    t->setShadowOffset(fontSize >= 22 ? 2.0f : 1.0f);
-    t->setRaycastTarget(false);
-    auto* fit = o->addComponent<FitText>();
+    ui::TextDef d = placed(ui::defaultTextDef(), name, p);
+    d.text = str;
+    d.fontSize = fontSize;
+    d.alignment = align;
+    d.color = color;
+    d.shadowOffset = fontSize >= 22 ? 2.0f : 1.0f;
+    Text* t = ui::createText(parent, d);
+    auto* fit = t->gameObject().addComponent<FitText>();
     fit->maxSize = fontSize;
     fit->minSize = std::max(10, fontSize * 11 / 20);
     return t;
@@ -108,7 +118,7 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
     const ButtonColours c = coloursFor(style);
     Text* caption =
         label(&img->gameObject(), "Label", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(20, 6)},
-              "", std::clamp(static_cast<int>(p.size.y * 0.44f), 16, 30), TextAnchor::MiddleCenter, c.text);
+              "", std::clamp(static_cast<int>(p.size.y * 0.4f), 16, 24), TextAnchor::MiddleCenter, c.text);
     caption->setWrap(false);
     caption->setShadowOffset(style == Style::Primary ? 0.0f : 1.5f);
     GUIButton* b = img->gameObject().addComponent<GUIButton>();
@@ -125,20 +135,21 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
 
 InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID,
                   bool password, int characterLimit) {
-    Image* bg = panel(parent, name, p, Palette::field);
-    auto* f = bg->gameObject().addComponent<InputField>();
-    const Place inner{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, p.size - Vec2(28, 4)};
-    Text* ph = localLabel(&bg->gameObject(), "Placeholder", inner, placeholderID, 20, TextAnchor::MiddleLeft,
-                          Color(1, 1, 1, 0.42f));
-    ph->setWrap(false);
-    Text* tx = label(&bg->gameObject(), "Text", inner, "", 21, TextAnchor::MiddleLeft, Palette::text);
-    tx->setShadowOffset(0);
-    tx->setWrap(false);
-    f->setTextComponent(tx);
-    f->setPlaceholder(&ph->gameObject());
-    if (password) f->setContentType(InputField::ContentType::Password);
-    f->setCharacterLimit(characterLimit);
-    bg->gameObject().addComponent<FieldFocusLook>();
+    ui::InputFieldDef d = placed(ui::defaultInputFieldDef(), name, p);
+    d.texture = roundedTexture();
+    d.sliceBorder = Vec4(24);
+    d.borderScale = 0.5f;
+    d.color = Palette::field;
+    d.placeholder = TavoLocalize::get(placeholderID);
+    d.fontSize = 21;
+    d.textColor = Palette::text;
+    d.placeholderColor = Color(1, 1, 1, 0.42f);
+    d.padding = 14;
+    d.contentType = password ? InputField::ContentType::Password : InputField::ContentType::Standard;
+    d.characterLimit = characterLimit;
+    InputField* f = ui::createInputField(parent, d);
+    if (Text* t = f->textComponent()) t->setWrap(false);
+    f->gameObject().addComponent<FieldFocusLook>();
     return f;
 }
 

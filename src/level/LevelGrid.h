@@ -23,10 +23,10 @@ constexpr float kRampRise = 2.0f;           // "Ramp30": 2 up over a tile, leavi
 constexpr float kSmallRampRise = 0.5f;      // "SmallRamp": a kicker on the tile's far half
 constexpr float kHillHeight = 0.5f;         // "TileHill"
 constexpr float kHoleRadius = 1.0f;         // "TileHole"
-constexpr float kPistonHoleRadius = 0.75f;  // "Start" and "End"
+constexpr float kPistonHole = 1.6f;         // side of the square hole of "Start" and "End"
 constexpr float kStartDepth = 7.0f;         // the start piston's top waits this far under the surface
 constexpr float kEndPitDepth = 1.5f;  // the end piston's top, under the surface, until the level is done
-constexpr float kEndFunnel = 1.9f;    // radius of the end tile's dish round the pit
+constexpr float kEndFunnelDepth = 0.3f;     // the end tile slopes this far down to its pit
 constexpr float kPipeWidth = 2.0f;          // inside, floor at y = 0
 constexpr float kPipeHeight = 2.0f;
 constexpr float kMarbleRadius = 0.5f;  // what the pieces are sized for

@@ -188,6 +188,48 @@ void plateWithHole(Builders& b, float radius, MeshBuilder& look) {
     }
 }
 
+// A square tile round a square hole: its top slopes from the tile's edge
+// (y = 0) down to `depth` at the hole, the hole's walls go down to `bottom`
+// and end in a floor. The outer sides on the joining edges stay out of the
+// collider.
+void squareRing(Builders& b, float hole, float depth, float bottom, MeshBuilder& look) {
+    const float o = kHalf, h = hole / 2;
+    // Corners counter-clockwise seen from above the world's -y... in the order +x then +z.
+    const Vec3 outer[4] = {{-o, 0, -o}, {o, 0, -o}, {o, 0, o}, {-o, 0, o}};
+    const Vec3 inner[4] = {{-h, -depth, -h}, {h, -depth, -h}, {h, -depth, h}, {-h, -depth, h}};
+    const Vec3 down(0, -kSlab, 0);
+    auto facing = [](MeshBuilder& mb, Vec3 a, Vec3 bb, Vec3 c, Vec3 d, Vec3 want) {
+        if (glm::dot(glm::cross(bb - a, c - a), want) < 0) std::swap(bb, d);
+        mb.quad(a, bb, c, d);
+    };
+    for (int k = 0; k < 4; ++k) {
+        const int j = (k + 1) % 4;
+        const Vec3 mid = (outer[k] + outer[j]) * 0.5f;
+        const Vec3 outward = glm::normalize(Vec3(mid.x, 0, mid.z));
+        for (MeshBuilder* mb : {&look, &b.collider}) {
+            facing(*mb, inner[k], inner[j], outer[j], outer[k], Vec3(0, 1, 0));  // the slope
+            facing(*mb, inner[k] + down, inner[j] + down, outer[j] + down, outer[k] + down, Vec3(0, -1, 0));
+            facing(*mb, inner[k], inner[j], inner[j] + Vec3(0, bottom + depth, 0),
+                   inner[k] + Vec3(0, bottom + depth, 0),
+                   -outward);  // the hole's wall faces its middle
+        }
+        facing(look, outer[k], outer[j], outer[j] + down, outer[k] + down, outward);
+        if (std::abs(mid.z) < kHalf - 1e-3f)
+            facing(b.collider, outer[k], outer[j], outer[j] + down, outer[k] + down, outward);
+    }
+    // The floor at the bottom of the hole.
+    const Vec3 f(0, bottom, 0);
+    for (MeshBuilder* mb : {&look, &b.collider})
+        facing(*mb, Vec3(-h, 0, -h) + f, Vec3(h, 0, -h) + f, Vec3(h, 0, h) + f, Vec3(-h, 0, h) + f,
+               Vec3(0, 1, 0));
+}
+
+// The outside of a piston's shaft, seen from off the track: a pillar under the piece.
+void shaftCasing(MeshBuilder& look, float hole, float bottom) {
+    const float h = hole / 2 + 0.15f;
+    look.box(Vec3(-h, bottom - 0.15f, -h), Vec3(h, -kSlab - 0.01f, h));
+}
+
 // A rounded rectangle, counter-clockwise from the middle of its bottom (faces outwards).
 std::vector<Vec2> roundedRect(float w, float h, float r, float bottom, int seg = 4) {
     std::vector<Vec2> p;
@@ -383,33 +425,20 @@ PieceMeshes::Shape make(std::string_view kind) {
         return finish(b, floorLook);
     }
     if (base == "Start") {
-        plateWithHole(b, kPistonHoleRadius, b.floor);
-        // The shaft the start piston rises through.
-        const float bottom = -kStartDepth - 0.6f;
-        std::vector<Vec2> shaft{{kPistonHoleRadius, -kSlab}, {kPistonHoleRadius, bottom}, {0, bottom}};
-        b.wall.lathe(shaft, 32);  // walking down the profile: faces the axis
-        b.collider.lathe(shaft, 32);
-        b.wall.lathe({{kPistonHoleRadius + 0.2f, bottom}, {kPistonHoleRadius + 0.2f, -kSlab}}, 32);
-        ring(b.trim, kPistonHoleRadius + 0.12f, 0.05f, 0.01f);
+        // A flat tile over the shaft the start piston rises through.
+        squareRing(b, kPistonHole, 0, -kStartDepth - 1.2f, b.floor);
+        shaftCasing(b.wall, kPistonHole, -kStartDepth - 1.2f);
         return finish(b, Look::Start);
     }
     if (base == "End") {
-        // A shallow dish draws the marble into the pit, where the end piston waits.
-        plateWithHole(b, kEndFunnel, b.floor);
-        const float dish = 0.2f;
-        const std::vector<Vec2> cone{{kEndFunnel, 0}, {kPistonHoleRadius, -dish}};
-        b.floor.lathe(cone, 48);
-        b.collider.lathe(cone, 48);
-        // A low pocket: walls on both sides and across the far end keep a fast marble in.
+        // The tile slopes down to the pit on every side, so a marble ends in it
+        // rather than circling; walls on both sides and across the far end keep a
+        // fast one in.
+        squareRing(b, kPistonHole, kEndFunnelDepth, -kStartDepth - 1.2f, b.floor);
+        shaftCasing(b.extra, kPistonHole, -kStartDepth - 1.2f);
         wallLine(b, Vec3(-inner, 0, -kHalf), Vec3(-inner, 0, kHalf), false);
         wallLine(b, Vec3(inner, 0, kHalf), Vec3(inner, 0, -kHalf), false);
         wallLine(b, Vec3(-inner, 0, inner), Vec3(inner, 0, inner), false);
-        // The pit, deep enough for the piston to sink with the marble.
-        const float bottom = -kStartDepth - 0.6f;
-        std::vector<Vec2> shaft{{kPistonHoleRadius, -dish}, {kPistonHoleRadius, bottom}, {0, bottom}};
-        b.extra.lathe(shaft, 32);
-        b.collider.lathe(shaft, 32);
-        ring(b.trim, kEndFunnel + 0.02f, 0.03f, 0.005f);
         return finish(b, Look::End, Look::Wall);
     }
     if (base == "Pipe" || base == "Pipe_Accelerated") {
@@ -477,8 +506,8 @@ const Shape& shapeOf(std::string_view kind) {
 const std::shared_ptr<Mesh>& pistonMesh() {
     static const std::shared_ptr<Mesh> m = [] {
         MeshBuilder b;
-        const float r = kPistonHoleRadius - 0.03f;
-        b.lathe({{0, -0.3f}, {r, -0.3f}, {r, 0}, {0, 0}}, 32);
+        const float h = kPistonHole / 2 - 0.02f;
+        b.box(Vec3(-h, -1, -h), Vec3(h, 0, h));
         return b.build(35, "Piston");
     }();
     return m;

@@ -50,7 +50,7 @@ struct Shape {
 const Shape& shapeOf(std::string_view kind);
 
 // Parts the templates place on children.
-const std::shared_ptr<Mesh>& pistonMesh();  // a disc of the hole's radius, top at y = 0
+const std::shared_ptr<Mesh>& pistonMesh();  // a block that fills the hole, top at y = 0, 1 deep
 const std::shared_ptr<Mesh>& shardBall();
 const std::shared_ptr<Mesh>& shardCage();
 const std::shared_ptr<Mesh>& gemMesh();

@@ -159,8 +159,14 @@ const std::shared_ptr<Material>& look(Look l) {
 }
 
 const std::shared_ptr<PhysicMaterial>& frost() {
-    // Ice: the marble slides on and keeps its speed.
-    static const auto m = std::make_shared<PhysicMaterial>(PhysicMaterial{0.0f, 0.05f, 0.05f});
+    // Ice: the marble slides on and keeps its speed, whatever its own grip.
+    static const auto m = [] {
+        auto f = std::make_shared<PhysicMaterial>();
+        f->bounciness = 0;
+        f->staticFriction = f->dynamicFriction = 0.05f;
+        f->frictionCombine = PhysicMaterial::Combine::Minimum;
+        return f;
+    }();
     return m;
 }
 
@@ -204,7 +210,10 @@ void buildStartOrEnd(GameObject& root, bool start) {
     piston->setLocalPosition(Vec3(0, start ? -kStartDepth : -kEndPitDepth, 0));
     piston->addComponent<MeshRenderer>(PieceMeshes::pistonMesh(), look(start ? Look::Start : Look::Gold));
     if (gLookOnly) return;
-    addMeshCollider(*piston, PieceMeshes::pistonMesh(), false);
+    auto* block = piston->addComponent<BoxCollider>();
+    block->setCenter(Vec3(0, -0.5f, 0));
+    block->setSize(Vec3(kPistonHole - 0.04f, 1.0f, kPistonHole - 0.04f));
+    block->setMergeable(false);
     GameObject* trigger = root.addChild(start ? "StartTrigger" : "EndTrigger");
     if (start) {
         // Around the marble resting on the piston at the bottom of the shaft.

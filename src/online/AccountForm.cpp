@@ -97,7 +97,9 @@ void AccountForm::finish() {
 }
 
 void focusField(InputField* field) {
-    if (field) field->select();
+    // Later in this frame: a press that ran the check also clears the focus
+    // when the event system handles it, after the button's callback.
+    if (field) field->invoke(0, [field] { field->select(); });
 }
 
 bool showFailures(const std::vector<AccountRules::Failure>& failures, Text* info,

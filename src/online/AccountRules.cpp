@@ -1,6 +1,7 @@
 #include "online/AccountRules.h"
 
 #include "platform/assets/Font.h"
+#include "platform/common/Nickname.h"
 #include "platform/common/Utf8.h"
 #include "progress/TavoLocalize.h"
 #include "progress/TextCodes.h"
@@ -10,8 +11,9 @@ namespace AccountRules {
 size_t length(std::string_view utf8) { return utf8::decode(utf8).size(); }
 
 bool nicknameCharactersAllowed(std::string_view nick) {
-    return nick.find(',') == std::string_view::npos && nick.find('-') == std::string_view::npos &&
-           nick.find("\xE2\x80\xA2") == std::string_view::npos;
+    // The server's rule for new names (its lengths are checked apart, with their own messages).
+    auto v = nickname::check(nickname::normalize(nick));
+    return v == nickname::Verdict::ok || v == nickname::Verdict::tooShort || v == nickname::Verdict::tooLong;
 }
 
 namespace {

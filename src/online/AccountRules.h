@@ -18,7 +18,10 @@ struct Failure {
 
 // Lengths count characters, not bytes.
 size_t length(std::string_view utf8);
-// The server keeps nicknames in lists split at ",", "-" and the bullet.
+// The characters and spacing of the server's rule for new names
+// (nickname::check): no separators of its lists (",", "-", the bullet), no
+// invisible or control characters, single spaces inside only, one script.
+// Send nickname::normalize() of what was typed.
 bool nicknameCharactersAllowed(std::string_view nick);
 
 std::vector<Failure> checkCreation(std::string_view nick, std::string_view pass, std::string_view email);

@@ -13,6 +13,7 @@
 #include "online/ServerRequests.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Primitives.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -308,6 +309,13 @@ std::array<std::shared_ptr<Material>, 10> makeAbilityMaterials() {
     for (int i = 0; i < 10; ++i) {
         out[i] = Material::create("Ability" + std::to_string(i), colours[i]);
         out[i]->setGlossiness(0.9f);
+        // Each face of the model carries the ability's picture, as the shop shows it.
+        const std::string picture =
+            i < 9 ? "Abilities/Ability0" + std::to_string(i) : "Abilities/AbilityEmpty";
+        if (!Resources::resolve(picture, {".png"}).empty()) {
+            out[i]->setMainTexture(Resources::loadTexture(picture));
+            out[i]->setColor(Color::white());
+        }
         if (i < 9)
             out[i]->setEmission(Color(colours[i].r * 0.35f, colours[i].g * 0.35f, colours[i].b * 0.35f, 1));
     }

@@ -115,6 +115,7 @@ void CameraControl::findReferences() {
     fill(ELChallengeSuccess, s, "EL-ChallengeSuccess");
     fill(ELChallengeFail, s, "EL-ChallengeFail");
     fill(ELDouble, s, "EL-Double");
+    fill(ELUploadText, s, "EL-UploadText");
     fillObject(gameHint, s, "Hint");
     fill(goldTrophySmall, s, "GoldIcon");
     fill(silverTrophySmall, s, "SilverIcon");
@@ -417,6 +418,7 @@ void CameraControl::fixedUpdate() {
     if (!target || !marble) return;
     // 2.
     if (fadeOutMusic) doFadeOutMusic();
+    showUploadState();
     // 3.
     if (controlPanel) {
         GameObject& panel = controlPanel->gameObject();

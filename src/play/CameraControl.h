@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,6 +111,7 @@ public:
     Image* ELChallengeSuccess = nullptr;
     Image* ELChallengeFail = nullptr;
     Image* ELDouble = nullptr;
+    Text* ELUploadText = nullptr;   // "EL-UploadText": says when the results wait for the network
     float heightAboveGround = 5;    // camera height above the target
     float distanceFromTarget = 10;  // horizontal distance, 3..20
     float headingAngle = 0;         // radians, from +x toward +z
@@ -261,6 +263,8 @@ public:
     void doLevelCompleteActions();
     void nextLevel();
     void showHint();
+    // The end panel's note while the score or record waits for the server.
+    void showUploadState();
 
     // ---- camera ----
     void startOrbitingAroundTarget();
@@ -325,6 +329,7 @@ private:
     mutable unsigned long long flatStep_ = ~0ull;
     mutable Vec3 flatAt_{0};
     mutable bool flat_ = false;
+    int64_t scoreUpload_ = 0, recordUpload_ = 0;  // outbox entries of this level's results
     bool pointerWentDown_ = false;
     bool rest_ = false;  // at rest on flat ground in the last step
 };

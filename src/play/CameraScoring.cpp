@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "online/AccountSync.h"
+#include "online/Outbox.h"
 #include "online/ServerRequests.h"
 #include "platform/assets/Texture.h"
 #include "platform/audio/AudioSource.h"
@@ -261,10 +263,17 @@ void CameraControl::showHint() {
 
 void CameraControl::uploadScoreOnline() {
     if (levelNum < 0 || levelNum > 99) return;
-    startTask(ServerRequests::uploadScore(
-        levelNum + 1, GameGlobals::playerName, currentTime, movesCount, artifact, GameGlobals::abilityA,
-        GameGlobals::abilityB, GameGlobals::marbleSelected,
-        [](const Reply<bool>& r) { Log::info(r.ok() ? "Score sent" : "Score not sent"); }));
+    // Through the outbox: a score made offline is kept and sent when the server answers again.
+    ServerRequests::ScoreUpload score;
+    score.level = levelNum + 1;
+    score.nick = GameGlobals::playerName;
+    score.seconds = currentTime;
+    score.moves = movesCount;
+    score.artifact = artifact;
+    score.abilityA = GameGlobals::abilityA;
+    score.abilityB = GameGlobals::abilityB;
+    score.marble = GameGlobals::marbleSelected;
+    scoreUpload_ = Outbox::uploadScore(score);
 }
 
 void CameraControl::doLevelCompleteActions() {
@@ -277,25 +286,14 @@ void CameraControl::doLevelCompleteActions() {
         GameGlobals::setLevelStatus(levelNum);
         if (currentTrophy == 1) GameGlobals::setGoldLevelStatus(levelNum);
     }
-    Protocol::AccountRecord r;
-    r.playerCash = GameGlobals::playerCash;
-    r.emblemSelected = GameGlobals::emblemSelected;
-    r.abilityA = GameGlobals::abilityA;
-    r.abilityB = GameGlobals::abilityB;
-    r.emblemStatus = GameGlobals::emblemStatus;
-    r.levelStatus = GameGlobals::levelStatus;
-    r.goldLevelStatus = GameGlobals::goldLevelStatus;
-    r.noArtifacts = GameGlobals::noArtifacts;
-    r.marbleStatus = GameGlobals::marbleStatus;
-    r.abilityStatus = GameGlobals::abilityStatus;
-    r.noThrows = GameGlobals::noThrows;
-    r.noDeaths = GameGlobals::noDeaths;
-    r.noAsteroidHits = GameGlobals::noAsteroidHits;
-    r.achievementStatus = GameGlobals::achievementStatus;
-    r.marbleSelected = GameGlobals::marbleSelected;
-    r.isTemporary = GameGlobals::isTemporary;
-    startTask(
-        ServerRequests::updateAccountDataExtended(GameGlobals::playerName, r, [](const Reply<bool>& reply) {
-            Log::info(reply.ok() ? "Account data sent" : "Account data not sent");
-        }));
+    // The whole record, so the new balance and status reach the server; kept until it does.
+    recordUpload_ = Outbox::uploadRecord(GameGlobals::playerName, AccountSync::recordFromGlobals());
+}
+
+void CameraControl::showUploadState() {
+    if (!ELUploadText) return;
+    const bool offline = (scoreUpload_ && Outbox::retrying(scoreUpload_)) ||
+                         (recordUpload_ && Outbox::retrying(recordUpload_));
+    const std::string text = offline ? "saved, will upload" : "";
+    if (ELUploadText->text() != text) ELUploadText->setText(text);
 }

@@ -97,6 +97,8 @@ LevelTableRow tableRow(int index) {
 const Color kGlass(0.04f, 0.06f, 0.12f, 0.72f);
 const Color kGold(1.0f, 0.84f, 0.3f, 1), kSilver(0.82f, 0.86f, 0.92f, 1), kBronze(0.85f, 0.55f, 0.3f, 1);
 
+std::shared_ptr<Texture> tex(const std::string& path) { return Resources::loadTexture(path); }
+
 RectTransform* rect(GameObject* o, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
     auto* r = o->getComponent<RectTransform>();
     if (!r) r = o->addComponent<RectTransform>();
@@ -128,7 +130,9 @@ Text* label(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, 
 
 GameObject* button(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
                    const std::string& caption, std::function<void()> onClick) {
-    Image* bg = image(s, name, parent, anchor, pos, size, Color(0.2f, 0.35f, 0.6f, 0.9f));
+    Image* bg = image(s, name, parent, anchor, pos, size, Color(0.55f, 0.75f, 1.0f, 0.95f),
+                      tex(TextureNames::button));
+    bg->setSliceBorder(Vec4(16));
     auto* b = bg->gameObject().addComponent<PlayButton>();
     b->onClick = std::move(onClick);
     if (!caption.empty())
@@ -136,8 +140,6 @@ GameObject* button(Scene& s, const std::string& name, GameObject* parent, Vec2 a
               TextAnchor::MiddleCenter);
     return &bg->gameObject();
 }
-
-std::shared_ptr<Texture> tex(const std::string& path) { return Resources::loadTexture(path); }
 
 AudioSource* soundObject(Scene& s, const std::string& name, const char* clip, GameObject* parent = nullptr) {
     GameObject* o = s.createObject(name, parent);
@@ -404,6 +406,8 @@ void buildInterface(Scene& s, CameraControl& cc) {
           tex(TextureNames::starOn));
     image(s, "EL-ChallengeFail", g, Vec2(0.5f, 1), Vec2(70, -20), Vec2(90, 90), Color(1, 0.4f, 0.4f, 1),
           tex(TextureNames::starOff));
+    label(s, "EL-UploadText", g, Vec2(0.5f, 0), Vec2(-200, -40), Vec2(400, 30), "", 20,
+          TextAnchor::MiddleCenter, Color(1, 0.85f, 0.5f, 1));
     image(s, "EL-Double", g, Vec2(1, 1), Vec2(-110, -20), Vec2(90, 90), kGold, tex(TextureNames::artifact));
 
     // Notification and hint panels, sliding in from the sides.
@@ -502,6 +506,9 @@ void buildTrack(Scene& s, int levelNumber) {
     // Opened by name with no boot scene in the game (a tool, a scripted run):
     // the level plays on fresh progress instead of sending the player away.
     if (!TavoLocalize::initialized && !SceneManager::hasScene("Intro")) SolutionPlayer::prepareRun();
+    // The level texts and piece templates, should no scene before have made them.
+    if (TavoLevels::SDF.empty()) TavoLevels::loadAll();
+    PieceTemplates::registerAll();
     buildTemplate(s, row(levelNumber - 1), false);
     std::string text;
     for (const std::string& line : TavoLevels::lines(levelNumber - 1)) text += line + "\n";
@@ -519,6 +526,7 @@ void buildChallenge(Scene& s) {
 }
 
 void registerScenes() {
+    PieceTemplates::registerAll();
     static bool joined = false;
     if (!joined) {
         joined = true;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/assets/Material.h"
 #include "platform/assets/Primitives.h"
+#include "platform/assets/Resources.h"
 #include "platform/assets/Texture.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -136,7 +138,11 @@ std::shared_ptr<Material> material(int type) {
     if (!made[type]) {
         const Look& look = kLooks[type];
         auto m = Material::create(std::string("Marble ") + look.name, Color::white());
-        m->setMainTexture(paint(look, type * 7 + 3));
+        // The shop's picture of the marble is made from the same texture.
+        char path[32];
+        std::snprintf(path, sizeof path, "Marbles/Marble%02d", type);
+        auto texture = Resources::resolve(path, {".png"}).empty() ? nullptr : Resources::loadTexture(path);
+        m->setMainTexture(texture ? texture : paint(look, type * 7 + 3));
         m->setMainTextureScale(Vec2(look.scale, 1));
         m->setGlossiness(look.gloss);
         m->setEmission(look.glow);

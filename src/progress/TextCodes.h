@@ -63,6 +63,9 @@ constexpr int AchievementTitle = 338;
 constexpr int QuitQuestion = 400, QuitNote = 401, News = 402, NicknameCharacters = 403,
               NicknameNotAllowed = 404;
 
+// Credits.
+constexpr int CreditsTeam = 405, CreditsTracks = 406, CreditsMadeInCode = 407;
+
 // Every code above, for the checks of the language texts.
 constexpr int kAll[] = {
     Back,
@@ -174,6 +177,9 @@ constexpr int kAll[] = {
     News,
     NicknameCharacters,
     NicknameNotAllowed,
+    CreditsTeam,
+    CreditsTracks,
+    CreditsMadeInCode,
 };
 
 }  // namespace TextCode

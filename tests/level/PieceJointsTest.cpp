@@ -126,8 +126,8 @@ TEST_F(PieceJointsTest, FrostedPiecesKeepTheMarblesSpeedLongerThanPlainOnes) {
         Engine::runStepFrames(5);
         return marble->getComponent<RigidBody>()->angularVelocity().x;
     };
-    // Ice turns a sliding marble slower than a plain tile does.
-    EXPECT_LT(std::abs(slide("FrostedTile0W")), std::abs(slide("Tile0W")) * 0.75f);
+    // Ice barely turns a sliding marble; a plain tile makes it roll.
+    EXPECT_LT(std::abs(slide("FrostedTile0W")), std::abs(slide("Tile0W")) * 0.25f);
 }
 
 }  // namespace

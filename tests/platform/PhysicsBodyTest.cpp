@@ -321,6 +321,30 @@ TEST_F(EngineTest, PreviewSceneKeepsCollidersAsDataWithoutAWorld) {
     EXPECT_EQ(world.stats().mergedColliders, 10);
 }
 
+TEST_F(EngineTest, PreviewUnderANoPhysicsObjectStaysDataInALiveScene) {
+    GameObject* ball = nullptr;
+    GameObject* previewBall = nullptr;
+    open("Menu", [&](Scene& s) {
+        makeBox(s, "Floor", Vec3(0, -0.5f, 0), Vec3(10, 1, 10));
+        ball = makeBall(s, "Marble", Vec3(0, 2, 0));
+        GameObject* preview = s.createObject("Preview");
+        preview->addComponent<NoPhysics>();
+        preview->setPosition(Vec3(100, 0, 0));
+        for (int i = 0; i < 10; ++i)
+            makeBox(s, "Tile" + std::to_string(i), Vec3(100 + 4.0f * float(i), -0.125f, 0), Vec3(4, 0.25f, 4))
+                ->setParent(preview);
+        previewBall = makeBall(s, "PreviewMarble", Vec3(100, 3, 0));
+        previewBall->setParent(preview);
+    });
+    Engine::runStepFrames(50);
+    EXPECT_NEAR(ball->position().y, 0.5f, 0.02f) << "the scene's own physics runs";
+    EXPECT_EQ(previewBall->position().y, 3) << "the preview's does not";
+    EXPECT_EQ(PhysicsWorld::of(scene()).stats().mergedColliders, 1);
+    EXPECT_EQ(PhysicsWorld::of(scene()).stats().mergedTriangles, 12) << "the floor's alone";
+    EXPECT_EQ(PhysicsWorld::of(scene()).stats().mergedRebuilds, 1);
+    EXPECT_FALSE(Physics::raycast(Vec3(104, 5, 0), Vec3(0, -1, 0), nullptr, 10));
+}
+
 TEST_F(EngineTest, MarbleOnANonUniformlyScaledPlatformIsDrawnWithoutShear) {
     GameObject* ball = nullptr;
     GameObject* platform = nullptr;
@@ -341,4 +365,31 @@ TEST_F(EngineTest, MarbleOnANonUniformlyScaledPlatformIsDrawnWithoutShear) {
     EXPECT_NEAR(glm::dot(glm::normalize(m[1]), glm::normalize(m[2])), 0, 1e-4);
     EXPECT_NEAR(glm::dot(glm::normalize(m[0]), glm::normalize(m[2])), 0, 1e-4);
     EXPECT_NEAR(glm::length(m[0]), glm::length(m[1]), 1e-4) << "a sphere stays round";
+}
+
+TEST_F(EngineTest, RollingFrictionBringsARollingMarbleToRest) {
+    for (float rolling : {0.0f, 0.02f}) {
+        GameObject* ball = nullptr;
+        open("Rolling" + std::to_string(rolling), [&](Scene& s) {
+            auto floor = makeBox(s, "Floor", Vec3(0, -0.5f, 0), Vec3(400, 1, 10))
+                             ->getComponent<BoxCollider>()
+                             ->material();
+            floor->rollingFriction = rolling;
+            ball = makeBall(s, "Marble", Vec3(0, 0.5f, 0));
+            ball->getComponent<SphereCollider>()->material()->rollingFriction = rolling;
+        });
+        auto* rb = ball->getComponent<RigidBody>();
+        rb->setAngularDrag(0);
+        Engine::runStepFrames(5);
+        rb->setVelocity(Vec3(3, 0, 0));
+        rb->setAngularVelocity(Vec3(0, 0, -6));
+        // A ball of radius r slows by about 5/7 c g / r: 0.28 units/s each second here.
+        Engine::runStepFrames(700);
+        if (rolling > 0) {
+            EXPECT_LT(glm::length(rb->velocity()), 0.01f);
+            EXPECT_LT(ball->position().x, 100);
+        } else {
+            EXPECT_NEAR(rb->velocity().x, 3, 0.05f);  // nothing slows it
+        }
+    }
 }

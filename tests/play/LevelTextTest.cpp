@@ -25,6 +25,11 @@ protected:
         LevelScene::registerScenes();
         SceneManager::clearRegistry();
     }
+    void openChallenge() {
+        SceneManager::registerScene("Challenge", LevelScene::buildChallenge);
+        SceneManager::loadScene("Challenge");
+        steps(1);
+    }
 };
 
 TEST_F(LevelText, ATrackFromItsTextIsPlayedToTheEnd) {
@@ -58,4 +63,33 @@ TEST_F(LevelText, AnAuthorsTextIsReplayedAsTheLevelItStandsFor) {
     EXPECT_EQ(scene().name(), "Track 001");
     r = SolutionPlayer::replayText(1, "Start,0,0\n", {{8, 0}}, {});
     EXPECT_EQ(r.why, "the level text is malformed");
+}
+
+TEST_F(LevelText, TheChallengeIsBuiltFromItsDownloadedTextAndScoredByItsGoal) {
+    const std::string bullet = "\xE2\x80\xA2";
+    CameraControl::ChallengeData =
+        std::string(kTrack) + bullet + "0" + bullet + "2" + bullet + "750" + bullet + "31";
+    openChallenge();
+    EXPECT_EQ(cc()->challengeType, 0);
+    EXPECT_EQ(cc()->challengeValue, 2);
+    EXPECT_EQ(cc()->challengePrize, 750);
+    EXPECT_EQ(CameraControl::challengeID, 31);
+    EXPECT_EQ(cc()->levelNum, -1);
+    EXPECT_EQ(cc()->levelName, TavoLocalize::get(341) + " 2 " + TavoLocalize::get(343) + "!");
+    ASSERT_TRUE(scene().findWithTag("Start"));
+    EXPECT_NEAR(scene().find("Artefatto")->position().z, 4, 1e-4);
+    ASSERT_TRUE(waitReady(600));
+    auto r = SolutionPlayer::play({{8, 0}});
+    ASSERT_TRUE(r.finished) << r.why;
+    ASSERT_TRUE(runToEndState(3));
+    EXPECT_TRUE(endTrigger()->challengeCompleted);
+
+    // A malformed challenge builds nothing and the scene goes back to the title.
+    CameraControl::ChallengeData = "Start,0,0" + bullet + "0" + bullet + "2" + bullet + "750" + bullet + "31";
+    SceneManager::clearRegistry();
+    SceneManager::registerScene("Title", [](Scene&) {});
+    openChallenge();
+    EXPECT_EQ(scene().name(), "Title");
+    EXPECT_TRUE(Log::contains("Challenge: line 1: Start needs 10 fields, the line has 3"));
+    CameraControl::ChallengeData.clear();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "online/Outbox.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -86,9 +87,11 @@ protected:
         GameGlobals::playerName = "tester";
         Engine::init(EngineConfig{});
         Screen::setSize(1280, 720);
+        Outbox::open(outboxFile_.file("outbox.json"));
         Log::clearLines();
     }
     void TearDown() override {
+        Outbox::close();
         Engine::shutdown();
         SceneManager::clearRegistry();
         resetProgress();
@@ -115,6 +118,7 @@ protected:
     EndTriggerScript* endTrigger() { return scene().findObjectOfType<EndTriggerScript>(); }
     void steps(int n) { Engine::runStepFrames(n); }
     double now() { return Time::time(); }
+    TempFolder outboxFile_;
 
     // Runs until control is handed over and the marble rests on flat ground.
     bool waitReady(int limit = 600) {

@@ -4,9 +4,11 @@
 
 #include "PlayFixture.h"
 #include "ServerFixture.h"
+#include "online/Outbox.h"
 #include "online/ServerConfig.h"
 #include "online/ServerRequests.h"
 #include "platform/net/Http.h"
+#include "platform/ui/Text.h"
 #include "progress/LevelData.h"
 
 using namespace playtest;
@@ -63,7 +65,8 @@ TEST_F(Upload, FinishingSendsTheScoreAndTheRecordAndTheNextStartKnowsTheBest) {
     throwAt(8, 0);
     ASSERT_TRUE(runToEndState(7, 3000));
     const float time = cc()->currentTime;
-    ASSERT_TRUE(pump([] { return Log::contains("Score sent") && Log::contains("Account data sent"); }));
+    ASSERT_TRUE(pump([&] { return !Outbox::pending(nick.value) && Outbox::size() == 0; }));
+    EXPECT_EQ(cc()->ELUploadText->text(), "");
 
     auto best = call<Protocol::BestRun>([&](auto done) {
         return ServerRequests::getBestPlayerScore(1, nick.value, 0, ServerRequests::Base::Primary, done);
@@ -85,4 +88,17 @@ TEST_F(Upload, FinishingSendsTheScoreAndTheRecordAndTheNextStartKnowsTheBest) {
     ASSERT_TRUE(pump([&] { return cc()->playerBestMovesForLevel != 0 && cc()->playerBestTime != 0; }, 600));
     EXPECT_EQ(cc()->playerBestMovesForLevel, 1);
     EXPECT_NEAR(cc()->playerBestTime, time, 0.01);
+}
+
+TEST_F(Upload, OfflineTheEndPanelSaysTheResultsWillUpload) {
+    LevelData::setLevel(0, 1, 2, 3, 100, 80, 50);
+    GameGlobals::playerName = "offline";
+    ServerConfig::set({"http://127.0.0.1:1", "http://127.0.0.1:1"});  // nothing listens there
+    openLevel();
+    ASSERT_TRUE(waitReady());
+    throwAt(8, 0);
+    ASSERT_TRUE(runToEndState(7, 3000));
+    ASSERT_TRUE(pump([&] { return cc()->ELUploadText->text() == "saved, will upload"; }, 600));
+    EXPECT_TRUE(Outbox::pending("offline"));
+    EXPECT_EQ(Outbox::size(), 2u);  // the score and the record, kept for later
 }

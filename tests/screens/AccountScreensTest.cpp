@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <ctime>
+
 #include "GameServer.h"
 #include "MarbleRun.h"
 #include "platform/services/PreferenceStore.h"
@@ -53,10 +55,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Plays a script headless with the data folder `data`; `server` empty: the built-in one.
-    Outcome play(const std::string& script, const std::string& data = "data",
-                 const std::string& server = "") {
+    Outcome play(const std::string& script, const std::string& data = "data", const std::string& server = "",
+                 const std::string& extra = "") {
         const auto file = writeFile(dir_ / ("play" + std::to_string(++runs_) + ".script"), script);
-        std::string args = "--headless --data-dir " + (dir_ / data).string() + " --script " + file.string();
+        std::string args =
+            "--headless --data-dir " + (dir_ / data).string() + " --script " + file.string() + " " + extra;
         if (!server.empty()) args += " --server " + server;
         return runMarble(args, "LANG=en_US.UTF-8 LC_ALL=");
     }
@@ -142,6 +145,8 @@ TEST_F(AccountScreens, CreationChecksEveryFieldInOrder) {
         script += "click OKButton\nwait 0.3\nexpect-scene AccountCreation\nexpect-text infoText " +
                   std::string(c.message) + "\n";
     }
+    // The field of the last failing check has the keyboard.
+    script += "type Z\nexpect-text emailField meexampleZ\n";
     Outcome r = play(script);
     EXPECT_EQ(r.status, 0) << r.output;
 }
@@ -152,11 +157,13 @@ TEST_F(AccountScreens, AccountFlowAgainstARealServer) {
     GameServer server(dir_ / "server");
     ASSERT_GT(server.port(), 0);
     const std::string url = server.url();
+    ASSERT_EQ(server.admin("set-message --lang 0 --text 'Welcome to the tracks!'"), 0);
 
     Outcome created =
         play(kToCreation + fill("nickNameField", "Marbler") + fill("passwordField", "password1") +
                  fill("emailField", "marbler@example.org") +
                  "click OKButton\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Marbler!\n"
+                 "expect-text HQText Welcome to the tracks!\n"
                  "click AccountButton\nwait-scene AccountEditing\nwait 1\nexpect-text emailField "
                  "marbler@example.org\n",
              "one", url);
@@ -218,4 +225,70 @@ TEST_F(AccountScreens, AccountFlowAgainstARealServer) {
              "four", url);
     EXPECT_EQ(migrated.status, 0) << migrated.output;
     EXPECT_EQ(pref("four", "PlayerName"), "<none>");
+}
+
+// The walk that takes the pictures of every screen still reaches each of them.
+TEST_F(AccountScreens, TheScreenshotWalkReachesEveryScreen) {
+    std::string walk = readFile(std::string(MARBLE_SOURCE_DIR) + "/tools/screenshots/walk.script");
+    ASSERT_FALSE(walk.empty());
+    // Headless there is no frame to save: the pictures become comments.
+    for (size_t at = 0; (at = walk.find("\nscreenshot ", at)) != std::string::npos;)
+        walk.replace(at, 1, "\n# ");
+    Outcome r = play(walk);
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// A screen started before the boot sends the player through it, then to the title.
+TEST_F(AccountScreens, EveryScreenStartedFirstGoesThroughTheBoot) {
+    for (const char* scene : {"Title", "AccountCreation", "AccountLogin", "AccountEditing", "AccountChangePW",
+                              "AccountMigration"}) {
+        Outcome r = play("wait-scene Intro 2\ntap 20 20\nwait-scene Title\n", std::string("guard-") + scene,
+                         "", std::string("--scene ") + scene);
+        EXPECT_EQ(r.status, 0) << scene << "\n" << r.output;
+    }
+}
+
+// The day's challenge: the button shows once the server says it is open, and
+// leads to the challenge scene with the downloaded level.
+TEST_F(AccountScreens, AnOpenChallengeShowsItsButtonOnTheTitle) {
+    GameServer server(dir_ / "server");
+    ASSERT_GT(server.port(), 0);
+    char day[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&now));
+    const std::string level = std::string(MARBLE_SOURCE_DIR) + "/assets/levels/SDF Track 001.txt";
+    ASSERT_EQ(server.admin(std::string("add-challenge --day ") + day + " --level '" + level +
+                           "' --type 0 --value 5 --prize 500"),
+              0);
+    Outcome r = play(kFirstRunToTitle + "wait 1\nclick challengeOpenButton\nwait 1\n", "data", server.url());
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The challenge scene opened with the day's level (what it builds is the level's own test).
+    const std::string log = readFile(dir_ / "data" / "marble.log");
+    EXPECT_NE(log.find("Scene loaded: Challenge"), std::string::npos) << log;
+    EXPECT_NE(log.find("Start (1),0,0,0"), std::string::npos);  // the downloaded level, written to the log
+    // Without a challenge the button stays hidden.
+    GameServer empty(dir_ / "empty");
+    Outcome none = play(kFirstRunToTitle + "wait 1\nclick challengeOpenButton\n", "none", empty.url());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.output.find("\"challengeOpenButton\" hidden"), std::string::npos) << none.output;
+}
+
+// After a logout the title offers creation for every account screen, and Play
+// makes a new temporary account that replaces both keys.
+TEST_F(AccountScreens, AfterLogoutPlayMakesANewTemporaryAccount) {
+    Outcome out =
+        play(kFirstRunToTitle +
+             "click AccountButton\nwait-scene AccountEditing\nclick LogoutButton\nwait-scene Title\n"
+             "click AccountButton\nwait-scene AccountCreation\nclick CancelButton\nwait-scene Title\n");
+    ASSERT_EQ(out.status, 0) << out.output;
+    const std::string first = pref("data", "DefaultName");
+    EXPECT_EQ(pref("data", "PlayerName"), "<none>");
+    Outcome again = play(
+        "wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 0.5\n"
+        "expect-text nickNameText No account yet: create one or log in!\n"
+        "click PlayButton\nwait 1\nexpect-scene Title\nclick StartupOK\n");
+    EXPECT_EQ(again.status, 0) << again.output;
+    const std::string second = pref("data", "DefaultName");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(pref("data", "PlayerName"), second);
 }

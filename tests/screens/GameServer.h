@@ -14,7 +14,7 @@ namespace marbletest {
 
 class GameServer {
 public:
-    explicit GameServer(const std::filesystem::path& dir) {
+    explicit GameServer(const std::filesystem::path& dir) : dir_(dir) {
         std::filesystem::create_directories(dir);
         int out[2];
         if (pipe(out) != 0) return;
@@ -49,9 +49,18 @@ public:
         pid_ = -1;
     }
     int port() const { return port_; }
+    // Runs "marble-server admin ARGS" on this server's database; its exit status.
+    int admin(const std::string& args) const {
+        const std::string cmd = std::string(MARBLE_BINARY_DIR) + "/server/marble-server admin " + args +
+                                " --db sqlite:" + (dir_ / "server.db").string() + " --secret-file " +
+                                (dir_ / "server.secret").string() + " > /dev/null 2>&1";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
+    std::filesystem::path dir_;
     pid_t pid_ = -1;
     int port_ = -1;
 };

@@ -246,6 +246,27 @@ TEST_F(HttpLayerTest, ReplyBytesAreThoseTheGameReads) {
               "text/plain\r\n\r\n"
               "unknown endpoint");
     EXPECT_TRUE(c.closedWithin(2000));
+    // An endpoint's own header comes after the others, in the order of their names.
+    Raw keyed(port());
+    keyed.send("GET /mscores/mscores_addtempplayer.php HTTP/1.1\r\nx-marble-key-request: 1\r\n\r\n");
+    r = keyed.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    size_t alive = r[0].head.find("\r\nKeep-Alive: "), key = r[0].head.find("\r\nX-Marble-Key: ");
+    ASSERT_NE(key, std::string::npos) << r[0].head;
+    EXPECT_LT(alive, key);
+    // A write without the key is refused by name.
+    std::string nick = r[0].body.substr(0, r[0].body.find(','));
+    keyed.send(get(query("mscores_addscore.php", {{"level", "001"},
+                                                  {"nick", nick},
+                                                  {"timec", "10.5"},
+                                                  {"moves", "3"},
+                                                  {"art", "0"},
+                                                  {"aba", "-1"},
+                                                  {"abb", "-1"},
+                                                  {"mar", "0"}})));
+    r = keyed.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].head.substr(0, 24), "HTTP/1.1 403 Forbidden\r\n");
 }
 
 TEST_F(HttpLayerTest, OversizedRequestsAreRefused) {

@@ -3,8 +3,10 @@
 //
 //   marble-level check FILE... [--kinds]   read and build each text
 //   marble-level export FILE                the text a built level exports
-//   marble-level shot LEVEL FILE.png [--size WxH]   an overhead picture
-//   marble-level replay LEVEL [SOLUTION]    play a recorded solution
+//   marble-level shot LEVEL FILE.png [--size WxH] [--plain]   an overhead picture
+//   marble-level replay LEVEL [SOLUTION] [--level N] [--trace]   play a recorded solution
+//   marble-level solve LEVEL [--moves N]    search for a solution
+//   marble-level kinds                      every piece kind and its extra fields
 //
 // LEVEL is a level text's path, a level number (7) or a scene name
 // ("Track 007"); numbers and names read the game's own texts.
@@ -47,8 +49,10 @@ int usage(const char* why = nullptr) {
     std::fprintf(stderr,
                  "usage: marble-level check FILE... [--kinds]\n"
                  "       marble-level export FILE\n"
-                 "       marble-level shot LEVEL FILE.png [--size WxH]\n"
-                 "       marble-level replay LEVEL [SOLUTION]\n"
+                 "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
+                 "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
+                 "       marble-level solve LEVEL [--moves N]\n"
+                 "       marble-level kinds\n"
                  "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;
 }
@@ -192,7 +196,7 @@ int exportLevel(const std::string& file) {
 
 // ---- shot ---------------------------------------------------------------------
 
-int shot(const std::string& levelArg, const std::string& png, int width, int height) {
+int shot(const std::string& levelArg, const std::string& png, int width, int height, bool plain) {
     auto source = levelSource(levelArg);
     if (!source) return usage(("no level " + levelArg).c_str());
     const LevelDescription level = LevelText::parse(source->text, PieceKinds::Artifact::Piece);
@@ -237,17 +241,24 @@ int shot(const std::string& levelArg, const std::string& png, int width, int hei
         const float fov = 35;
         const float halfFov = fov * 0.5f * kDegToRad;
         const float span = std::max((mx.z - mn.z) * 0.5f, (mx.x - mn.x) * 0.5f / aspect);
-        const float dist = span / std::tan(halfFov) * 1.15f + (mx.y - mn.y);
+        const float dist = span / std::tan(halfFov) * 1.05f + (mx.y - mn.y);
         GameObject* cam = s.createObject("Main Camera");
         cam->setTag("MainCamera");
         Camera* camera = cam->addComponent<Camera>();
         camera->setFieldOfView(fov);
         camera->setAspect(aspect);
         camera->setFarClipPlane(dist * 4 + 100);
-        const Vec3 dir = glm::normalize(Vec3(0, -1, 0.42f));
+        // From above, behind and a little to the left, so slopes and walls show.
+        const Vec3 dir = glm::normalize(Vec3(0.3f, -1, 0.65f));
         cam->setPosition(center - dir * dist);
-        cam->lookAt(center, Vec3(0, 0, 1));
-        s.createObject("Backdrop")->addComponent<Backdrop>();
+        cam->lookAt(center, Vec3(0, 1, 0));
+        if (plain) {
+            // One flat colour: small pictures for the documentation.
+            camera->setClearFlags(Camera::ClearFlags::SolidColor);
+            camera->setBackgroundColor(Color(0.07f, 0.08f, 0.14f));
+        } else {
+            s.createObject("Backdrop")->addComponent<Backdrop>();
+        }
         GameObject* sun = s.createObject("Sun");
         Light* key = sun->addComponent<Light>(Light::Type::Directional);
         key->setIntensity(1.1f);
@@ -297,9 +308,12 @@ int main(int argc, char** argv) {
     }
     if (cmd == "shot") {
         int w = 640, h = 400;
+        bool plain = false;
         std::vector<std::string> rest;
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--size" && i + 1 < args.size()) {
+            if (args[i] == "--plain") {
+                plain = true;
+            } else if (args[i] == "--size" && i + 1 < args.size()) {
                 if (std::sscanf(args[++i].c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 4096 ||
                     h > 4096)
                     return usage("--size wants WxH, 16 to 4096 each");
@@ -308,15 +322,55 @@ int main(int argc, char** argv) {
             }
         }
         if (rest.size() != 2) return usage("shot needs a level and a picture file");
-        return shot(rest[0], rest[1], w, h);
+        return shot(rest[0], rest[1], w, h, plain);
     }
     if (cmd == "replay") {
-        if (args.empty() || args.size() > 2)
+        bool trace = false;
+        int as = 0;
+        std::vector<std::string> rest;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--trace") {
+                trace = true;
+            } else if (args[i] == "--level" && i + 1 < args.size()) {
+                as = levelNumberOf(args[++i]);
+                if (!as) return usage("--level wants a level number, 1 to 100");
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.empty() || rest.size() > 2)
             return usage("replay needs a level and, if it is not the level's own, a solution");
-        auto source = levelSource(args[0]);
-        if (!source) return usage(("no level " + args[0]).c_str());
-        return MarbleLevelReplay::run(source->name, source->text, source->number,
-                                      args.size() > 1 ? args[1] : "");
+        auto source = levelSource(rest[0]);
+        if (!source) return usage(("no level " + rest[0]).c_str());
+        if (as) source->number = as;
+        if (!source->number && rest.size() < 2)
+            return usage("a level of your own needs a solution file (and --level N for its gold limit)");
+        return MarbleLevelReplay::run(source->name, source->text, source->number ? source->number : 1,
+                                      rest.size() > 1 ? rest[1] : "", trace);
+    }
+    if (cmd == "kinds") {
+        if (!args.empty()) return usage("kinds takes nothing more");
+        for (std::string_view k : PieceKinds::allKinds())
+            std::printf("%.*s %d\n", int(k.size()), k.data(),
+                        PieceKinds::extraFieldCount(PieceKinds::extrasOf(k)));
+        return 0;
+    }
+    if (cmd == "solve") {
+        int moves = 6;
+        std::vector<std::string> rest;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--moves" && i + 1 < args.size()) {
+                moves = std::atoi(args[++i].c_str());
+                if (moves < 1 || moves > 40) return usage("--moves wants 1 to 40");
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.size() != 1) return usage("solve needs a level");
+        auto source = levelSource(rest[0]);
+        if (!source) return usage(("no level " + rest[0]).c_str());
+        return MarbleLevelReplay::solve(source->name, source->text, source->number ? source->number : 1,
+                                        moves);
     }
     return usage(("unknown command " + cmd).c_str());
 }

@@ -1,6 +1,5 @@
 // Bullet's contact callbacks: smooth seams for spheres on static and kinematic
 // pieces, and the material rules (combine modes, static or sliding friction).
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "platform/physics/PhysicsInternal.h"
@@ -256,12 +255,7 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
     const btCollisionObjectWrapper* pieceW = static0 ? w0 : w1;
     const btCollisionObjectWrapper* otherW = static0 ? w1 : w0;
     if (!sensor && pieceW->getCollisionObject()->isStaticOrKinematicObject()) {
-        const int tri = static0 ? index0 : index1;
-        if (const auto* mesh = dynamic_cast<const btBvhTriangleMeshShape*>(
-                pieceW->getCollisionObject()->getCollisionShape());
-            mesh && mesh->getTriangleInfoMap())
-            btAdjustInternalEdgeContacts(cp, pieceW, otherW, static0 ? partId0 : partId1, tri);
-        smoothSphereContact(cp, static0, pieceW, otherW, tri);
+        smoothSphereContact(cp, static0, pieceW, otherW, static0 ? index0 : index1);
     }
     if (!gStepping) return true;
     // Each collider's own material, a triangle of the merged mesh its piece's.
@@ -273,7 +267,8 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
                                 holding ? m1.staticFriction : m1.dynamicFriction, m1.frictionCombine);
     cp.m_combinedRestitution =
         PhysicMaterial::combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
-    cp.m_combinedRollingFriction = 0;
+    cp.m_combinedRollingFriction = PhysicMaterial::combine(m0.rollingFriction, m0.frictionCombine,
+                                                           m1.rollingFriction, m1.frictionCombine);
     cp.m_combinedSpinningFriction = 0;
     return true;
 }

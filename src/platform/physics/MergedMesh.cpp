@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
-#include <set>
-#include <tuple>
+#include <unordered_map>
 
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsInternal.h"
@@ -24,9 +22,14 @@ void PhysicsWorld::Impl::rebuildMerged() {
 
     struct VKey {
         int64_t x, y, z;
-        bool operator<(const VKey& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
+        bool operator==(const VKey& o) const { return x == o.x && y == o.y && z == o.z; }
     };
-    std::map<VKey, int> weld;
+    struct VHash {
+        size_t operator()(const VKey& k) const {
+            return size_t(k.x * 73856093) ^ size_t(k.y * 19349663) ^ size_t(k.z * 83492791);
+        }
+    };
+    std::unordered_map<VKey, int, VHash> weld;
     std::vector<btScalar>& verts = merged.mesh.vertices;
     auto vertex = [&](Vec3 p) {
         const VKey k{std::llround(double(p.x) * 1e4), std::llround(double(p.y) * 1e4),
@@ -43,7 +46,14 @@ void PhysicsWorld::Impl::rebuildMerged() {
     // Box faces that meet back to back inside a run of flush boxes are dropped:
     // the marble can only ever touch them along the seam, where they would
     // throw it upwards.
-    std::map<std::array<int, 4>, std::vector<int>> faces;
+    struct FaceHash {
+        size_t operator()(const std::array<int, 4>& k) const {
+            size_t h = 0;
+            for (int v : k) h = h * 1000003u ^ size_t(v);
+            return h;
+        }
+    };
+    std::unordered_map<std::array<int, 4>, std::vector<int>, FaceHash> faces;
     int faceCount = 0;
 
     for (int slot = 0; slot < int(colliders.size()); ++slot) {
@@ -88,14 +98,14 @@ void PhysicsWorld::Impl::rebuildMerged() {
             }
         }
     }
-    std::set<int> hiddenFaces;
+    std::vector<bool> hiddenFaces(size_t(faceCount), false);
     for (const auto& [key, list] : faces)
         if (list.size() >= 2)
-            for (int f : list) hiddenFaces.insert(f);
+            for (int f : list) hiddenFaces[size_t(f)] = true;
 
     auto& idx = merged.mesh.indices;
     for (const Tri& t : tris) {
-        if (t.face >= 0 && hiddenFaces.count(t.face)) continue;
+        if (t.face >= 0 && hiddenFaces[size_t(t.face)]) continue;
         if (t.a == t.b || t.b == t.c || t.a == t.c) continue;
         const Vec3 pa(verts[3 * t.a], verts[3 * t.a + 1], verts[3 * t.a + 2]);
         const Vec3 pb(verts[3 * t.b], verts[3 * t.b + 1], verts[3 * t.b + 2]);
@@ -104,7 +114,7 @@ void PhysicsWorld::Impl::rebuildMerged() {
         idx.insert(idx.end(), {t.a, t.b, t.c});
         merged.triangleOwner.push_back(t.owner);
     }
-    if (!merged.mesh.build(true)) return;
+    if (!merged.mesh.build()) return;
     ++merged.rebuilds;
     btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, merged.mesh.shape.get());
     merged.body = std::make_unique<btRigidBody>(ci);

@@ -4,14 +4,17 @@
 // A RigidBody simulates its object; the colliders on that object and on its
 // descendants without a body of their own are its shape. A collider without a
 // body is static: boxes and meshes are merged into one triangle mesh per scene,
-// so a marble rolls across the seams of flush pieces without hopping. A piece
+// so a marble rolls across the seams of flush pieces without hopping (a
+// sphere's contacts are taken from the surface's real shape: a face only when
+// the sphere is over it, an edge only where the surface has one). A piece
 // that will move or switch stays a body of its own from the start: its collider
 // says so (setMergeable(false)) or a component on it or above it does
 // (Component::movesObject). One that moves anyway leaves the mesh once.
 //
-// Materials: two touching materials combine bounciness and friction by the
-// mode of either (average, minimum, multiply, maximum; the later one in that
-// list wins); static friction holds while the contact does not slip.
+// Materials: two touching materials combine bounciness and friction (rolling
+// friction with it) by the mode of either (average, minimum, multiply,
+// maximum; the later one in that list wins); static friction holds while the
+// contact does not slip.
 // Rest: a body whose every point moves slower than its sleepThreshold for a
 // second is put to sleep and stays exactly where it is until something wakes
 // it (a velocity, force or pose set by the game, a change of its settings or of
@@ -20,8 +23,10 @@
 // matrix of which layers touch, and every ray cast takes a LayerMask.
 // Events: triggers report enter, stay and exit, collisions enter, stay and
 // exit, on both sides (and on the body that owns a child's collider).
-// Previews: PhysicsWorld::setSimulated(scene, false) keeps colliders as data
-// only: no world, no merged mesh, no events; ray casts hit nothing.
+// Previews: PhysicsWorld::setSimulated(scene, false) keeps a scene's colliders
+// as data only: no world, no merged mesh, no events; ray casts hit nothing. A
+// NoPhysics component does the same for one object and everything below it
+// (a level preview built inside a menu scene).
 // The engine steps each scene's world once per fixed step (Time.h).
 //
 // Units: world units, seconds, kilograms; angular velocity in radians per second.
@@ -49,6 +54,10 @@ struct PhysicMaterial {
     float bounciness = 0.0f;       // 0 no bounce .. 1 elastic
     float staticFriction = 0.6f;   // while the contact does not slip
     float dynamicFriction = 0.6f;  // while it slides
+    // Rolling resistance: a torque against rolling of this many units times the
+    // contact force, so a ball on it comes to rest (0: it rolls for ever). A
+    // ball of radius r slows by about 5/7 * rollingFriction * g / r.
+    float rollingFriction = 0.0f;
     Combine frictionCombine = Combine::Average;
     Combine bounceCombine = Combine::Average;
 
@@ -139,6 +148,11 @@ private:
     friend class PhysicsWorld;
     std::shared_ptr<Mesh> mesh_;
 };
+
+// Colliders and bodies on this object and below it stay data only: they never
+// enter the world (a preview of a level, rebuilt at every selection step).
+// Add it before the pieces under it are made.
+class NoPhysics : public Component {};
 
 enum class ForceMode {
     Force,           // continuous, mass-dependent: spread over the next physics step

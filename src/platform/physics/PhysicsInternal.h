@@ -51,10 +51,10 @@ struct MeshHolder {
     std::vector<int> neighbours;  // the triangle across each edge, -1 for none
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
-    std::unique_ptr<btTriangleInfoMap> info;
 
-    // Builds from triangles already in the frame the shape is used in.
-    bool build(bool withEdgeInfo);
+    // Builds from triangles already in the frame the shape is used in, with
+    // the edge kinds the sphere contacts walk by (ContactCallbacks.cpp).
+    bool build();
 };
 
 struct ShapeSet {

@@ -1,8 +1,6 @@
 // Bullet shapes for our colliders, materials and the layer matrix.
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
-
+#include <algorithm>
 #include <array>
-#include <map>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -43,14 +41,32 @@ void classifyEdges(const std::vector<btScalar>& v, const std::vector<int>& idx, 
             (point(idx[3 * t + 1]) - point(idx[3 * t])).cross(point(idx[3 * t + 2]) - point(idx[3 * t]));
         normals[t] = nrm.length2() > 0 ? nrm.normalized() : btVector3(0, 0, 0);
     }
-    std::map<std::pair<int, int>, std::vector<std::pair<size_t, int>>> byEdge;
+    // Every triangle edge as (lower vertex, higher vertex, triangle, edge),
+    // sorted so that the sides of one edge sit together.
+    struct Side {
+        int a, b;
+        size_t t;
+        int e;
+    };
+    std::vector<Side> sides;
+    sides.reserve(n * 3);
     for (size_t t = 0; t < n; ++t)
         for (int e = 0; e < 3; ++e) {
             const int a = idx[3 * t + size_t(e)], b = idx[3 * t + size_t((e + 1) % 3)];
-            byEdge[{std::min(a, b), std::max(a, b)}].push_back({t, e});
+            sides.push_back({std::min(a, b), std::max(a, b), t, e});
         }
-    for (const auto& [key, list] : byEdge) {
-        if (list.size() != 2) continue;
+    std::sort(sides.begin(), sides.end(),
+              [](const Side& x, const Side& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i;
+        while (j < sides.size() && sides[j].a == sides[i].a && sides[j].b == sides[i].b) ++j;
+        const size_t count = j - i;
+        const size_t first = i;
+        i = j;
+        if (count != 2) continue;
+        const std::pair<int, int> key{sides[first].a, sides[first].b};
+        const std::pair<size_t, int> list[2] = {{sides[first].t, sides[first].e},
+                                                {sides[first + 1].t, sides[first + 1].e}};
         for (int side = 0; side < 2; ++side) {
             const auto [t, e] = list[size_t(side)];
             const size_t other = list[size_t(1 - side)].first;
@@ -74,7 +90,7 @@ void classifyEdges(const std::vector<btScalar>& v, const std::vector<int>& idx, 
 
 }  // namespace
 
-bool MeshHolder::build(bool withEdgeInfo) {
+bool MeshHolder::build() {
     if (indices.size() < 3) return false;
     classifyEdges(vertices, indices, edges, neighbours);
     array = std::make_unique<btTriangleIndexVertexArray>(int(indices.size() / 3), indices.data(),
@@ -82,10 +98,6 @@ bool MeshHolder::build(bool withEdgeInfo) {
                                                          vertices.data(), int(3 * sizeof(btScalar)));
     shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
     shape->setUserPointer(this);
-    if (withEdgeInfo) {
-        info = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(shape.get(), info.get());
-    }
     return true;
 }
 
@@ -120,7 +132,7 @@ btCollisionShape* makeShape(Collider& c, Vec3 scale, ShapeSet& set, bool allowMe
         for (size_t i = 0; i + 2 < t.size(); i += 3)
             if (t[i] < n && t[i + 1] < n && t[i + 2] < n)
                 h->indices.insert(h->indices.end(), {int(t[i]), int(t[i + 1]), int(t[i + 2])});
-        if (!h->build(true)) return nullptr;
+        if (!h->build()) return nullptr;
         btCollisionShape* s = h->shape.get();
         set.meshes.push_back(std::move(h));
         return s;

@@ -72,8 +72,16 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     return s;
 }
 
+namespace {
+bool dataOnly(const GameObject& o) {
+    for (const GameObject* g = &o; g; g = g->parent())
+        if (g->getComponent<NoPhysics>()) return true;
+    return false;
+}
+}  // namespace
+
 void PhysicsWorld::addCollider(Collider& c) {
-    if (c.slot_ >= 0 || !simulated_) return;
+    if (c.slot_ >= 0 || !simulated_ || dataOnly(c.gameObject())) return;
     const int slot = Impl::allocSlot(impl_->colliders, impl_->freeColliders);
     impl_->colliders[size_t(slot)] = Impl::ColliderState{};
     impl_->colliders[size_t(slot)].c = &c;
@@ -105,7 +113,7 @@ void PhysicsWorld::colliderChanged(Collider& c) {
 }
 
 void PhysicsWorld::addBody(RigidBody& rb) {
-    if (rb.slot_ >= 0 || !simulated_) return;
+    if (rb.slot_ >= 0 || !simulated_ || dataOnly(rb.gameObject())) return;
     const int slot = Impl::allocSlot(impl_->bodies, impl_->freeBodies);
     impl_->bodies[size_t(slot)] = Impl::BodyState{};
     impl_->bodies[size_t(slot)].rb = &rb;
@@ -154,21 +162,39 @@ void PhysicsWorld::bodyFlagsChanged(RigidBody& rb) {
 
 void PhysicsWorld::hierarchyChanged(GameObject& o) {
     if (!simulated_) return;
+    // addBody comes back here for its own object; the walk below is enough once.
+    if (inHierarchyChange_) return;
+    inHierarchyChange_ = true;
     // Every collider in the subtree may now belong to another body, or sit on
     // another layer; the bodies there are rebuilt.
-    std::vector<const GameObject*> stack{&o};
+    std::vector<GameObject*> stack{&o};
     while (!stack.empty()) {
-        const GameObject* g = stack.back();
+        GameObject* g = stack.back();
         stack.pop_back();
-        for (Collider* c : g->getComponents<Collider>())
+        // Moved under a NoPhysics object (or out from under one): out of the
+        // world (or into it).
+        const bool data = dataOnly(*g);
+        for (RigidBody* rb : g->getComponents<RigidBody>()) {
+            if (data && rb->slot_ >= 0)
+                removeBody(*rb);
+            else if (!data && rb->slot_ < 0 && rb->isActiveAndEnabled())
+                addBody(*rb);
+            else if (rb->slot_ >= 0)
+                impl_->bodies[size_t(rb->slot_)].shapeDirty = true;
+        }
+        for (Collider* c : g->getComponents<Collider>()) {
+            if (data && c->slot_ >= 0)
+                removeCollider(*c);
+            else if (!data && c->slot_ < 0 && c->isActiveAndEnabled())
+                addCollider(*c);
             if (c->slot_ >= 0) {
                 impl_->colliders[size_t(c->slot_)].dirty = true;
                 impl_->structureDirty = true;
             }
-        for (RigidBody* rb : g->getComponents<RigidBody>())
-            if (rb->slot_ >= 0) impl_->bodies[size_t(rb->slot_)].shapeDirty = true;
-        for (const GameObject* ch : g->children()) stack.push_back(ch);
+        }
+        for (GameObject* ch : g->children()) stack.push_back(ch);
     }
+    inHierarchyChange_ = false;
 }
 
 Vec3 PhysicsWorld::velocity(const RigidBody& rb) const {

@@ -90,4 +90,5 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     Settings settings_;
     bool simulated_ = true;
+    bool inHierarchyChange_ = false;
 };

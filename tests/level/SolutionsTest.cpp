@@ -1,0 +1,63 @@
+// Every track's own solution finishes it within its gold limit, under the
+// real physics and through the real pointer input; the same throws give the
+// same world every time.
+#include <cstdio>
+
+#include "level/PieceTemplates.h"
+#include "level/TavoLevels.h"
+#include "platform/EngineFixture.h"
+#include "platform/assets/Resources.h"
+#include "platform/core/ObjectTemplates.h"
+#include "play/LevelScene.h"
+#include "play/SolutionPlayer.h"
+#include "progress/LevelData.h"
+
+namespace {
+
+class SolutionsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Resources::setRoot(std::string(MARBLE_SOURCE_DIR) + "/assets");
+        ObjectTemplates::clear();
+        PieceTemplates::registerAll();
+        TavoLevels::loadAll();
+        LevelScene::registerScenes();
+        SolutionPlayer::prepareRun();
+    }
+    std::vector<SolutionThrow> solution(int n) {
+        char path[64];
+        std::snprintf(path, sizeof path, "levels/Solution Track %03d", n);
+        const auto text = Resources::loadText(path);
+        EXPECT_TRUE(text) << path;
+        std::string error;
+        const auto throws = SolutionPlayer::parse(text.value_or(""), &error);
+        EXPECT_TRUE(throws) << path << ": " << error;
+        return throws.value_or(std::vector<SolutionThrow>{});
+    }
+};
+
+TEST_F(SolutionsTest, EveryTrackIsFinishedWithinGoldByItsOwnSolution) {
+    for (int n = 1; n <= 10; ++n) {
+        if (n > 1) TearDown(), SetUp();  // each level from a fresh start, as the tool plays it
+        const ReplayResult r = SolutionPlayer::replayLevel(n, solution(n), SolutionPlayer::Options{});
+        EXPECT_TRUE(r.finished) << "Track " << n << ": " << r.why;
+        EXPECT_LE(r.moves, LevelData::getMovesGold(n - 1)) << "Track " << n;
+    }
+}
+
+// Each run in a fresh engine, as two runs of the game or the tool would be.
+TEST_F(SolutionsTest, ReplayingASolutionTwiceEndsInTheSameWorld) {
+    const auto throws = solution(10);
+    const ReplayResult a = SolutionPlayer::replayLevel(10, throws, SolutionPlayer::Options{});
+    const uint64_t first = SolutionPlayer::transformHash(SceneManager::activeScene());
+    TearDown();
+    SetUp();
+    const ReplayResult b = SolutionPlayer::replayLevel(10, throws, SolutionPlayer::Options{});
+    const uint64_t second = SolutionPlayer::transformHash(SceneManager::activeScene());
+    EXPECT_TRUE(a.finished && b.finished);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace

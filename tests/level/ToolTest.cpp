@@ -1,0 +1,97 @@
+// marble-level as authors run it: exit statuses and what it prints.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun tool(const std::string& args) {
+    const std::string cmd = std::string(MARBLE_BINARY_DIR) + "/marble-level " + args + " 2>&1";
+    ToolRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int s = pclose(p);
+    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return r;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("marble-level-tool-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string file(const std::string& name, const std::string& text) {
+        const auto p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return "'" + p.string() + "'";
+    }
+    std::filesystem::path dir_;
+};
+
+const char* kLevel =
+    "Start (1),0,0,0,0,0,0,1,1,1\n"
+    "Tile2W (4),0,0,4,0,0,0,1,1,1\n"
+    "Shard (2),0,0,4,0,0,0,1,1,1,30\n"
+    "End (1),0,0,8,0,0,0,1,1,1\n"
+    "Artefatto,0,0,4,0,0,0,1,1,1\n";
+
+TEST_F(ToolTest, CheckCountsThePiecesAndTheirKinds) {
+    const ToolRun r = tool("check " + file("a.txt", kLevel) + " --kinds");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("a.txt: 5 pieces"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Tile2W"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolTest, CheckNamesEveryFaultByFileAndLineAndFails) {
+    const std::string bad =
+        file("bad.txt", "Start,0,0,0,0,0,0,1,1,1\nTile0W,1,x,0,0,0,0,1,1,1\nShard,0,0,0,0,0,0,1,1,1\n");
+    const std::string good = file("good.txt", kLevel);
+    const ToolRun r = tool("check " + bad + " " + good);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("bad.txt:2: field 2 (position) is not a number"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bad.txt:3: Shard needs 11 fields"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("good.txt: 5 pieces"), std::string::npos) << r.out;
+    EXPECT_EQ(tool("check " + file("noend.txt", "Start,0,0,0,0,0,0,1,1,1\n")).status, 1);
+}
+
+TEST_F(ToolTest, ExportWritesThePiecesUnderTheirTemplateNames) {
+    const ToolRun r = tool("export " + file("a.txt", kLevel));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Tile2W,0,0,4,0,0,0,1,1,1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Shard,0,0,4,0,0,0,1,1,1,30\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Tile2W (4)"), std::string::npos);
+}
+
+TEST_F(ToolTest, ReplayJudgesBySolutionAndGoldLimit) {
+    const ToolRun own = tool("replay 1");
+    EXPECT_EQ(own.status, 0) << own.out;
+    EXPECT_NE(own.out.find("Track 001: finished in 1 moves"), std::string::npos) << own.out;
+    // Two soft taps finish level 1 too, but its gold limit is one throw.
+    const ToolRun miss = tool("replay 1 " + file("s.txt", "1 180\n"));
+    EXPECT_EQ(miss.status, 1) << miss.out;
+    EXPECT_NE(miss.out.find("not finished"), std::string::npos) << miss.out;
+    EXPECT_EQ(tool("replay 1 " + file("bad.txt", "lots 0\n")).status, 2);
+}
+
+TEST_F(ToolTest, BadCommandLinesShowTheUsage) {
+    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x"}) {
+        const ToolRun r = tool(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("usage: marble-level"), std::string::npos) << args;
+    }
+}
+
+}  // namespace
