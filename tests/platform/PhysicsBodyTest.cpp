@@ -257,6 +257,14 @@ TEST_F(EngineTest, MarbleAtRestSleepsAndStaysPutUntilMoved) {
     EXPECT_FALSE(rb->isSleeping());
     Engine::runStepFrames(5);
     EXPECT_GT(ball->position().x, rest.x + 0.1f);
+    // Rolling slower than the game's "moving" (0.01), where its brake no longer
+    // acts: it comes to rest instead of creeping on for ever.
+    rb->setVelocity(Vec3(0.008f, 0, 0));
+    rb->setAngularVelocity(Vec3(0, 0, -0.016f));
+    const Vec3 slow = ball->position();
+    Engine::runStepFrames(3000);
+    EXPECT_TRUE(rb->isSleeping());
+    EXPECT_LT(glm::length(ball->position() - slow), 0.02f);
     // Laid on the tilted tile it rolls away instead of falling asleep.
     rb->setVelocity(Vec3(0));
     rb->setAngularVelocity(Vec3(0));

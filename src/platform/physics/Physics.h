@@ -15,10 +15,11 @@
 // friction with it) by the mode of either (average, minimum, multiply,
 // maximum; the later one in that list wins); static friction holds while the
 // contact does not slip.
-// Rest: a body whose every point moves slower than its sleepThreshold for a
+// Rest: a body whose centre, and whose rim about it, move slower than its
+// sleepThreshold (0.01 units per second: what the game calls not moving) for a
 // second is put to sleep and stays exactly where it is until something wakes
-// it (a velocity, force or pose set by the game, a change of its settings or of
-// the pieces, a push from a moving piece).
+// it (a velocity or pose set by the game, a force or a push that moves it, a
+// change of its settings or of the pieces around).
 // Layers: each object's layer (0 to 31); Physics::setLayerCollision makes the
 // matrix of which layers touch, and every ray cast takes a LayerMask.
 // Events: triggers report enter, stay and exit, collisions enter, stay and
@@ -187,7 +188,7 @@ public:
     void setAngularVelocity(Vec3 w);
     void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
     void addTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
-    // Rest: a body whose every point moves slower than this (units per second)
+    // Rest: a body whose centre and rim move slower than this (units per second)
     // for a whole second sleeps; 0 never sleeps.
     float sleepThreshold() const { return sleepThreshold_; }
     void setSleepThreshold(float speed) { sleepThreshold_ = std::max(0.0f, speed); }

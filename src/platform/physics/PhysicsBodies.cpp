@@ -177,10 +177,11 @@ void PhysicsWorld::Impl::buildBody(int slot, Vec3 gravity) {
         root = b.shapes.shapes.back().get();
     }
     b.shapes.root = root;
-    b.reach = 0;
-    if (!parts.empty()) {
+    // How far the body reaches from its centre: a rim speed for the rest test.
+    b.reach = b.sweepRadius;
+    if (b.reach <= 0 && !parts.empty()) {
         btVector3 center;
-        root->getBoundingSphere(center, b.reach);
+        root->getBoundingSphere(center, b.reach);  // the box round it: generous
         b.reach += center.length();
     }
 

@@ -121,8 +121,10 @@ void PhysicsWorld::Impl::restBodies() {
             b.calmSteps = 0;
             continue;
         }
-        const btScalar speed = b.body->getLinearVelocity().length() +
-                               b.body->getAngularVelocity().length() * std::max(b.reach, btScalar(1e-3));
+        // The centre's speed and the rim's speed about it, whichever is more.
+        const btScalar speed =
+            std::max(b.body->getLinearVelocity().length(),
+                     b.body->getAngularVelocity().length() * std::max(b.reach, btScalar(1e-3)));
         if (speed >= threshold) {
             b.asleep = false;
             b.calmSteps = 0;
