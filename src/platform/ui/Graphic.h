@@ -9,6 +9,7 @@
 
 class Canvas;
 class RectTransform;
+class UiDrawList;
 
 class Graphic : public Component {
 public:
@@ -21,6 +22,10 @@ public:
     RectTransform& rectTransform();
     const RectTransform* rectTransformIfAny() const;
     Canvas* canvas() const;
+
+    // Adds what this widget shows, laid out in its rectangle, to the frame's
+    // list (UiDrawList.h); false when it shows nothing.
+    virtual bool drawInto(UiDrawList& out, const RectTransform& rect) const { return true; }
 
 protected:
 

@@ -27,6 +27,8 @@ public:
     float borderScale() const { return borderScale_; }
     void setBorderScale(float s) { borderScale_ = s; }
 
+    bool drawInto(UiDrawList& out, const RectTransform& rect) const override;
+
 private:
     std::shared_ptr<Texture> texture_;
     Rect uv_{0, 0, 1, 1};

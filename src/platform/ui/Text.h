@@ -33,6 +33,8 @@ public:
     // Width of the text on one line, in canvas units.
     float preferredWidth() const;
 
+    bool drawInto(UiDrawList& out, const RectTransform& rect) const override;
+
 private:
     std::string text_;
     int size_ = 24;

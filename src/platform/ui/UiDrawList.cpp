@@ -108,17 +108,27 @@ void drawText(UiDrawList& out, Font& font, const std::string& str, int fontSize,
     }
 }
 
-void drawText(UiDrawList& out, const Text& txt, const RectTransform::Frame& f) {
-    auto font = txt.resolvedFont();
-    if (!font || txt.text().empty()) return;
-    if (txt.shadowOffset() > 0)
-        drawText(out, *font, txt.text(), txt.fontSize(), txt.alignment(), txt.wrap(), txt.lineSpacing(),
-                 Color(0, 0, 0, txt.color().a * 0.6f), f, Vec2(txt.shadowOffset(), -txt.shadowOffset()));
-    drawText(out, *font, txt.text(), txt.fontSize(), txt.alignment(), txt.wrap(), txt.lineSpacing(),
-             txt.color(), f, Vec2(0));
+}  // namespace
+
+// ---- what each widget draws ------------------------------------------------------
+
+bool Image::drawInto(UiDrawList& out, const RectTransform& rect) const {
+    drawImage(out, *this, rect.frame());
+    return true;
 }
 
-}  // namespace
+bool Text::drawInto(UiDrawList& out, const RectTransform& rect) const {
+    auto font = resolvedFont();
+    if (!font || text().empty()) return false;
+    const RectTransform::Frame f = rect.frame();
+    if (shadowOffset() > 0)
+        drawText(out, *font, text(), fontSize(), alignment(), wrap(), lineSpacing(),
+                 Color(0, 0, 0, color().a * 0.6f), f, Vec2(shadowOffset(), -shadowOffset()));
+    drawText(out, *font, text(), fontSize(), alignment(), wrap(), lineSpacing(), color(), f, Vec2(0));
+    return true;
+}
+
+// ---- the frame's lists ------------------------------------------------------------
 
 namespace UiDraw {
 
@@ -156,15 +166,7 @@ void canvases(const Scene& scene, UiDrawList& out) {
         for (Graphic* g : c->graphicsInOrder()) {
             if (g->color().a <= 0.001f) continue;
             const RectTransform* rt = g->rectTransformIfAny();
-            if (!rt) continue;
-            const RectTransform::Frame f = rt->frame();
-            if (auto* img = dynamic_cast<Image*>(g)) {
-                drawImage(out, *img, f);
-            } else if (auto* txt = dynamic_cast<Text*>(g)) {
-                if (!txt->resolvedFont() || txt->text().empty()) continue;
-                drawText(out, *txt, f);
-            }
-            out.countWidget();
+            if (rt && g->drawInto(out, *rt)) out.countWidget();
         }
         for (InputField* field : c->gameObject().getComponentsInChildren<InputField>()) {
             if (!field->caretVisible()) continue;
