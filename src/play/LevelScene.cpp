@@ -52,43 +52,30 @@ namespace {
 
 // ---- the per-level table ----------------------------------------------------
 
-// Camera start and marble values of the first tracks; the rest take the defaults.
+// The first tracks' values: the camera stands farther back and higher as the
+// tracks grow; two brake later, the last is lighter. The recorded solutions
+// depend on them. The rest of the levels take the defaults.
 LevelTableRow tableRow(int index) {
+    struct Row {
+        float distance, height, brakeVelocity, lift;
+    };
+    static const std::array<Row, 10> kFirstTracks = {{{8, 4, 2.5f, 0},
+                                                      {9, 4.5f, 2.5f, 0},
+                                                      {10, 5.5f, 2.5f, 0},
+                                                      {10, 6, 2.5f, 0},
+                                                      {11, 6, 2.5f, 0},
+                                                      {11, 6.5f, 3, 0},
+                                                      {12, 7, 2.5f, 0},
+                                                      {12, 7, 3, 0},
+                                                      {12, 7.5f, 2.5f, 0},
+                                                      {13, 8, 2.5f, 2}}};
     LevelTableRow r;
-    switch (index) {
-        case 0:
-            r.cameraDistance = 8, r.cameraHeight = 4;
-            break;
-        case 1:
-            r.cameraDistance = 9, r.cameraHeight = 4.5f;
-            break;
-        case 2:
-            r.cameraDistance = 10, r.cameraHeight = 5.5f;
-            break;
-        case 3:
-            r.cameraDistance = 10, r.cameraHeight = 6;
-            break;
-        case 4:
-            r.cameraDistance = 11, r.cameraHeight = 6;
-            break;
-        case 5:
-            r.cameraDistance = 11, r.cameraHeight = 6.5f, r.brakeVelocity = 3;
-            break;
-        case 6:
-            r.cameraDistance = 12, r.cameraHeight = 7;
-            break;
-        case 7:
-            r.cameraDistance = 12, r.cameraHeight = 7, r.brakeVelocity = 3;
-            break;
-        case 8:
-            r.cameraDistance = 12, r.cameraHeight = 7.5f;
-            break;
-        case 9:
-            r.cameraDistance = 13, r.cameraHeight = 8, r.gravityAttenuation = Vec3(0, 2, 0);
-            break;
-        default:
-            break;
-    }
+    if (index < 0 || index >= int(kFirstTracks.size())) return r;
+    const Row& t = kFirstTracks[size_t(index)];
+    r.cameraDistance = t.distance;
+    r.cameraHeight = t.height;
+    r.brakeVelocity = t.brakeVelocity;
+    r.gravityAttenuation = Vec3(0, t.lift, 0);
     return r;
 }
 
@@ -112,6 +99,7 @@ Image* image(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor,
     rect(o, anchor, anchor, pos, size);
     auto* img = o->addComponent<Image>(std::move(tex));
     img->setColor(c);
+    img->setRaycastTarget(false);  // pictures only; buttons and the touch target take the pointer
     return img;
 }
 
@@ -133,6 +121,7 @@ GameObject* button(Scene& s, const std::string& name, GameObject* parent, Vec2 a
     Image* bg = image(s, name, parent, anchor, pos, size, Color(0.55f, 0.75f, 1.0f, 0.95f),
                       tex(TextureNames::button));
     bg->setSliceBorder(Vec4(16));
+    bg->setRaycastTarget(true);
     auto* b = bg->gameObject().addComponent<PlayButton>();
     b->onClick = std::move(onClick);
     if (!caption.empty())
@@ -270,6 +259,7 @@ void buildInterface(Scene& s, CameraControl& cc) {
     Image* hs = image(s, "MarbleHS", safe, Vec2(0), Vec2(0), Vec2(110, 110), Color(1, 1, 1, 0.25f),
                       tex(TextureNames::buttonHighlight));
     hs->rectTransform().setPivot(Vec2(0.5f));
+    hs->setRaycastTarget(true);
 
     // Top left: level name, timer, moves and the artifact.
     Image* top = image(s, "LevelPanel", safe, Vec2(0, 1), Vec2(16, -14), Vec2(330, 128), kGlass,
@@ -358,6 +348,7 @@ void buildInterface(Scene& s, CameraControl& cc) {
     Image* backdrop =
         image(s, "MenuBackground", canvasObj, Vec2(0.5f), Vec2(0), Vec2(4000, 4000), Color(0, 0, 0, 0.55f));
     backdrop->rectTransform().setPivot(Vec2(0.5f));
+    backdrop->setRaycastTarget(true);  // the open menu keeps clicks off the level
     cc.menuBackground = &backdrop->gameObject();
     Image* menu =
         image(s, "Menu", canvasObj, Vec2(0.5f), Vec2(0), Vec2(360, 380), kGlass, tex(TextureNames::panel));

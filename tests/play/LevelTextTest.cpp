@@ -1,7 +1,11 @@
 // A level scene from a level text on the game's own piece templates: the start
 // piston lifts the marble, a throw along the track finishes it.
+#include <fstream>
+
 #include "PlayFixture.h"
 #include "level/PieceTemplates.h"
+#include "platform/ui/Image.h"
+#include "progress/TavoLocalize.h"
 
 using namespace playtest;
 
@@ -81,6 +85,7 @@ TEST_F(LevelText, TheChallengeIsBuiltFromItsDownloadedTextAndScoredByItsGoal) {
     ASSERT_TRUE(waitReady(600));
     auto r = SolutionPlayer::play({{8, 0}});
     ASSERT_TRUE(r.finished) << r.why;
+    EXPECT_EQ(cc()->movesIcon->texture(), GameGlobals::bronzeIconTexture);  // no medals on the challenge
     ASSERT_TRUE(runToEndState(3));
     EXPECT_TRUE(endTrigger()->challengeCompleted);
 
@@ -92,4 +97,24 @@ TEST_F(LevelText, TheChallengeIsBuiltFromItsDownloadedTextAndScoredByItsGoal) {
     EXPECT_EQ(scene().name(), "Title");
     EXPECT_TRUE(Log::contains("Challenge: line 1: Start needs 10 fields, the line has 3"));
     CameraControl::ChallengeData.clear();
+}
+
+TEST_F(LevelText, TheFirstTrackReplayedTwiceEndsWithTheSameTransforms) {
+    std::ifstream f(std::string(MARBLE_SOURCE_DIR) + "/assets/levels/SDF Track 001.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    uint64_t hash[2];
+    int steps[2];
+    for (int run = 0; run < 2; ++run) {
+        SolutionPlayer::Options o;
+        auto r = SolutionPlayer::replayText(1, text, {{3, 0}, {8, 0}}, o);
+        ASSERT_TRUE(r.finished) << r.why;
+        for (int i = 0; i < 200; ++i) this->steps(1);
+        hash[run] = SolutionPlayer::transformHash(scene());
+        steps[run] = r.steps;
+        TearDown();
+        SetUp();
+    }
+    EXPECT_EQ(steps[0], steps[1]);
+    EXPECT_EQ(hash[0], hash[1]);
 }
