@@ -16,19 +16,27 @@ std::string LevelDescription::faultText() const {
 
 namespace LevelText {
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
+namespace {
+
+// The lines of a text as views into it, at most `cap` + 1 of them.
+std::vector<std::string_view> lineViews(std::string_view text, size_t cap) {
+    std::vector<std::string_view> lines;
     size_t start = 0;
-    while (true) {
+    while (lines.size() <= cap) {
         const size_t lf = text.find('\n', start);
-        if (lf == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, lf - start));
+        lines.push_back(
+            text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
+        if (lf == std::string_view::npos) break;
         start = lf + 1;
     }
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> splitLines(std::string_view text) {
+    const auto views = lineViews(text, std::numeric_limits<size_t>::max() - 1);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::optional<float> parseFloat(std::string_view s) {
@@ -322,16 +330,7 @@ LevelDescription parseAll(const Lines& lines, size_t bytes, PieceKinds::Artifact
 LevelDescription parse(std::string_view text, PieceKinds::Artifact artifact, const LevelLimits& limits) {
     if (text.size() > limits.maxBytes)
         return parseAll(std::vector<std::string_view>{}, text.size(), artifact, limits);
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t lf = text.find('\n', start);
-        lines.push_back(
-            text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
-        if (lf == std::string_view::npos) break;
-        start = lf + 1;
-        if (lines.size() > limits.maxLines) break;
-    }
+    const auto lines = lineViews(text, limits.maxLines);
     return parseAll(lines, text.size(), artifact, limits);
 }
 

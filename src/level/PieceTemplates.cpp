@@ -51,46 +51,33 @@ std::shared_ptr<Texture> tileTexture(const char* name, Color base, Color rim) {
     return t;
 }
 
+// A walking surface: the tile's face once per tile.
+std::shared_ptr<Material> tiled(const std::string& name, Color tint, Color base, Color rim, float gloss) {
+    auto mat = Material::create(name, tint);
+    mat->setMainTexture(tileTexture((name + "Texture").c_str(), base, rim));
+    mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
+    mat->setGlossiness(gloss);
+    return mat;
+}
+
 std::shared_ptr<Material> makeLook(Look look) {
     auto m = [](const char* name, Color c) { return Material::create(name, c); };
     switch (look) {
-        case Look::Floor: {
-            auto mat = m("PieceFloor", Color::white());
-            mat->setMainTexture(
-                tileTexture("PieceFloorTexture", Color(0.62f, 0.7f, 0.86f), Color(0.5f, 0.9f, 1.0f)));
-            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
-            mat->setGlossiness(0.35f);
-            return mat;
-        }
-        case Look::Frost: {
-            auto mat = m("PieceFrost", Color(0.9f, 0.97f, 1.0f));
-            mat->setMainTexture(
-                tileTexture("PieceFrostTexture", Color(0.85f, 0.94f, 1.0f), Color(0.75f, 0.95f, 1.0f)));
-            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
-            mat->setGlossiness(0.95f);
-            return mat;
-        }
-        case Look::Start: {
-            auto mat = m("PieceStart", Color::white());
-            mat->setMainTexture(
-                tileTexture("PieceStartTexture", Color(0.45f, 0.78f, 0.55f), Color(0.5f, 1.0f, 0.6f)));
-            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
-            return mat;
-        }
-        case Look::End: {
-            auto mat = m("PieceEnd", Color::white());
-            mat->setMainTexture(
-                tileTexture("PieceEndTexture", Color(0.9f, 0.75f, 0.4f), Color(1.0f, 0.9f, 0.45f)));
-            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
-            return mat;
-        }
-        case Look::Placeholder: {
-            auto mat = m("PiecePlaceholder", Color::white());
-            mat->setMainTexture(
-                tileTexture("PiecePlaceholderTexture", Color(0.85f, 0.6f, 0.4f), Color(1.0f, 0.7f, 0.35f)));
-            mat->setMainTextureScale(Vec2(1.0f / LevelGrid::kTile));
-            return mat;
-        }
+        case Look::Floor:
+            return tiled("PieceFloor", Color::white(), Color(0.62f, 0.7f, 0.86f), Color(0.5f, 0.9f, 1.0f),
+                         0.35f);
+        case Look::Frost:
+            return tiled("PieceFrost", Color(0.9f, 0.97f, 1.0f), Color(0.85f, 0.94f, 1.0f),
+                         Color(0.75f, 0.95f, 1.0f), 0.95f);
+        case Look::Start:
+            return tiled("PieceStart", Color::white(), Color(0.45f, 0.78f, 0.55f), Color(0.5f, 1.0f, 0.6f),
+                         0.5f);
+        case Look::End:
+            return tiled("PieceEnd", Color::white(), Color(0.9f, 0.75f, 0.4f), Color(1.0f, 0.9f, 0.45f),
+                         0.5f);
+        case Look::Placeholder:
+            return tiled("PiecePlaceholder", Color::white(), Color(0.85f, 0.6f, 0.4f),
+                         Color(1.0f, 0.7f, 0.35f), 0.5f);
         case Look::Wall: {
             auto mat = m("PieceWall", Color(0.32f, 0.38f, 0.52f));
             mat->setGlossiness(0.6f);
@@ -280,6 +267,8 @@ void buildKind(GameObject& root, const std::string& kind) {
     } else if (kind == "ForceField" && !gLookOnly) {
         addTrigger(root, Vec3(LevelGrid::kTile, 2, LevelGrid::kTile))->setCenter(Vec3(0, 1, 0));
     }
+    // A picture of the level has no behaviours: no triggers, no sounds.
+    if (gLookOnly) return;
     if (auto it = extensions().find(kind); it != extensions().end())
         for (const auto& extra : it->second) extra(root);
 }

@@ -23,7 +23,8 @@ namespace PieceTemplates {
 void registerAll();
 
 // Runs `extra` after the kind's own builder, in the order added: how a
-// behaviour joins its piece ("Start" gets the start trigger's script).
+// behaviour joins its piece ("Start" gets the start trigger's script). Not in
+// look-only builds.
 void extend(std::string_view kind, ObjectTemplates::Builder extra);
 
 // While one lives, templates leave their colliders out (preview builds).

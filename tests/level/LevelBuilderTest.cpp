@@ -278,6 +278,14 @@ TEST_F(LevelBuilderTest, APreviewReplacesTheLastOneAndFramesTheLevel) {
     for (GameObject* o : s.rootObjects()) roots.push_back(o->name());
     EXPECT_EQ(roots, (std::vector<std::string>{"Main Camera", "Center", "Canvas", "Tile0W", "Tile0W"}));
 
+    // Behaviours joined to a piece stay out of its preview (a kind no other test builds).
+    PieceTemplates::extend("TeleportExitOnly",
+                           [](GameObject& root) { root.addComponent<SphereCollider>()->setTrigger(true); });
+    TavoLevels::setLevel(2, "TeleportExitOnly,0,0,0,0,0,0,1,1,1\n");
+    f = LevelBuilder::buildPreview(s, 3, PreviewKind::Leaderboard);
+    EXPECT_EQ(f.pieces, 1);
+    for (GameObject* o : s.allObjects()) EXPECT_FALSE(o->getComponent<Collider>()) << o->name();
+
     // A level with no text builds nothing and leaves the camera's framing alone.
     f = LevelBuilder::buildPreview(s, 50, PreviewKind::LevelSelection);
     EXPECT_EQ(f.pieces, 0);

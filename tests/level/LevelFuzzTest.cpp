@@ -4,7 +4,8 @@
 // CI runs a few thousand mutations. Run longer by hand with
 //   MARBLE_FUZZ_ITERATIONS=2000000 MARBLE_FUZZ_SEED=7 build/tests/level/test_level
 //   --gtest_filter='LevelFuzz*'
-// and keep any input that crashes as a case of CrashInputsStayFixed.
+// and keep any input that fails as a case of the malformed texts' table in
+// LevelFormatTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
