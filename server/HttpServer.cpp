@@ -304,7 +304,10 @@ private:
     void waitForRequest() {
         if (buffer_.size() > 0) return readRequest();
         if (!first_) tcp().expires_after(std::chrono::seconds(server_.options.keepAliveSeconds));
-        stream_.async_read_some(buffer_.prepare(2048),
+        // Nothing of the last request is kept while the connection waits.
+        parser_.reset();
+        buffer_.shrink_to_fit();
+        stream_.async_read_some(buffer_.prepare(512),
                                 [self = this->shared_from_this()](const error_code& ec, size_t n) {
                                     if (ec) return self->closeNow();
                                     self->buffer_.commit(n);
@@ -437,7 +440,9 @@ private:
         drain();
     }
     void drain() {
-        tcp().async_read_some(asio::buffer(scratch_),
+        // What is read is thrown away: one buffer serves every connection of the thread.
+        static thread_local std::array<char, 4096> scratch;
+        tcp().async_read_some(asio::buffer(scratch),
                               [self = this->shared_from_this()](const error_code& ec, size_t) {
                                   if (ec) return self->tcp().close();
                                   self->drain();
@@ -451,7 +456,6 @@ private:
     beast::flat_buffer buffer_{4 * kMaxHeaderBytes};
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string out_, method_, path_;
-    std::array<char, 4096> scratch_{};
     int served_ = 0;
     bool first_ = true;
     bool head_ = false;
@@ -527,6 +531,8 @@ int HttpServer::bind() {
                                   asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
             impl.tls->use_certificate_chain_file(options_.tlsCert);
             impl.tls->use_private_key_file(options_.tlsKey, asio::ssl::context::pem);
+            // Idle connections give their TLS buffers back.
+            SSL_CTX_set_mode(impl.tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
         } catch (const std::exception&) {
             error_ = "cannot load the TLS certificate or key";
             return -1;

@@ -306,7 +306,7 @@ long residentKiB(int pid, const char* field) {
     return -1;
 }
 
-TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAreRefusedInLittleMemory) {
+TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCostLittleMemory) {
     TestDatabase db(Backend::sqlite);
     ServerProcess server({"--db", db.address, "--secret-file", db.secretFile, "--no-access-log"});
     ASSERT_GT(server.port(), 0);
@@ -338,6 +338,16 @@ TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAreRefusedInLittleMemory) {
     long after = residentKiB(server.pid(), "VmHWM:");
     EXPECT_LT(after - before, 8 * 1024) << "peak grew from " << before << " KiB to " << after << " KiB";
     EXPECT_EQ(warmUp.get("mscores_get_challenge.php").body, "Err1");
+    // An idle connection costs a few KiB: a thousand of them, well under 16 MiB.
+    long resident = residentKiB(server.pid(), "VmRSS:");
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (int i = 0; i < 1000; ++i) {
+        idle.push_back(std::make_unique<Raw>(server.port(), source(i, 50, 2)));
+        idle.back()->send(get("/mscores/mscores_get_challenge.php"));
+    }
+    for (auto& c : idle) ASSERT_EQ(c->replies(1).size(), 1u);
+    long grown = residentKiB(server.pid(), "VmRSS:") - resident;
+    EXPECT_LT(grown, 16 * 1024) << grown << " KiB for 1000 idle connections";
 }
 
 }  // namespace
