@@ -292,3 +292,17 @@ TEST_F(AccountScreens, AfterLogoutPlayMakesANewTemporaryAccount) {
     EXPECT_NE(second, first);
     EXPECT_EQ(pref("data", "PlayerName"), second);
 }
+
+// Keyboard habits on a form: the screen opens with the keyboard in the first
+// field, Tab and Shift+Tab step between fields, Enter is the main button and
+// Escape goes back.
+TEST_F(AccountScreens, TheKeyboardWalksTheForms) {
+    Outcome r = play(kToCreation +
+                     "type Rol\nkey Tab\ntype password1\nkey Tab\ntype r@example.org\n"
+                     "key Shift+Tab\nkey Shift+Tab\ntype ler\n"
+                     "expect-text nickNameField Roller\nexpect-text passwordField password1\n"
+                     "expect-text emailField r@example.org\n"
+                     "key Enter\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Roller!\n"
+                     "click AccountButton\nwait-scene AccountEditing\nkey Escape\nwait-scene Title\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+}
