@@ -230,9 +230,11 @@ void buildIntroScene(Scene& s) {
 
 void initializeLocalisation() {
     if (TavoLocalize::initialized) return;
-    std::string* files[5] = {&TavoLocalize::englishFile, &TavoLocalize::spanishFile, &TavoLocalize::germanFile,
-                             &TavoLocalize::frenchFile, &TavoLocalize::italianFile};
+    std::string* files[5] = {&TavoLocalize::englishFile, &TavoLocalize::spanishFile,
+                             &TavoLocalize::germanFile, &TavoLocalize::frenchFile,
+                             &TavoLocalize::italianFile};
     const char* names[5] = {"English", "Spanish", "German", "French", "Italian"};
-    for (int i = 0; i < 5; ++i) *files[i] = Resources::loadText(std::string("Languages/") + names[i]).value_or("");
+    for (int i = 0; i < 5; ++i)
+        *files[i] = Resources::loadText(std::string("Languages/") + names[i]).value_or("");
     TavoLocalize::initialize();
 }

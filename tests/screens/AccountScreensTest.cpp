@@ -236,6 +236,9 @@ TEST_F(AccountScreens, TheScreenshotWalkReachesEveryScreen) {
         walk.replace(at, 1, "\n# ");
     Outcome r = play(walk);
     EXPECT_EQ(r.status, 0) << r.output;
+    // As on a phone: every press a touch.
+    Outcome touch = play(walk, "touch", "", "--touch");
+    EXPECT_EQ(touch.status, 0) << touch.output;
 }
 
 // A screen started before the boot sends the player through it, then to the title.
