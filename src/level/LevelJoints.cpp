@@ -11,7 +11,9 @@ namespace {
 
 using namespace LevelGrid;
 
-bool begins(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
+bool begins(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(0, p.size()) == p;
+}
 
 struct Edge {
     Vec3 local;  // the middle of the edge on the walking surface, in the piece's space
@@ -30,9 +32,9 @@ std::vector<Edge> edgesOf(std::string_view kind) {
         base == "TileHill")
         return {entry, exit};
     if (base == "Tile1W") return {entry, exit, right};
-    if (base == "Tile0W" || base == "Start" || base == "TileHole" || base == "TileObstacle1" || base == "TileOnOff" ||
-        base == "JumpingTile" || base == "HoveringTile" || base == "Platform0W" || base == "TileTeleportIn" ||
-        base == "TileTeleportOut")
+    if (base == "Tile0W" || base == "Start" || base == "TileHole" || base == "TileObstacle1" ||
+        base == "TileOnOff" || base == "JumpingTile" || base == "HoveringTile" || base == "Platform0W" ||
+        base == "TileTeleportIn" || base == "TileTeleportOut")
         return {entry, exit, right, left};
     return {};  // pickups, decorations, exits, fields
 }
@@ -75,8 +77,9 @@ std::vector<LevelFault> check(const LevelDescription& level) {
     for (size_t i = 0; i < tiles.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (glm::distance(tiles[i].at, tiles[j].at) < 0.05f)
-                faults.push_back({tiles[i].line->line, tiles[i].line->kind + " stands on the " + tiles[j].line->kind +
-                                                           " of line " + std::to_string(tiles[j].line->line)});
+                faults.push_back({tiles[i].line->line, tiles[i].line->kind + " stands on the " +
+                                                           tiles[j].line->kind + " of line " +
+                                                           std::to_string(tiles[j].line->line)});
     for (size_t i = 0; i < edges.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             const Placed& a = edges[i];
@@ -88,7 +91,8 @@ std::vector<LevelFault> check(const LevelDescription& level) {
                                                 std::to_string(b.line->line) + " " + amount(dy) +
                                                 (dy > 0 ? " higher" : " lower")});
         }
-    std::sort(faults.begin(), faults.end(), [](const LevelFault& x, const LevelFault& y) { return x.line < y.line; });
+    std::sort(faults.begin(), faults.end(),
+              [](const LevelFault& x, const LevelFault& y) { return x.line < y.line; });
     return faults;
 }
 

@@ -1,6 +1,6 @@
-#include "level/LevelJoints.h"
-
 #include <gtest/gtest.h>
+
+#include "level/LevelJoints.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ TEST(LevelJoints, FlushPiecesPassAndStepsBetweenNeighboursAreFaults) {
         // A descent turned about climbs: its low end meets the lower tile.
         {"Tile0W,0,-1,0,0,0,0,1,1,1\nDescentSE,0,0,4,0,180,0,1,1,1\nTile0W,0,0,8,0,0,0,1,1,1\n", 0, ""},
         {"Tile0W,0,0,0,0,0,0,1,1,1\nTileCornerWF,0,0,4,0,0,0,1,1,1\nTile2W,4,0,4,0,90,0,1,1,1\n", 0, ""},
-        {"Tile0W,0,0,0,0,0,0,1,1,1\nTile0W,0,0.5,4,0,0,0,1,1,1\n", 2, "Tile0W meets the Tile0W of line 1 0.5 higher"},
+        {"Tile0W,0,0,0,0,0,0,1,1,1\nTile0W,0,0.5,4,0,0,0,1,1,1\n", 2,
+         "Tile0W meets the Tile0W of line 1 0.5 higher"},
         {"Tile0W,0,0,0,0,0,0,1,1,1\nDescent0W,0,0,4,0,0,0,1,1,1\nTile0W,0,0,8,0,0,0,1,1,1\n", 3,
          "Tile0W meets the Descent0W of line 2 1 higher"},
         {"TileCornerW,0,0,0,0,0,0,1,1,1\nTile2W,4,-0.25,0,0,90,0,1,1,1\n", 2, "0.25 lower"},
