@@ -55,7 +55,7 @@ std::string issue(SqlConnection& c, int64_t account) {
     return key;
 }
 
-bool matches(SqlConnection& c, int64_t account, std::string_view key) {
+bool matches(SqlConnection& c, int64_t account, std::string_view key, bool recordUse) {
     auto rows =
         c.run("SELECT id, key_hash, last_used_at FROM account_keys WHERE account_id = ?", {account}).rows;
     // A key of the wrong shape is compared too, against a hash it cannot have.
@@ -74,7 +74,7 @@ bool matches(SqlConnection& c, int64_t account, std::string_view key) {
     }
     if (!found || !wellFormed(key)) return false;
     const int64_t now = detail::nowSeconds();
-    if (now - lastUsed >= kLastUseGranularity)
+    if (recordUse && now - lastUsed >= kLastUseGranularity)
         c.run("UPDATE account_keys SET last_used_at = ? WHERE id = ?", {now, found});
     return true;
 }

@@ -21,8 +21,9 @@ constexpr size_t kDevicesPerAccount = 5;
 // Issues a fresh key for the account, marks the account keyed and drops its
 // oldest keys beyond the limit. Returns the key (to send once, never to log).
 std::string issue(SqlConnection& c, int64_t account);
-// True when `key` is one of the account's keys.
-bool matches(SqlConnection& c, int64_t account, std::string_view key);
+// True when `key` is one of the account's keys. With `recordUse` (a write,
+// under the store's write lock) the device's last use is noted, once an hour.
+bool matches(SqlConnection& c, int64_t account, std::string_view key, bool recordUse = true);
 // Drops every key of the account but `keep` (a password change).
 void dropOthers(SqlConnection& c, int64_t account, std::string_view keep);
 void dropAll(SqlConnection& c, int64_t account);

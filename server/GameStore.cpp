@@ -58,8 +58,9 @@ PasswordHasher::Result GameStore::passwordMatches(const std::optional<accounts::
     return R::mismatch;
 }
 
-bool GameStore::mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys) {
-    return !account.keyed || accountkeys::matches(c, account.id, keys.key);
+bool GameStore::mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys,
+                         bool recordUse) {
+    return !account.keyed || accountkeys::matches(c, account.id, keys.key, recordUse);
 }
 
 // ---- accounts ---------------------------------------------------------------
@@ -148,8 +149,9 @@ Reply GameStore::accountData(const std::string& nick, const KeyRequest& keys) {
     // Named accounts' passwords are never known to the server; a temporary
     // account's is derived and may be shown to its owner, who holds its key
     // once it has one.
-    std::string password =
-        a->temporary && !a->passHash && mayWrite(*c, *a, keys) ? secret_.temporaryPassword(a->nick) : "";
+    std::string password = a->temporary && !a->passHash && mayWrite(*c, *a, keys, false)
+                               ? secret_.temporaryPassword(a->nick)
+                               : "";
     return ok(replies::accountData(a->nick, password, a->temporary ? "" : a->email, a->cash));
 }
 
@@ -159,7 +161,7 @@ Reply GameStore::updatePassword(const std::string& nick, const std::string& oldP
     {
         auto c = pool_->acquire();
         account = accounts::find(*c, nick);
-        if (account && !mayWrite(*c, *account, keys)) return forbidden();
+        if (account && !mayWrite(*c, *account, keys, false)) return forbidden();
     }
     auto result = passwordMatches(account, oldPass);
     if (result == PasswordHasher::Result::busy) return busy();

@@ -113,7 +113,9 @@ public:
 
 private:
     // Whether a write may change the account: unkeyed, or one of its keys.
-    bool mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys);
+    // Reads and checks before the write lock pass recordUse false: they write nothing.
+    bool mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys,
+                  bool recordUse = true);
     PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account, const std::string& pass);
 
     StoreOptions options_;

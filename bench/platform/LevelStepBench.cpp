@@ -1,12 +1,13 @@
 // One physics step of a level at the size of the largest track: 1,000 static
 // pieces, 50 moving platforms, 30 triggers, the marble rolling across them.
 // Reports the median, 99th percentile and worst step, since a hitch matters
-// more to a player than the mean.
+// more to a player than the mean. Steps are timed in this thread's CPU time,
+// so another process taking the core does not read as a hitch of ours.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -18,6 +19,12 @@
 #include "platform/runtime/Engine.h"
 
 namespace {
+
+double cpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
 
 // Slides its object back and forth along x.
 struct Slide : Component {
@@ -80,10 +87,9 @@ void levelStep(benchmark::State& state, float speed) {
             rb->setVelocity(Vec3(speed * 0.6f, 0, speed * 0.8f));
             rb->setAngularVelocity(Vec3(speed * 1.6f, 0, -speed * 1.2f));
         }
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuMicros();
         Engine::runStepFrames(1);
-        times.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(cpuMicros() - t0);
     }
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
@@ -133,10 +139,9 @@ void BM_TwentyPlatformsStartingOnePerStep(benchmark::State& state) {
         state.ResumeTiming();
         for (int i = 0; i < 40; ++i) {
             if (i < 20) starters[size_t(i)]->running = true;
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = cpuMicros();
             Engine::runStepFrames(1);
-            times.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            times.push_back(cpuMicros() - t0);
         }
         state.PauseTiming();
         rebuilds += PhysicsWorld::of(SceneManager::activeScene()).stats().mergedRebuilds - before;

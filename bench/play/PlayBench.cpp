@@ -152,6 +152,8 @@ void BM_HeadlessReplaySpeed(benchmark::State& state) {
     const auto throws = SolutionPlayer::parse(t.solution, nullptr).value_or(std::vector<SolutionThrow>{});
     double game = 0, wall = 0;
     bool finished = true;
+    // Once untimed: the run's one-off work (the marble looks, the piece meshes) is not a replay's.
+    SolutionPlayer::replayText(t.number, t.text, throws, SolutionPlayer::Options{});
     for (auto _ : state) {
         SolutionPlayer::Options o;
         o.playToLeave = true;
@@ -173,4 +175,4 @@ void BM_HeadlessReplaySpeed(benchmark::State& state) {
 
 BENCHMARK(BM_LevelFrameMarbleRolling)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_LevelPhysicsStepMarbleRolling)->Unit(benchmark::kMicrosecond)->Iterations(5000);
-BENCHMARK(BM_HeadlessReplaySpeed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeadlessReplaySpeed)->Unit(benchmark::kMillisecond)->Iterations(5);

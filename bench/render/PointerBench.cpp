@@ -19,6 +19,7 @@
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Widgets.h"
 
 namespace {
 
@@ -56,6 +57,33 @@ void BM_FrameWithAButtonHeld(benchmark::State& state) {
     SceneManager::clearRegistry();
 }
 
+// A level selection page: 100 tinting buttons with captions, the pointer over one.
+void BM_FrameOfAHundredButtons(benchmark::State& state) {
+    Engine::init(EngineConfig{});
+    Screen::setSize(1280, 720);
+    Engine::addSubsystem(std::make_shared<NullRenderer>());
+    SceneManager::registerScene("Bench", [](Scene& s) {
+        Canvas* canvas = ui::createCanvas(s, ui::defaultCanvasDef());
+        for (int i = 0; i < 100; ++i) {
+            ui::ButtonDef d = ui::defaultButtonDef();
+            d.name = "S" + std::to_string(i + 1);
+            d.text = std::to_string(i + 1);
+            d.pin(ui::kTopLeft);
+            d.position = {40.0f + (i % 10) * 120.0f, -40.0f - (i / 10) * 64.0f};
+            d.size = {100, 50};
+            d.hoverScale = 1.05f;
+            ui::createButton(canvas, d);
+        }
+    });
+    SceneManager::loadScene("Bench");
+    Engine::runFrames(2, 1.0 / 60.0);
+    InputFeed::mouseMove(Vec2(90, 655));
+    for (auto _ : state) Engine::runFrame(1.0 / 60.0);
+    Engine::shutdown();
+    SceneManager::clearRegistry();
+}
+
 }  // namespace
 
 BENCHMARK(BM_FrameWithAButtonHeld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfAHundredButtons)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 
 #include "frontend/FrontendScenes.h"
 #include "online/OnlineScenes.h"
+#include "online/Outbox.h"
 #include "online/ServerConfig.h"
 #include "online/TitleCamera.h"
 #include "platform/assets/Resources.h"
@@ -73,6 +74,7 @@ void BM_BootToInteractiveTitle(benchmark::State& state) {
         const auto t0 = Clock::now();
         PreferenceStore::setSharedPath((dir / "preferences.dat").string(), PreferenceStore::Options{true});
         ProfanityFilter::shared().init(Resources::root());
+        Outbox::open((dir / "outbox.json").string());
         marble::server::EmbeddedServer server;
         const int port = server.start(dir.string());
         const std::string url = "http://127.0.0.1:" + std::to_string(port);
@@ -98,6 +100,7 @@ void BM_BootToInteractiveTitle(benchmark::State& state) {
 
         state.PauseTiming();
         Engine::shutdown();
+        Outbox::close();
         server.stop();
         std::filesystem::remove_all(dir);
         state.ResumeTiming();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frontend/GUIButton.h"
+#include "platform/assets/Resources.h"
 #include "platform/assets/Texture.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -183,23 +184,8 @@ std::shared_ptr<Texture> roundedTexture() {
 }
 
 std::shared_ptr<Texture> gemIcon() {
-    static std::shared_ptr<Texture> t = [] {
-        const int n = 64;
-        auto tex = std::make_shared<Texture>(n, n, 4, "UiGem");
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const float dx = std::abs(x + 0.5f - n / 2.0f) / (n / 2.0f), dy = (y + 0.5f) / n;
-                const bool crown = dy > 0.55f && dy < 0.85f && dx < 0.85f - (dy - 0.55f) * 0.9f;
-                const bool pavilion = dy <= 0.55f && dy > 0.08f && dx < (dy - 0.08f) / 0.47f * 0.85f;
-                if (!(crown || pavilion)) {
-                    tex->setPixel(x, y, Color::clear());
-                    continue;
-                }
-                const float facet = std::fmod(dx * 4 + dy * 2, 1.0f) > 0.5f ? 1.0f : 0.78f;
-                tex->setPixel(x, y, Color(0.35f * facet, 0.9f * facet, 1.0f * facet, 1));
-            }
-        return tex;
-    }();
+    // The shard as the shops and the level draw it.
+    static std::shared_ptr<Texture> t = Resources::loadTexture("Interface/Shard");
     return t;
 }
 

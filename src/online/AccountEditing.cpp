@@ -3,6 +3,7 @@
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
 #include "online/AccountForm.h"
+#include "online/AccountKeys.h"
 #include "online/ServerRequests.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -34,6 +35,7 @@ void AccountEditing::togglePassword() {
 }
 
 void AccountEditing::doLogout() {
+    AccountKeys::forget(GameGlobals::playerName);  // this device no longer writes the account
     PreferenceStore::shared().deleteKey("PlayerName");
     GameGlobals::loggedIn = false;
     PreferenceStore::shared().flush();

@@ -6,9 +6,11 @@
 #include "frontend/MenuStage.h"
 #include "frontend/SceneFlow.h"
 #include "frontend/SmallWidgets.h"
+#include "platform/common/Nickname.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
+#include "platform/services/ProfanityFilter.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -109,4 +111,28 @@ bool showFailures(const std::vector<AccountRules::Failure>& failures, Text* info
         focusField(fieldFor(f.focus));
     }
     return failures.empty();
+}
+
+std::string NewAccountFields::nickname() const { return nickname::normalize(nick ? nick->text() : ""); }
+std::string NewAccountFields::passwordText() const { return password ? password->text() : ""; }
+std::string NewAccountFields::emailText() const { return email ? email->text() : ""; }
+
+bool passNewAccountChecks(const NewAccountFields& f, const std::vector<AccountRules::Failure>& failures) {
+    const bool passed = showFailures(failures, f.info, [&f](AccountRules::Field field) -> InputField* {
+        if (field == AccountRules::Field::Password) return f.password;
+        if (field == AccountRules::Field::Email) return f.email;
+        return f.nick;
+    });
+    if (ProfanityFilter::shared().containsProfanity(f.nickname())) {
+        if (f.profanityInfo) f.profanityInfo->setEnabled(true);
+        return false;
+    }
+    if (!passed) return false;
+    if (f.profanityInfo) f.profanityInfo->setEnabled(false);
+    return true;
+}
+
+void showProfanityWarning(const NewAccountFields& f) {
+    if (f.profanityInfo)
+        f.profanityInfo->setEnabled(ProfanityFilter::shared().containsProfanity(f.nickname()));
 }

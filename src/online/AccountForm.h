@@ -45,6 +45,24 @@ AccountForm buildAccountForm(Scene& scene, int titleCode);
 // Places the controller's camera fields for the account screens' backdrop.
 void setUpAccountCamera(MenuCamera& camera, const AccountForm& form);
 
+// What the two screens that name a new account (creation, migration) type.
+struct NewAccountFields {
+    InputField* nick = nullptr;
+    InputField* password = nullptr;
+    InputField* email = nullptr;
+    Text* info = nullptr;
+    Text* profanityInfo = nullptr;
+    // The nickname in the composed form the server keeps, and the other two.
+    std::string nickname() const;
+    std::string passwordText() const;
+    std::string emailText() const;
+};
+// Every check in order, then the profanity filter, which stops the request
+// whatever the checks gave and shows its warning. True when the request may go.
+bool passNewAccountChecks(const NewAccountFields& f, const std::vector<AccountRules::Failure>& failures);
+// The warning shows while the typed nickname fails the filter.
+void showProfanityWarning(const NewAccountFields& f);
+
 // The field a check points at gets the focus.
 void focusField(InputField* field);
 // Writes each failure's message into `info` and focuses its field, in order.

@@ -3,10 +3,10 @@
 #include "online/AccountForm.h"
 #include "online/AccountRules.h"
 #include "online/ServerRequests.h"
+#include "platform/common/Nickname.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/services/PreferenceStore.h"
-#include "platform/services/ProfanityFilter.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "progress/GameGlobals.h"
@@ -26,34 +26,24 @@ void AccountMigration::update() {
         doOK();
 }
 
-void AccountMigration::doProfanityCheck() {
-    const std::string nick = nickNameField ? nickNameField->text() : "";
-    if (profanityInfoText) profanityInfoText->setEnabled(ProfanityFilter::shared().containsProfanity(nick));
+void AccountMigration::doProfanityCheck() { showProfanityWarning(fields()); }
+
+NewAccountFields AccountMigration::fields() const {
+    return {nickNameField.get(), passwordField.get(), emailField.get(), infoText.get(),
+            profanityInfoText.get()};
 }
 
 void AccountMigration::doOK() {
     if (busy_) return;
-    const std::string nick = nickNameField ? nickNameField->text() : "";
-    const std::string pass = passwordField ? passwordField->text() : "";
-    const std::string email = emailField ? emailField->text() : "";
-    const bool passed = showFailures(AccountRules::checkMigration(nick, pass, email), infoText.get(),
-                                     [this](AccountRules::Field f) -> InputField* {
-                                         if (f == AccountRules::Field::Password) return passwordField.get();
-                                         if (f == AccountRules::Field::Email) return emailField.get();
-                                         return nickNameField.get();
-                                     });
-    if (ProfanityFilter::shared().containsProfanity(nick)) {
-        if (profanityInfoText) profanityInfoText->setEnabled(true);
+    const NewAccountFields f = fields();
+    if (!passNewAccountChecks(f, AccountRules::checkMigration(f.nickname(), f.passwordText(), f.emailText())))
         return;
-    }
-    if (!passed) return;
-    if (profanityInfoText) profanityInfoText->setEnabled(false);
     migrateAccount(PreferenceStore::shared().getString("DefaultName"),
                    static_cast<long long>(GameGlobals::playerCash) + kMigrationBonus);
 }
 
 void AccountMigration::migrateAccount(const std::string& fromName, long long cash) {
-    const std::string to = nickNameField ? nickNameField->text() : "";
+    const std::string to = nickname::normalize(nickNameField ? nickNameField->text() : "");
     const std::string pass = passwordField ? passwordField->text() : "";
     const std::string email = emailField ? emailField->text() : "";
     busy_ = true;

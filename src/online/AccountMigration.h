@@ -6,6 +6,7 @@
 #include "platform/core/ObjectRef.h"
 
 class InputField;
+struct NewAccountFields;
 class Scene;
 class Text;
 
@@ -26,6 +27,7 @@ public:
     void migrateAccount(const std::string& fromName, long long cash);
 
 private:
+    NewAccountFields fields() const;
     bool busy_ = false;
 };
 

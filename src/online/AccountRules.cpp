@@ -19,12 +19,35 @@ bool nicknameCharactersAllowed(std::string_view nick) {
 namespace {
 std::string text(int code) { return TavoLocalize::get(code); }
 
+bool hasListSeparator(std::string_view nick) {
+    return nick.find(',') != std::string_view::npos || nick.find('-') != std::string_view::npos ||
+           nick.find("\xE2\x80\xA2") != std::string_view::npos;
+}
+
+// A new nickname: the lengths first, then the one rule the server keeps too.
 void nicknameChecks(std::vector<Failure>& out, std::string_view nick, std::string shortMsg,
                     std::string longMsg) {
     if (length(nick) < 3) out.push_back({std::move(shortMsg), Field::Nickname});
     if (length(nick) >= 20) out.push_back({std::move(longMsg), Field::Nickname});
-    if (!nicknameCharactersAllowed(nick))
+    // The separators of the server's lists get their own words; the rest of the rule follows.
+    if (hasListSeparator(nick)) {
         out.push_back({text(TextCode::NicknameCharacters), Field::Nickname});
+        return;
+    }
+    switch (nickname::check(nickname::normalize(nick))) {
+        case nickname::Verdict::notText:
+        case nickname::Verdict::badCharacter:
+            out.push_back({text(TextCode::NicknameBadCharacter), Field::Nickname});
+            break;
+        case nickname::Verdict::badSpacing:
+            out.push_back({text(TextCode::NicknameSpacing), Field::Nickname});
+            break;
+        case nickname::Verdict::mixedScripts:
+            out.push_back({text(TextCode::NicknameScripts), Field::Nickname});
+            break;
+        default:  // the lengths are told above; a form that is not NFC is sent normalised
+            break;
+    }
 }
 }  // namespace
 

@@ -1,51 +1,17 @@
 #include "online/AccountSync.h"
 
-#include <memory>
-#include <vector>
+#include <optional>
 
+#include "online/Outbox.h"
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
-#include "platform/runtime/Engine.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"
 #include "progress/MarbleCollection.h"
 
 namespace AccountSync {
-
-namespace {
-
-// Keeps upload tasks running across scene changes, resumed once a frame.
-class UploadQueue : public Subsystem {
-public:
-    void afterUpdate() override {
-        for (auto& t : tasks_) t.poll();
-        std::erase_if(tasks_, [](const Task& t) { return t.done(); });
-    }
-    void add(Task t) {
-        if (!t.done()) tasks_.push_back(std::move(t));
-    }
-    int running() const {
-        int n = 0;
-        for (const auto& t : tasks_) n += t.done() ? 0 : 1;
-        return n;
-    }
-
-private:
-    std::vector<Task> tasks_;
-};
-
-std::shared_ptr<UploadQueue> queue() {
-    auto q = Engine::findSubsystem<UploadQueue>();
-    if (!q) {
-        q = std::make_shared<UploadQueue>();
-        Engine::addSubsystem(q);
-    }
-    return q;
-}
-
-}  // namespace
 
 Protocol::AccountRecord recordFromGlobals() {
     MarbleCollection::writeToGlobal();
@@ -94,45 +60,38 @@ void applyRecord(const Protocol::AccountRecord& r) {
     EmblemsCollection::readFromGlobal();
 }
 
-void updateAccountDataExtended(const std::string& nick) {
-    queue()->add(
-        ServerRequests::updateAccountDataExtended(nick, recordFromGlobals(), [](const Reply<bool>& r) {
-            if (r.failed())
-                Log::warning("updateAccountDataExtended ERROR *********** " + r.error);
-            else if (!r.ok())
-                Log::warning("updateAccountDataExtended ERROR *********** the server refused the record");
-        }));
-}
+void updateAccountDataExtended(const std::string& nick) { Outbox::uploadRecord(nick, recordFromGlobals()); }
 
-int uploadsInFlight() {
-    auto q = Engine::findSubsystem<UploadQueue>();
-    return q ? q->running() : 0;
-}
+bool uploadsWaiting(const std::string& nick) { return Outbox::pending(nick); }
 
 namespace {
 Task fetchAfterUploads(std::string nick, ServerRequests::Done<Protocol::AccountRecord> done) {
-    const double until = Time::realtimeSinceStartup() + kUploadWait;
-    const double untilGame = Time::time() + kUploadWait;
-    // Real time bounds the wait in a window; game time bounds it headless.
-    co_await WaitUntil{[until, untilGame] {
-        return uploadsInFlight() == 0 || Time::realtimeSinceStartup() >= until || Time::time() >= untilGame;
-    }};
-    if (uploadsInFlight() > 0) Log::warning("Fetching the account record with an upload still on its way");
+    bool settled = false;
+    auto settle = Outbox::settle(nick, kUploadWait, [&settled](bool allSent) {
+        if (!allSent) Log::warning("Fetching the account record with an upload still waiting");
+        settled = true;
+    });
+    co_await WaitUntil{[&] { return settle.poll() || settled; }};
     std::optional<Reply<Protocol::AccountRecord>> got;
     auto fetch = ServerRequests::getAccountDataExtended(
         nick, [&got](const Reply<Protocol::AccountRecord>& r) { got = r; });
     co_await WaitUntil{[&fetch] { return fetch.poll(); }};
-    if (got && done) done(*got);
+    if (!got) co_return;
+    // A record still waiting to go up is newer than the server's copy.
+    if (got->ok()) {
+        if (auto local = Outbox::pendingRecord(nick)) {
+            const bool temporary = got->value.isTemporary;
+            got->value = *local;
+            got->value.isTemporary = temporary;
+        }
+    }
+    if (done) done(*got);
 }
 }  // namespace
 
 void fetchRecordWhenSettled(Component& owner, const std::string& nick,
                             ServerRequests::Done<Protocol::AccountRecord> done) {
     owner.startTask(fetchAfterUploads(nick, std::move(done)));
-}
-
-void resetForTests() {
-    if (auto q = Engine::findSubsystem<UploadQueue>()) Engine::removeSubsystem(q.get());
 }
 
 }  // namespace AccountSync

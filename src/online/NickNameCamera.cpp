@@ -3,10 +3,10 @@
 #include "online/AccountForm.h"
 #include "online/AccountRules.h"
 #include "online/ServerRequests.h"
+#include "platform/common/Nickname.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/services/PreferenceStore.h"
-#include "platform/services/ProfanityFilter.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "progress/GameGlobals.h"
@@ -26,29 +26,19 @@ void NickNameCamera::update() {
         doOK();
 }
 
-void NickNameCamera::doProfanityCheck() {
-    const std::string nick = nickNameField ? nickNameField->text() : "";
-    if (profanityInfoText) profanityInfoText->setEnabled(ProfanityFilter::shared().containsProfanity(nick));
+void NickNameCamera::doProfanityCheck() { showProfanityWarning(fields()); }
+
+NewAccountFields NickNameCamera::fields() const {
+    return {nickNameField.get(), passwordField.get(), emailField.get(), infoText.get(),
+            profanityInfoText.get()};
 }
 
 void NickNameCamera::doOK() {
     if (busy_) return;
-    const std::string nick = nickNameField ? nickNameField->text() : "";
-    const std::string pass = passwordField ? passwordField->text() : "";
-    const std::string email = emailField ? emailField->text() : "";
-    const bool passed = showFailures(AccountRules::checkCreation(nick, pass, email), infoText.get(),
-                                     [this](AccountRules::Field f) -> InputField* {
-                                         if (f == AccountRules::Field::Password) return passwordField.get();
-                                         if (f == AccountRules::Field::Email) return emailField.get();
-                                         return nickNameField.get();
-                                     });
-    if (ProfanityFilter::shared().containsProfanity(nick)) {
-        if (profanityInfoText) profanityInfoText->setEnabled(true);
+    const NewAccountFields f = fields();
+    if (!passNewAccountChecks(f, AccountRules::checkCreation(f.nickname(), f.passwordText(), f.emailText())))
         return;
-    }
-    if (!passed) return;
-    if (profanityInfoText) profanityInfoText->setEnabled(false);
-    addPlayer(nick, pass, email);
+    addPlayer(f.nickname(), f.passwordText(), f.emailText());
 }
 
 void NickNameCamera::addPlayer(const std::string& nick, const std::string& pass, const std::string& email) {

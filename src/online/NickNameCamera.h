@@ -6,6 +6,7 @@
 #include "platform/core/ObjectRef.h"
 
 class InputField;
+struct NewAccountFields;
 class Scene;
 class Text;
 
@@ -25,6 +26,7 @@ public:
     void addPlayer(const std::string& nick, const std::string& pass, const std::string& email);
 
 private:
+    NewAccountFields fields() const;
     bool busy_ = false;  // a request is on its way: OK waits for its answer
 };
 

@@ -99,6 +99,7 @@ Image* image(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor,
     rect(o, anchor, anchor, pos, size);
     auto* img = o->addComponent<Image>(std::move(tex));
     img->setColor(c);
+    img->setRaycastTarget(false);  // pictures only; buttons and the touch target take the pointer
     return img;
 }
 
@@ -120,6 +121,7 @@ GameObject* button(Scene& s, const std::string& name, GameObject* parent, Vec2 a
     Image* bg = image(s, name, parent, anchor, pos, size, Color(0.55f, 0.75f, 1.0f, 0.95f),
                       tex(TextureNames::button));
     bg->setSliceBorder(Vec4(16));
+    bg->setRaycastTarget(true);
     auto* b = bg->gameObject().addComponent<PlayButton>();
     b->onClick = std::move(onClick);
     if (!caption.empty())
@@ -257,6 +259,7 @@ void buildInterface(Scene& s, CameraControl& cc) {
     Image* hs = image(s, "MarbleHS", safe, Vec2(0), Vec2(0), Vec2(110, 110), Color(1, 1, 1, 0.25f),
                       tex(TextureNames::buttonHighlight));
     hs->rectTransform().setPivot(Vec2(0.5f));
+    hs->setRaycastTarget(true);
 
     // Top left: level name, timer, moves and the artifact.
     Image* top = image(s, "LevelPanel", safe, Vec2(0, 1), Vec2(16, -14), Vec2(330, 128), kGlass,
@@ -345,6 +348,7 @@ void buildInterface(Scene& s, CameraControl& cc) {
     Image* backdrop =
         image(s, "MenuBackground", canvasObj, Vec2(0.5f), Vec2(0), Vec2(4000, 4000), Color(0, 0, 0, 0.55f));
     backdrop->rectTransform().setPivot(Vec2(0.5f));
+    backdrop->setRaycastTarget(true);  // the open menu keeps clicks off the level
     cc.menuBackground = &backdrop->gameObject();
     Image* menu =
         image(s, "Menu", canvasObj, Vec2(0.5f), Vec2(0), Vec2(360, 380), kGlass, tex(TextureNames::panel));

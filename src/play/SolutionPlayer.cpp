@@ -10,6 +10,7 @@
 #include "online/Protocol.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/ObjectRef.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
@@ -44,7 +45,16 @@ CameraControl* controller() { return CameraControl::main(); }
 
 GameObject* marble() { return SceneManager::activeScene().find("Marble"); }
 
-EndTriggerScript* endTrigger() { return SceneManager::activeScene().findObjectOfType<EndTriggerScript>(); }
+// The level's end trigger, looked up once per scene.
+EndTriggerScript* endTrigger() {
+    static ObjectRef<EndTriggerScript> cached;
+    EndTriggerScript* e = cached.get();
+    if (!e || &e->scene() != &SceneManager::activeScene()) {
+        e = SceneManager::activeScene().findObjectOfType<EndTriggerScript>();
+        cached = e;
+    }
+    return e;
+}
 
 bool finished() {
     EndTriggerScript* e = endTrigger();

@@ -65,6 +65,8 @@ constexpr int QuitQuestion = 400, QuitNote = 401, News = 402, NicknameCharacters
 
 // Credits.
 constexpr int CreditsTeam = 405, CreditsTracks = 406, CreditsMadeInCode = 407;
+// The nickname rule.
+constexpr int NicknameBadCharacter = 408, NicknameSpacing = 409, NicknameScripts = 410;
 
 // Every code above, for the checks of the language texts.
 constexpr int kAll[] = {
@@ -180,6 +182,9 @@ constexpr int kAll[] = {
     CreditsTeam,
     CreditsTracks,
     CreditsMadeInCode,
+    NicknameBadCharacter,
+    NicknameSpacing,
+    NicknameScripts,
 };
 
 }  // namespace TextCode

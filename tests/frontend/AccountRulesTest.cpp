@@ -93,3 +93,21 @@ TEST_F(FrontendTest, ARecordAppliedIsTheRecordUploaded) {
     EXPECT_EQ(back.noThrows, 77);
     EXPECT_EQ(back.marbleSelected, 1);
 }
+
+TEST_F(FrontendTest, NewNicknamesKeepTheServersRule) {
+    const struct {
+        const char* nick;
+        const char* message;  // "" passes
+    } cases[] = {
+        {"Zoë Roll", ""},           {"Zoe  Roll", "L0:409"},  // two spaces in a row
+        {" Zoe", "L0:409"},                                   // a leading space
+        {"Zoe\xD0\xB4x", "L0:410"},                           // a Cyrillic letter among Latin ones
+        {"Zoe\tx", "L0:408"},                                 // a control character
+        {"Zo-e", "L0:403"},                                   // a separator of the server's lists
+    };
+    for (const auto& c : cases) {
+        const auto f = checkCreation(c.nick, "password", "a@b.cd");
+        EXPECT_EQ(lastMessage(f), c.message) << c.nick;
+        EXPECT_EQ(lastMessage(checkMigration(c.nick, "password", "a@b.cd")), c.message) << c.nick;
+    }
+}

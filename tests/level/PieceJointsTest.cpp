@@ -131,3 +131,47 @@ TEST_F(PieceJointsTest, FrostedPiecesKeepTheMarblesSpeedLongerThanPlainOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pieces that turn the track: a marble rolled in along +z leaves along +x and
+// rolls on over the tiles after them.
+class PieceTurnsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ObjectTemplates::clear();
+        PieceTemplates::registerAll();
+    }
+};
+
+TEST_F(PieceTurnsTest, CornersAndCurvesTurnARollingMarbleRight) {
+    struct Case {
+        const char* corner;
+        float speed;
+    };
+    for (const Case c : {Case{"TileRoundCornerW", 8}, Case{"TileRoundCornerWF", 8}, Case{"TileCornerWF", 8},
+                         Case{"Pipe_Corner", 8}, Case{"FrostedTileRoundCornerW", 8}}) {
+        const std::string exitPiece = std::string(c.corner) == "Pipe_Corner" ? "Pipe" : "Tile2W";
+        const std::string text =
+            "Tile0W,0,0,0,0,0,0,1,1,1\n" + std::string(c.corner) + ",0,0,4,0,0,0,1,1,1\n" + exitPiece +
+            ",4,0,4,0,90,0,1,1,1\nTile2W,8,0,4,0,90,0,1,1,1\nTile2W,12,0,4,0,90,0,1,1,1\n";
+        Scene& s = open(std::string("Turn ") + c.corner,
+                        [&](Scene& sc) { LevelBuilder::build(sc, text, BuildOptions{}, nullptr); });
+        GameObject* marble = makeBall(s, "Marble", Vec3(0, LevelGrid::kMarbleRadius, -1));
+        auto* rb = marble->getComponent<RigidBody>();
+        rb->setVelocity(Vec3(0, 0, c.speed));
+        rb->setAngularVelocity(Vec3(c.speed / LevelGrid::kMarbleRadius, 0, 0));
+        float lowest = 1e9f;
+        for (int step = 0; step < 50 * 4 && marble->position().x < 9; ++step) {
+            Engine::runStepFrames(1);
+            lowest = std::min(lowest, marble->position().y);
+        }
+        EXPECT_GT(marble->position().x, 9)
+            << c.corner << " left the marble at " << marble->position().x << ", " << marble->position().z;
+        EXPECT_NEAR(marble->position().z, 4, 1.5f) << c.corner;
+        EXPECT_GT(lowest, 0.3f) << c.corner << ": the marble fell";
+    }
+}
+
+}  // namespace

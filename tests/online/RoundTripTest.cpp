@@ -1,74 +1,18 @@
 // Every request operation against a real game server on loopback.
-#include "online/ServerRequests.h"
-#include "online/ServerConfig.h"
-#include "ServerFixture.h"
-
-#include "platform/runtime/Engine.h"
-#include "platform/core/GameObject.h"
-#include "platform/net/Http.h"
-#include "platform/core/Log.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneManager.h"
-
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <filesystem>
 #include <optional>
+
+#include "OnlineFixture.h"
 
 using namespace Protocol;
 
 namespace {
 
-struct Owner : Component {};
+using online_test::Backend;
+using online_test::Owner;
 
-using marble::server::test::Backend;
-
-// The game's side against a real server, on SQLite and on PostgreSQL.
-class RoundTrip : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override {
-        db_ = std::make_unique<marble::server::test::TestDatabase>(GetParam());
-        if (!db_->available) GTEST_SKIP() << "MARBLE_TEST_PG not set: PostgreSQL tests skipped";
-        server_ = std::make_unique<marble::server::HttpServer>(marble::server::test::testOptions(*db_));
-        const int port = server_->start();
-        ASSERT_GT(port, 0) << server_->error();
-        const std::string base = "http://127.0.0.1:" + std::to_string(port);
-        ServerConfig::set({base, base});
-        Engine::init(EngineConfig{});
-        SceneManager::registerScene("Screen", [this](Scene& s) { owner_ = s.createObject("Camera")->addComponent<Owner>(); });
-        SceneManager::loadScene("Screen");
-        Engine::runFrame(0);
-        Log::clearLines();
-    }
-    void TearDown() override {
-        Engine::shutdown();
-        SceneManager::clearRegistry();
-        if (server_) server_->stop();
-    }
-
-    // Runs the operation as a task of the screen and waits for its reply.
-    template <class T, class Start> Reply<T> call(Start start) {
-        std::optional<Reply<T>> got;
-        owner_->startTask(start([&](const Reply<T>& r) { got = r; }));
-        for (int i = 0; i < 2000 && !got; ++i) {
-            Http::client().wait(5);
-            Engine::runFrame(1.0 / 60);
-        }
-        EXPECT_TRUE(got) << "no reply";
-        return got.value_or(Reply<T>{});
-    }
-
-    std::string newTemporaryAccount() {
-        auto r = call<std::string>([](auto done) { return ServerRequests::createDefaultUser(done); });
-        EXPECT_TRUE(r.ok());
-        return r.value;
-    }
-
-    Owner* owner_ = nullptr;
-    std::unique_ptr<marble::server::test::TestDatabase> db_;
-    std::unique_ptr<marble::server::HttpServer> server_;
-};
+class RoundTrip : public online_test::OnlineTest {};
 
 }  // namespace
 

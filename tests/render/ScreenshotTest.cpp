@@ -98,6 +98,22 @@ TEST_F(ScreenshotTest, AmbientLightStaysWithItsScene) {
     EXPECT_EQ(Light::ambient(SceneManager::activeScene()), Color(0.18f, 0.19f, 0.24f, 1));
 }
 
+TEST_F(ScreenshotTest, TextureGoneFromTheSceneLeavesTheGpuToo) {
+    Image* image = nullptr;
+    shoot([&](Scene& s) {
+        GameObject* c = s.createObject("Canvas");
+        c->addComponent<Canvas>();
+        GameObject* o = s.createObject("Picture", c);
+        o->addComponent<RectTransform>()->place(Vec2(0), Vec2(0), Vec2(10, 10), Vec2(50, 50));
+        image = o->addComponent<Image>(Texture::solid(Color::red(), 4, 4));
+    });
+    const int held = renderer_->stats().texturesOnGpu;
+    SceneManager::activeScene().destroy(&image->gameObject());  // with the last reference to the picture
+    again();                                                    // the object goes at the end of this frame
+    again();
+    EXPECT_EQ(renderer_->stats().texturesOnGpu, held - 1);
+}
+
 TEST_F(ScreenshotTest, BackFacesAreCulledAndFrontFacesDrawn) {
     GameObject* quad = nullptr;
     auto frame = shoot([&](Scene& s) {

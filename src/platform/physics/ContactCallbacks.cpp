@@ -31,6 +31,21 @@ bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObj
             return ClosestRayResultCallback::needsCollision(proxy);
         }
     };
+    // One sphere meets several triangles in a substep: ask once.
+    struct Asked {
+        const btCollisionObject* sphere = nullptr;
+        uint64_t substep = 0;
+        btVector3 center;
+        bool hit = false;
+        btVector3 normal, point;
+    };
+    static Asked last;
+    if (last.sphere == sphere && last.substep == gStepping->substeps && last.center == center) {
+        normal = last.normal;
+        point = last.point;
+        return last.hit;
+    }
+    last = Asked{sphere, gStepping->substeps, center, false, {}, {}};
     btDynamicsWorld& w = gStepping->world;
     btVector3 down = w.getGravity();
     down = down.length2() > 1e-12f ? down.normalized() : btVector3(0, -1, 0);
@@ -40,6 +55,9 @@ bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObj
     if (!cb.hasHit() || cb.m_hitNormalWorld.length2() < 1e-12f) return false;
     normal = cb.m_hitNormalWorld.normalized();
     point = cb.m_hitPointWorld;
+    last.hit = true;
+    last.normal = normal;
+    last.point = point;
     return true;
 }
 

@@ -170,6 +170,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Mover> movers;        // kinematic bodies moving during this step
     std::vector<btRigidBody*> moved;  // the last step's movers, whose speed goes back to zero
+    uint64_t substeps = 0;            // substeps run in this world, for the contact callbacks' cache
 
     std::map<PairKey, TriggerPair> triggersPrev, triggersNow;
     std::map<PairKey, CollisionPair> collisionsPrev, collisionsNow;

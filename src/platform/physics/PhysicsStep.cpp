@@ -99,6 +99,7 @@ void PhysicsWorld::Impl::integrate(double dt, const Settings& settings) {
             const bool sphere1 = m->getBody1()->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
             if (sphere0 != sphere1) m->clearManifold();
         }
+        ++substeps;
         world.substep(h);
     }
     gStepping = nullptr;

@@ -99,6 +99,7 @@ void GLRenderer::render(Scene& scene) {
     UiDraw::canvases(scene, r.ui);
     stats_.widgetsDrawn = r.ui.widgets();
     drawUiList(*r.batch, r.ui, r.post->screenWidth(), r.post->screenHeight());
+    stats_.texturesOnGpu = r.cache.textureCount();
     reportGlErrors();
 }
 

@@ -24,6 +24,7 @@ struct RenderStats {
     int meshesCulled = 0;
     int lightsUsed = 0;
     int widgetsDrawn = 0;
+    int texturesOnGpu = 0;  // copies held after the frame
 };
 
 class GLRenderer : public Subsystem {

@@ -48,6 +48,7 @@ public:
     GLuint texture(const Texture* t);
     // Null for an empty mesh.
     GpuMesh* mesh(const std::shared_ptr<Mesh>& m);
+    int textureCount() const { return static_cast<int>(textures_.size()); }
 
 private:
     struct GpuTexture {
