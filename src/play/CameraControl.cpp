@@ -454,9 +454,11 @@ void CameraControl::fixedUpdate() {
     }
     // 7.
     const bool held = Input::getMouseButton(0);
-    pointerWentDown_ = Input::getMouseButtonDown(0);
-    for (const Touch& t : Input::touches())
-        if (t.phase == TouchPhase::Began) pointerWentDown_ = true;
+    pointerWentDown_ = pointerWentDownNow() || pressLatched_;
+    wheel_ = (stepsThisFrame_ == 0 ? Input::mouseScrollDelta().y : 0.0f) + wheelLatched_;
+    pressLatched_ = false;
+    wheelLatched_ = 0;
+    ++stepsThisFrame_;
     // 8.
     if (rb) rb->addForce(gravityAttenuationVector);
     // 9.
@@ -479,7 +481,19 @@ void CameraControl::fixedUpdate() {
         useAbilityB();
 }
 
+bool CameraControl::pointerWentDownNow() {
+    if (Input::getMouseButtonDown(0)) return true;
+    for (const Touch& t : Input::touches())
+        if (t.phase == TouchPhase::Began) return true;
+    return false;
+}
+
 void CameraControl::update() {
+    if (stepsThisFrame_ == 0) {
+        pressLatched_ = pressLatched_ || pointerWentDownNow();
+        wheelLatched_ += Input::mouseScrollDelta().y;
+    }
+    stepsThisFrame_ = 0;
     if (controlEnabled && Input::getKeyDown(Key::Escape)) hideShowMenu();
 }
 
