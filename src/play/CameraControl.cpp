@@ -131,7 +131,7 @@ void CameraControl::findReferences() {
 }
 
 void CameraControl::start() {
-    // 1. A level needs the boot scene's texts.
+    // A level needs the boot scene's texts.
     if (!TavoLocalize::initialized) {
         loadScene("Intro");
         return;
