@@ -66,6 +66,31 @@ void buildGrid(Scene& s, Grid kind) {
 
 }  // namespace
 
+TEST_F(EngineTest, BallDroppedOnASeamLandsWithoutBeingPushedAside) {
+    // On the seam of two tiles and on the corner of four, with and without a
+    // tile of its own among them (a box's ray normal drifts near its edge).
+    for (bool solo : {false, true}) {
+        for (Vec3 at : {Vec3(17, 2, 30), Vec3(18, 2, 30), Vec3(18.001f, 2, 29.999f)}) {
+            GameObject* ball = nullptr;
+            open("Drop", [&](Scene& s) {
+                for (int i = 0; i < 60; ++i) {
+                    GameObject* t =
+                        makeBox(s, "Tile" + std::to_string(i),
+                                Vec3(float(i % 6) * 4, -0.125f, float(i / 6) * 4), Vec3(4, 0.25f, 4));
+                    if (solo && i % 7 == 3)
+                        t->getComponent<BoxCollider>()->setMergeable(false);  // the one at (16, 32)
+                }
+                ball = makeMarble(s, at);
+            });
+            Engine::runStepFrames(300);
+            const Vec3 p = ball->position();
+            EXPECT_LT(glm::length(Vec2(p.x - at.x, p.z - at.z)), 1e-3f)
+                << (solo ? "solo " : "merged ") << at.x;
+            EXPECT_TRUE(ball->getComponent<RigidBody>()->isSleeping());
+        }
+    }
+}
+
 TEST_F(EngineTest, MarbleCrossesGridsOfTilesWithoutStoppingOrLifting) {
     // The marble loses some speed to its angular drag on any grid; an uneven
     // grid must not take more than the flush one does.
