@@ -23,6 +23,7 @@
 
 #include "level/LevelBuilder.h"
 #include "level/LevelDescription.h"
+#include "level/LevelJoints.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
 #include "platform/assets/Resources.h"
@@ -141,6 +142,10 @@ int check(const std::vector<std::string>& files, bool kinds) {
         SceneManager::loadScene("Check");
         Engine::runFrames(1, 0.0);
         bool fault = false;
+        for (const LevelFault& f : LevelJoints::check(level)) {
+            std::printf("%s:%d: %s\n", file.c_str(), f.line, f.reason.c_str());
+            fault = true;
+        }
         for (const PieceLine& p : level.pieces)
             if (!ObjectTemplates::has(p.kind)) {
                 std::printf("%s:%d: no template for %s\n", file.c_str(), p.line, p.kind.c_str());
