@@ -393,9 +393,11 @@ private:
             return server_.endpoints.handle(request);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marble-server: %s failed: %s\n", path_.c_str(), e.what());
-            type = kPlain;
-            return {Reply{500, "ERROR"}, {}};
+        } catch (...) {
+            std::fprintf(stderr, "marble-server: %s failed: unknown error\n", path_.c_str());
         }
+        type = kPlain;
+        return {Reply{500, "ERROR"}, {}};
     }
 
     void respond(int status, const std::string& body, const char* type, bool close, bool allowGet = false,

@@ -174,6 +174,9 @@ void CameraControl::start() {
     // The aiming line and the marble's component.
     launcherLine = gameObject().addComponent<LineRenderer>();
     if (target) mScript = target->getComponent<MarbleScript>();
+    // Sixty frames a second, not tied to the display.
+    Screen::setTargetFrameRate(60);
+    Screen::setVSyncCount(0);
     // No orbit or zoom-out yet.
     zoomingOut = false;
     orbitingAroundTarget = false;
