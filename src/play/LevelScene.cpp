@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "elements/ElementPieces.h"
 #include "level/LevelBuilder.h"
 #include "level/PieceFields.h"
 #include "level/PieceTemplates.h"
@@ -455,6 +456,7 @@ CameraControl* buildTemplate(Scene& s, const LevelTableRow& r, bool challenge) {
     cam->setFieldOfView(55);
     camObj->addComponent<Backdrop>(Backdrop::Look{});
     auto* cc = camObj->addComponent<CameraControl>();
+    ElementPieces::rigCamera(*camObj);
     cc->challengeLevel = challenge;
     cc->distanceFromTarget = r.cameraDistance;
     cc->heightAboveGround = r.cameraHeight;
@@ -518,6 +520,7 @@ void buildChallenge(Scene& s) {
 
 void registerScenes() {
     PieceTemplates::registerAll();
+    ElementPieces::join();
     static bool joined = false;
     if (!joined) {
         joined = true;
