@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Task.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -25,9 +26,12 @@ bool HiddenOb::AddTick() {
 
 namespace {
 
+// Ticks on a fixed 0.1 s grid of game time, so frames of any length do not stretch the count.
 Task showObjects(ObjectHidingScript* self) {
+    double next = Time::time();
     for (;;) {
-        co_await WaitSeconds{0.1f};
+        next += 0.1;
+        co_await WaitUntil{[next] { return Time::time() >= next - 1e-6; }};
         self->tick();
     }
 }
