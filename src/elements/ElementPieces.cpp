@@ -108,7 +108,8 @@ std::shared_ptr<AnimationClip> departureClip() {
     auto c = std::make_shared<AnimationClip>();
     c->name = "Teleport_in_animation";
     c->additive = true;
-    c->rotation({{0, Vec3(0)}, {0.6, Vec3(0, 360, 0), Ease::InOut}, {1.0, Vec3(0, 720, 0), Ease::Out}}, "Extra");
+    c->rotation({{0, Vec3(0)}, {0.6, Vec3(0, 360, 0), Ease::InOut}, {1.0, Vec3(0, 720, 0), Ease::Out}},
+                "Extra");
     c->scale({{0, Vec3(1)}, {0.5, Vec3(1.25f, 1, 1.25f)}, {1.0, Vec3(1)}}, "Extra");
     return c;
 }
@@ -190,8 +191,9 @@ void bindFields() {
     platform.read = [](const GameObject& piece) -> std::optional<PieceExtras> {
         auto* p = piece.getComponentInChildren<PlatformScript>(true);
         if (!p) return std::nullopt;
-        return PlatformFields{p->startPosition, p->endPosition, p->randomStart, p->platformActive, p->linearSpeed,
-                              p->sleepTime,     p->platformAlpha, p->dampedSpeed, p->platformState};
+        return PlatformFields{p->startPosition,  p->endPosition, p->randomStart,
+                              p->platformActive, p->linearSpeed, p->sleepTime,
+                              p->platformAlpha,  p->dampedSpeed, p->platformState};
     };
     PieceFieldBindings::bind(PieceKinds::Extras::Platform, platform);
 
@@ -206,7 +208,7 @@ void bindFields() {
     onOff.read = [](const GameObject& piece) -> std::optional<PieceExtras> {
         auto* t = piece.getComponent<TileOnOff>();
         if (!t) return std::nullopt;
-        return TileOnOffFields{t->active,     t->timeOn,         t->timeOff,     t->startDelay,
+        return TileOnOffFields{t->active,         t->timeOn,    t->timeOff,     t->startDelay,
                                t->lightIntensity, t->timeFlash, t->timeFlashing};
     };
     PieceFieldBindings::bind(PieceKinds::Extras::TileOnOff, onOff);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elements/Tiles.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animation.h"
-#include "elements/Tiles.h"
 
 namespace {
 constexpr float kPhaseEnd = 3.1415f;

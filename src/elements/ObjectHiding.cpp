@@ -11,7 +11,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 
-HiddenOb::HiddenOb(int ticks, MeshRenderer* r, std::shared_ptr<Material> mat) : TicksToShow(ticks), renderer(r) {
+HiddenOb::HiddenOb(int ticks, MeshRenderer* r, std::shared_ptr<Material> mat)
+    : TicksToShow(ticks), renderer(r) {
     if (!r) return;
     oldMat = r->sharedMaterial();
     r->setSharedMaterial(std::move(mat));

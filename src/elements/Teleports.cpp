@@ -42,7 +42,8 @@ void TeleportIn::start() {
     if (dMesh) sScript = dMesh->getComponent<Dissolve>();
     if (rMesh) rScript = rMesh->getComponent<Dissolve>();
     if (mMarble) mScript = mMarble->getComponent<MarbleScript>();
-    if (!dMesh || !rMesh || !mMarble) Log::warning("TeleportIn: the scene lacks DissolveMesh, RespawnMesh or Marble");
+    if (!dMesh || !rMesh || !mMarble)
+        Log::warning("TeleportIn: the scene lacks DissolveMesh, RespawnMesh or Marble");
     if (GameSettings::efxEnabled && backgroundAudio) backgroundAudio->play();
 }
 

@@ -167,29 +167,37 @@ void TileInstable::fixedUpdate() {
             if (held()) t = 0, state = 1;
             break;
         case 1:
-            if (t < kHalfPi) swing(1);
-            else hold(2);
+            if (t < kHalfPi)
+                swing(1);
+            else
+                hold(2);
             break;
         case 2:
             if (held()) state = 3;
             break;
         case 3:
-            if (t > 0) swing(-1);
-            else hold(4);
+            if (t > 0)
+                swing(-1);
+            else
+                hold(4);
             break;
         case 4:
             if (held()) state = 5;
             break;
         case 5:
-            if (t > -kHalfPi) swing(-1);
-            else hold(6);
+            if (t > -kHalfPi)
+                swing(-1);
+            else
+                hold(6);
             break;
         case 6:
             if (held()) state = 7;
             break;
         case 7:
-            if (t < 0) swing(1);
-            else hold(0);
+            if (t < 0)
+                swing(1);
+            else
+                hold(0);
             break;
         default:
             break;

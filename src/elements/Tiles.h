@@ -24,17 +24,17 @@ public:
     bool active = true;
     float timeOn = 3, timeOff = 3, startDelay = 0;
     float lightIntensity = 5;
-    float timeFlash = 0.5f;     // half period of the warning flash
-    float timeFlashing = 2;     // length of the warning
+    float timeFlash = 0.5f;  // half period of the warning flash
+    float timeFlashing = 2;  // length of the warning
     Light* spotLight = nullptr;
-    int state = 0;              // 0 start delay, 1 solid, 2 warning, 3 gone, 4 back
+    int state = 0;  // 0 start delay, 1 solid, 2 warning, 3 gone, 4 back
     bool spotOn = true;
     double startTime = 0, startFlashTime = 0;
     std::shared_ptr<Material> OnMaterial, OffMaterial, LitMaterial;
     AudioSource* tickSound = nullptr;
     AudioSource* activateSound = nullptr;
     AudioSource* deactivateSound = nullptr;
-    GameObject* me = nullptr;   // whose renderer shows the materials; the tile itself when unset
+    GameObject* me = nullptr;  // whose renderer shows the materials; the tile itself when unset
 
     void start() override;
     void fixedUpdate() override;
@@ -55,13 +55,13 @@ private:
 
 class TileInstable : public Component, public Restartable {
 public:
-    float ampX = 8, ampZ = 8;       // tilt amplitudes, degrees
-    float freqX = 1, freqZ = 1;     // angular factors
-    float holdTime = 1;             // pause at each extreme and at level
-    float t = 0;                    // phase
+    float ampX = 8, ampZ = 8;    // tilt amplitudes, degrees
+    float freqX = 1, freqZ = 1;  // angular factors
+    float holdTime = 1;          // pause at each extreme and at level
+    float t = 0;                 // phase
     double startTime = 0;
-    float tStep = 0.001f;           // phase per physics step
-    int state = 0;                  // 0 to 7
+    float tStep = 0.001f;  // phase per physics step
+    int state = 0;         // 0 to 7
 
     void start() override;
     void fixedUpdate() override;

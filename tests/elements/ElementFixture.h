@@ -19,7 +19,8 @@ using namespace playtest;
 // A start at the origin and flush plain tiles along +z; `more` lines follow.
 inline std::string track(int tiles, const std::string& more) {
     std::string t = "Start,0,0,0,0,0,0,1,1,1\n";
-    for (int i = 1; i <= tiles; ++i) t += "Tile0W," + std::to_string(0) + ",0," + std::to_string(4 * i) + ",0,0,0,1,1,1\n";
+    for (int i = 1; i <= tiles; ++i)
+        t += "Tile0W," + std::to_string(0) + ",0," + std::to_string(4 * i) + ",0,0,0,1,1,1\n";
     return t + more;
 }
 
@@ -39,7 +40,10 @@ protected:
             ASSERT_TRUE(waitReady());
         }
     }
-    template <class T> T* first() { return scene().findObjectOfType<T>(); }
+    template <class T>
+    T* first() {
+        return scene().findObjectOfType<T>();
+    }
     // Puts the marble at rest at `p`.
     void placeMarble(Vec3 p) {
         marble()->setParent(nullptr, false);

@@ -29,7 +29,9 @@ protected:
     Vec3 between() {
         return (Camera::main()->gameObject().position() + marble()->position() + Vec3(0, 1, 0)) * 0.5f;
     }
-    std::shared_ptr<Material> shown(GameObject* o) { return o->getComponent<MeshRenderer>()->sharedMaterial(); }
+    std::shared_ptr<Material> shown(GameObject* o) {
+        return o->getComponent<MeshRenderer>()->sharedMaterial();
+    }
     ObjectHidingScript* hider = nullptr;
     std::shared_ptr<Material> own = Material::create("Own", Color::white());
 };

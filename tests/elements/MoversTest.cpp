@@ -13,8 +13,8 @@ namespace {
 std::string platform(const char* kind, Vec3 to, bool randomStart, float speed, float sleep, float damped,
                      const char* scale = "1,1,1") {
     char b[256];
-    std::snprintf(b, sizeof b, "%s,0,0,8,0,0,0,%s,0,0,8,%g,%g,%g,%s,True,%g,%g,0,%g,0\n", kind, scale, to.x, to.y,
-                  to.z, randomStart ? "True" : "False", speed, sleep, damped);
+    std::snprintf(b, sizeof b, "%s,0,0,8,0,0,0,%s,0,0,8,%g,%g,%g,%s,True,%g,%g,0,%g,0\n", kind, scale, to.x,
+                  to.y, to.z, randomStart ? "True" : "False", speed, sleep, damped);
     return b;
 }
 
@@ -110,7 +110,8 @@ protected:
             o.addComponent<SphereCollider>()->setRadius(0.3f);
             o.addComponent<DelayedFall>();
         });
-        ObjectTemplates::add("TestStone", [](GameObject& o) { o.addComponent<SphereCollider>()->setRadius(0.3f); });
+        ObjectTemplates::add("TestStone",
+                             [](GameObject& o) { o.addComponent<SphereCollider>()->setRadius(0.3f); });
         openText(track(1, ""), false);
     }
     ObjectGenerator* generator(const char* templ) {
