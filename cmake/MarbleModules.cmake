@@ -41,11 +41,14 @@ function(marble_module name)
   marble_warnings(${name})
 endfunction()
 
-# marble_tests(NAME [DEPS libs...]): one GoogleTest executable of every .cpp in the
-# calling folder, each test registered with CTest.
+# marble_tests(NAME [DEPS libs...] [EXCLUDE regex...]): one GoogleTest executable of
+# every .cpp in the calling folder, each test registered with CTest.
 function(marble_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -192,7 +192,7 @@ Serve options:
                          password or write, answered at once; open
                          connections hold none
   --event-threads N      threads that hold the connections and answer the
-                         reads (default one per core, at most 8)
+                         reads (default one per core, at most 16)
   --max-connections N    open connections at most (default: what the
                          descriptor limit allows, raised to its ceiling)
   --max-connections-per-address N

@@ -179,13 +179,14 @@ struct HttpServer::Impl {
         maxConnections = o.maxConnections > 0 ? std::min<long>(o.maxConnections, fit) : fit;
         int n = o.eventThreads > 0
                     ? o.eventThreads
-                    : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+                    : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
         // One loop per event thread, each connection on one loop for good:
         // no locks between the threads while bytes move.
         for (int i = 0; i < n; ++i) {
             loops.push_back(std::make_unique<asio::io_context>(1));
             guards.push_back(std::make_unique<WorkGuard>(loops.back()->get_executor()));
         }
+        loopLoad = std::make_unique<std::atomic<int>[]>(loops.size());
         acceptor = std::make_unique<tcp::acceptor>(*loops[0]);
         acceptRetry = std::make_unique<asio::steady_timer>(*loops[0]);
         stopReader = std::make_unique<asio::posix::stream_descriptor>(*loops[0]);
@@ -223,7 +224,7 @@ struct HttpServer::Impl {
     }
 
     void accept();
-    void onAccept(const error_code& ec, tcp::socket socket);
+    void onAccept(const error_code& ec, tcp::socket socket, size_t loop);
     void watchStop() {
         stopReader->async_read_some(asio::buffer(&stopByte, 1), [this](const error_code&, size_t) {
             stopping = true;
@@ -246,7 +247,7 @@ struct HttpServer::Impl {
     using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::vector<std::unique_ptr<WorkGuard>> guards;
-    size_t nextLoop = 0;
+    std::unique_ptr<std::atomic<int>[]> loopLoad;  // open connections of each loop
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
     std::unique_ptr<asio::posix::stream_descriptor> stopReader;
@@ -260,16 +261,22 @@ namespace {
 // A connection counted in by admit(), counted out when it ends.
 class Admission {
 public:
-    Admission(HttpServer::Impl& server, std::string address)
-        : server_(&server), address_(std::move(address)) {}
+    Admission(HttpServer::Impl& server, std::string address, size_t loop)
+        : server_(&server), address_(std::move(address)), loop_(loop) {
+        ++server_->loopLoad[loop_];
+    }
     Admission(const Admission&) = delete;
     Admission& operator=(const Admission&) = delete;
-    ~Admission() { server_->release(address_); }
+    ~Admission() {
+        --server_->loopLoad[loop_];
+        server_->release(address_);
+    }
     const std::string& address() const { return address_; }
 
 private:
     HttpServer::Impl* server_;
     std::string address_;
+    size_t loop_;
 };
 
 // One connection: reads a request, has it answered on a request thread, writes
@@ -278,8 +285,8 @@ private:
 template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>> {
 public:
-    Session(HttpServer::Impl& server, Stream&& stream, std::string address)
-        : server_(server), stream_(std::move(stream)), admission_(server, std::move(address)) {
+    Session(HttpServer::Impl& server, Stream&& stream, std::string address, size_t loop)
+        : server_(server), stream_(std::move(stream)), admission_(server, std::move(address), loop) {
         executor_ = stream_.get_executor();
     }
 
@@ -386,9 +393,11 @@ private:
             return server_.endpoints.handle(request);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marble-server: %s failed: %s\n", path_.c_str(), e.what());
-            type = kPlain;
-            return {Reply{500, "ERROR"}, {}};
+        } catch (...) {
+            std::fprintf(stderr, "marble-server: %s failed: unknown error\n", path_.c_str());
         }
+        type = kPlain;
+        return {Reply{500, "ERROR"}, {}};
     }
 
     void respond(int status, const std::string& body, const char* type, bool close, bool allowGet = false,
@@ -464,13 +473,17 @@ private:
 }  // namespace
 
 void HttpServer::Impl::accept() {
-    // Connections go round the loops.
-    asio::io_context& loop = *loops[nextLoop++ % loops.size()];
-    acceptor->async_accept(
-        loop, [this](const error_code& ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+    // The next connection goes to the loop that holds the fewest: clients that
+    // reconnect would otherwise pile up on some loops while others idle.
+    size_t loop = 0;
+    for (size_t i = 1; i < loops.size(); ++i)
+        if (loopLoad[i].load() < loopLoad[loop].load()) loop = i;
+    acceptor->async_accept(*loops[loop], [this, loop](const error_code& ec, tcp::socket socket) {
+        onAccept(ec, std::move(socket), loop);
+    });
 }
 
-void HttpServer::Impl::onAccept(const error_code& ec, tcp::socket socket) {
+void HttpServer::Impl::onAccept(const error_code& ec, tcp::socket socket, size_t loop) {
     if (stopping) return;
     if (ec) {
         // Out of descriptors, most likely: try again shortly instead of spinning.
@@ -497,10 +510,11 @@ void HttpServer::Impl::onAccept(const error_code& ec, tcp::socket socket) {
         socket.set_option(tcp::no_delay(true), e);
         if (tls)
             std::make_shared<Session<TlsStream>>(*this, TlsStream(beast::tcp_stream(std::move(socket)), *tls),
-                                                 address)
+                                                 address, loop)
                 ->run();
         else
-            std::make_shared<Session<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), address)
+            std::make_shared<Session<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), address,
+                                                         loop)
                 ->run();
     }
     accept();

@@ -20,7 +20,7 @@ struct ServerOptions {
     int port = 8080;              // 0 picks a free port
     std::string tlsCert, tlsKey;  // both set: HTTPS
     int threads = 32;             // requests answered at once (connections hold none)
-    int eventThreads = 0;         // threads that move bytes and answer reads; 0 = one per core, at most 8
+    int eventThreads = 0;         // threads that move bytes and answer reads; 0 = one per core, at most 16
     int maxConnections = 0;       // 0 = as many as the descriptor limit allows
     int maxConnectionsPerAddress = 64;
     int keepAliveSeconds = 2;  // an idle kept-alive connection is closed after this

@@ -79,8 +79,8 @@ struct Builders {
     MeshBuilder floor, wall, trim, extra, collider;
 };
 
-// The slab under a walking surface from x0 to x1; `base` gives an absolute
-// bottom (solid ramps) instead of one that follows the surface.
+// The slab under a walking surface from x0 to x1; a solid one has a flat
+// bottom (the ramps) instead of one that follows the surface.
 void slab(Builders& b, const Height& h, int steps, float x0, float x1, bool solid, bool exitCapCollides) {
     const Frames frames = alongZ(h, steps);
     std::vector<std::vector<Vec2>> profiles;
@@ -112,7 +112,6 @@ void slab(Builders& b, const Height& h, int steps, float x0, float x1, bool soli
 // A wall standing on the surface, inner face at x = inner, reaching outwards to outer.
 void wallAlongZ(Builders& b, const Height& h, int steps, float inner, float outer) {
     const Frames frames = alongZ(h, steps);
-    const bool rightSide = outer > inner;
     const float a = std::min(inner, outer), c = std::max(inner, outer);
     const float bev = 0.06f;
     // Counter-clockwise around the wall's section, bottom left out: faces outwards.
@@ -129,7 +128,6 @@ void wallAlongZ(Builders& b, const Height& h, int steps, float inner, float oute
     // A line of light along the wall's top.
     const float mid = (a + c) / 2;
     b.trim.sweep({{mid + 0.05f, kWallHeight + 0.003f}, {mid - 0.05f, kWallHeight + 0.003f}}, frames);
-    (void)rightSide;
 }
 
 // A straight wall on flat ground from p to q (inner face on the right of p->q).
@@ -194,7 +192,7 @@ void plateWithHole(Builders& b, float radius, MeshBuilder& look) {
 // collider.
 void squareRing(Builders& b, float hole, float depth, float bottom, MeshBuilder& look) {
     const float o = kHalf, h = hole / 2;
-    // Corners counter-clockwise seen from above the world's -y... in the order +x then +z.
+    // Corners in turn: along +x, then +z; faces are turned to face the way they should.
     const Vec3 outer[4] = {{-o, 0, -o}, {o, 0, -o}, {o, 0, o}, {-o, 0, o}};
     const Vec3 inner[4] = {{-h, -depth, -h}, {h, -depth, -h}, {h, -depth, h}, {-h, -depth, h}};
     const Vec3 down(0, -kSlab, 0);

@@ -163,14 +163,14 @@ bool moves(std::string_view kind) {
     return begins(kind, "Platform") || kind == "TileOnOff" || kind == "HoveringTile" || kind == "JumpingTile";
 }
 
+// The main part is drawn by the piece's own renderer, so what fades a piece
+// seen in front of the marble finds it on the object its collider is on; the
+// walls and lights are children.
 void addLook(GameObject& root, const PieceMeshes::Shape& shape) {
-    if (shape.parts.size() == 1) {
-        root.addComponent<MeshRenderer>(shape.parts[0].mesh, look(shape.parts[0].look));
-        return;
-    }
-    for (const auto& part : shape.parts) {
-        GameObject* child = root.addChild(part.mesh->name());
-        child->addComponent<MeshRenderer>(part.mesh, look(part.look));
+    for (size_t i = 0; i < shape.parts.size(); ++i) {
+        const auto& part = shape.parts[i];
+        GameObject* o = i == 0 ? &root : root.addChild(part.mesh->name());
+        o->addComponent<MeshRenderer>(part.mesh, look(part.look));
     }
 }
 

@@ -1,5 +1,5 @@
 // PieceTemplates: the object templates of every piece kind and the artifact,
-// built in code on one grid (LevelGrid.h), registered with Templates so
+// built in code on one grid (LevelGrid.h), registered with ObjectTemplates so
 // Scene::instantiate("Tile0W") makes one.
 //
 // A template gives its piece a look (one mesh per material, shared by every

@@ -107,7 +107,7 @@ void CameraControl::stepCamera() {
         }
     } else {
         // One wheel step counts as 120 units of scroll, as desktop wheels report.
-        distanceFromTarget += Input::mouseScrollDelta().y * 120.0f * 0.005f;
+        distanceFromTarget += wheel_ * 120.0f * 0.005f;
         distanceFromTarget = std::clamp(distanceFromTarget, 3.0f, 20.0f);
     }
     float d = distanceFromTarget;

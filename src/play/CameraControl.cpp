@@ -131,53 +131,56 @@ void CameraControl::findReferences() {
 }
 
 void CameraControl::start() {
-    // 1. A level needs the boot scene's texts.
+    // A level needs the boot scene's texts.
     if (!TavoLocalize::initialized) {
         loadScene("Intro");
         return;
     }
-    // 2.
+    // The challenge builds its pieces first.
     if (challengeLevel) buildChallengeLevel();
-    // 3.
+    // Desktop or phone buttons; the menu starts closed.
     const bool mobile = Device::isTouchDevice();
     show(menuButton, !mobile), show(restartButton, !mobile), show(exitButton, !mobile);
     show(menuMButton, mobile), show(restartMButton, mobile), show(exitMButton, mobile);
     hideMenu();
-    // 4.
+    // The ability keys from the settings.
     abilityAKeyCode = GameSettings::getActivationKeyCode(GameSettings::abilityAActivation);
     abilityBKeyCode = GameSettings::getActivationKeyCode(GameSettings::abilityBActivation);
-    // 5.
+    // The path-preview marble, kept inactive until used.
     if (!ghostMarble) {
         ghostMarble = scene().findRoot("MarbleGhost", true);
         if (ghostMarble)
             if (GameObject* trail = ghostMarble->findInHierarchy("Trail"))
                 ghostTrail = trail->getComponent<TrailRenderer>();
     }
-    // 6.
+    // The canvas ray caster for phone hit tests.
     GameObject* safeArea = scene().find("SafeArea");
     GameObject* canvas = scene().find("Canvas");
     if (!safeArea) Log::error("***ERROR SafeArea GraphicRayCaster NOT FOUND!");
     if (canvas) ca_Raycaster = canvas->getComponent<GraphicRaycaster>();
     if (!canvas || !ca_Raycaster) Log::error("***ERROR Canvas GraphicRayCaster NOT FOUND!");
-    // 7.
+    // Every reference the scene left empty, by name.
     findReferences();
-    // 8.
+    // No control until the start piston hands it over.
     setControlEnabled(false, true);
-    // 9.
+    // The level music.
     musicTrack = gameObject().addComponent<AudioSource>();
     if (auto clip = GameGlobals::getMusicClip())
         musicTrack->setClip(clip);
     else
         Log::info("No MusicTrack");
-    // 10.
+    // Graphics settings.
     GameSettings::adjustSettings(getComponent<Camera>());
-    // 11.
+    // The aiming line and the marble's component.
     launcherLine = gameObject().addComponent<LineRenderer>();
     if (target) mScript = target->getComponent<MarbleScript>();
-    // 13.
+    // Sixty frames a second, not tied to the display.
+    Screen::setTargetFrameRate(60);
+    Screen::setVSyncCount(0);
+    // No orbit or zoom-out yet.
     zoomingOut = false;
     orbitingAroundTarget = false;
-    // 14.
+    // Which level this is.
     if (challengeLevel) {
         levelNum = -1;
         if (challengeType == 0) {
@@ -199,19 +202,19 @@ void CameraControl::start() {
             if (end && *end == '\0' && n >= 1 && n <= 100) levelNum = int(n) - 1;
         }
     }
-    // 15.
+    // The first attempt.
     startLevel();
-    // 16.
+    // The gauge starts hidden.
     if (launcherBox && launcherArrow) {
         launcherBox->setEulerAngles(Vec3(0, throwingAngle, 0));
         launcherArrow->setEulerAngles(Vec3(0, throwingAngle, 0));
         hideGauge();
     }
-    // 17.
+    // The timer at zero; the artifact.
     currentTime = 0;
     timerRunning = false;
     pickableObject = scene().find("Artefatto");
-    // 18.
+    // The aiming line's look.
     if (!launcherMaterial) launcherMaterial = Material::create("Launcher", Color::green());
     if (!lineMaterial) lineMaterial = Material::create("LauncherLine", Color::green());
     launcherMaterial->setColor(Color::green());
@@ -222,7 +225,7 @@ void CameraControl::start() {
     launcherLine->setUseWorldSpace(true);
     launcherLine->setMaterial(lineMaterial);
     launcherLine->setEnabled(false);
-    // 19.
+    // The medal thresholds on screen.
     const bool level = levelNum >= 0 && levelNum <= 99;
     auto put = [&](Text* t, int v) {
         if (t) t->setText(level ? std::to_string(v) : "");
@@ -233,7 +236,7 @@ void CameraControl::start() {
     put(goldMovesText, LevelData::getMovesGold(levelNum));
     put(silverMovesText, LevelData::getMovesSilver(levelNum));
     put(bronzeMovesText, LevelData::getMovesBronze(levelNum));
-    // 21.
+    // The equipped marble's ratings.
     if (const marbleData* m = MarbleCollection::get(GameGlobals::marbleSelected)) {
         marbleMaxSpeed = MarblePhysics::ratingFactor(m->maxSpeed);
         marbleMaxBrake = MarblePhysics::ratingFactor(m->brake);
@@ -241,11 +244,11 @@ void CameraControl::start() {
     }
     // The marble's physics follow the ratings just read.
     if (target) resetMarble();
-    // 22.
+    // The player's bests on this level, from the server.
     if (level) requestPersonalBests();
-    // 23.
+    // Authoring export.
     if (doWriteSDF) writeSDF();
-    // 24.
+    // Achievements due, and the cursor.
     Notifications::postNotifications();
     Screen::setCursorVisible(true);
 }
@@ -416,13 +419,13 @@ void CameraControl::showControlPanel() {
 // ---- every step and frame ----------------------------------------------------
 
 void CameraControl::fixedUpdate() {
-    // 1.
+    // Nothing to do without a marble.
     GameObject* marble = this->marble();
     if (!target || !marble) return;
-    // 2.
+    // The music fades at the end of a level.
     if (fadeOutMusic) doFadeOutMusic();
     showUploadState();
-    // 3.
+    // The control panel slides.
     if (controlPanel) {
         GameObject& panel = controlPanel->gameObject();
         Vec3 p = panel.localPosition();
@@ -437,9 +440,9 @@ void CameraControl::fixedUpdate() {
             if (p.y <= -250) panel.setActive(false), cpState = 2;
         }
     }
-    // 4.
+    // The marble's body.
     rb = marble->getComponent<RigidBody>();
-    // 5.
+    // The next achievement notification.
     if (Notifications::notCount() > 0 && notify) {
         auto* panel = notify->getComponent<Notification>();
         if (panel && panel->isComplete()) {
@@ -450,39 +453,53 @@ void CameraControl::fixedUpdate() {
             }
         }
     }
-    // 6.
+    // The second chance's hover ends.
     if (marbleFloating && Time::time() - startFloatingTime > 0.4f) {
         marbleFloating = false;
         if (rb) rb->setUseGravity(true);
     }
-    // 7.
+    // The pointer.
     const bool held = Input::getMouseButton(0);
-    pointerWentDown_ = Input::getMouseButtonDown(0);
-    for (const Touch& t : Input::touches())
-        if (t.phase == TouchPhase::Began) pointerWentDown_ = true;
-    // 8.
+    pointerWentDown_ = pointerWentDownNow() || pressLatched_;
+    wheel_ = (stepsThisFrame_ == 0 ? Input::mouseScrollDelta().y : 0.0f) + wheelLatched_;
+    pressLatched_ = false;
+    wheelLatched_ = 0;
+    ++stepsThisFrame_;
+    // The level's gravity attenuation.
     if (rb) rb->addForce(gravityAttenuationVector);
-    // 9.
+    // The camera; while orbiting or pinching the step ends here.
     stepCamera();
     if (orbitingAroundTarget) {
         headingAngle -= 0.0005f;
         return;
     }
     if (Input::touchCount() == 2) return;
-    // 10.
+    // Turning the camera by dragging.
     stepCameraDrag();
-    // 11.
+    // Read-outs that follow the marble.
     stepOverlays();
-    // 12.
+    // Motion, braking, the timer, aiming and throwing.
     stepMotionAndRest(held);
-    // 13.
+    // Ability keys: slot A first.
     if (Input::getKey(abilityAKeyCode))
         useAbilityA();
     else if (Input::getKey(abilityBKeyCode))
         useAbilityB();
 }
 
+bool CameraControl::pointerWentDownNow() {
+    if (Input::getMouseButtonDown(0)) return true;
+    for (const Touch& t : Input::touches())
+        if (t.phase == TouchPhase::Began) return true;
+    return false;
+}
+
 void CameraControl::update() {
+    if (stepsThisFrame_ == 0) {
+        pressLatched_ = pressLatched_ || pointerWentDownNow();
+        wheelLatched_ += Input::mouseScrollDelta().y;
+    }
+    stepsThisFrame_ = 0;
     if (controlEnabled && Input::getKeyDown(Key::Escape)) hideShowMenu();
 }
 

@@ -331,5 +331,12 @@ private:
     mutable bool flat_ = false;
     int64_t scoreUpload_ = 0, recordUpload_ = 0;  // outbox entries of this level's results
     bool pointerWentDown_ = false;
+    // A frame can pass without a physics step (60 frames, 50 steps a second):
+    // a press or a wheel turn of such a frame is kept for the next step.
+    int stepsThisFrame_ = 0;
+    bool pressLatched_ = false;
+    float wheelLatched_ = 0;
+    float wheel_ = 0;  // the wheel's turn this step
+    static bool pointerWentDownNow();
     bool rest_ = false;  // at rest on flat ground in the last step
 };

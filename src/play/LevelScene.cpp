@@ -231,7 +231,8 @@ void buildWorld(Scene& s, CameraControl& cc) {
         o->addComponent<MeshRenderer>(MarbleLook::mesh(), MarbleLook::material(0));
         o->addComponent<Dissolve>(std::string(name) == "DissolveMesh" ? Dissolve::Mode::Dissolve
                                                                       : Dissolve::Mode::Materialise);
-        o->setActive(false);
+        // Active, so the teleports find them by name; out of sight until one plays.
+        o->setPosition(Vec3(0, -1000, 0));
     }
     s.createObject("Center");
 

@@ -60,8 +60,13 @@ TEST_F(LevelBuilderTest, PiecesAreNamedAsTheirTemplatesTaggedAndPlaced) {
     auto* fields = s.find("Shard")->getComponent<PieceFields>();
     ASSERT_TRUE(fields);
     EXPECT_EQ(std::get<ShardFields>(fields->extras).shardValue, 50);
-    // Each piece looks like something.
-    for (GameObject* p : built.pieces) EXPECT_TRUE(p->getComponentInChildren<MeshRenderer>()) << p->name();
+    // Each piece looks like something, and a piece with a collider draws on the same object.
+    for (GameObject* p : built.pieces) {
+        EXPECT_TRUE(p->getComponentInChildren<MeshRenderer>()) << p->name();
+        if (p->getComponent<MeshCollider>()) {
+            EXPECT_TRUE(p->getComponent<MeshRenderer>()) << p->name();
+        }
+    }
 }
 
 TEST_F(LevelBuilderTest, AMalformedTextBuildsNothing) {

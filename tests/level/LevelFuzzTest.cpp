@@ -18,6 +18,9 @@
 
 #include "level/LevelBuilder.h"
 #include "level/LevelDescription.h"
+#include "level/PieceTemplates.h"
+#include "platform/EngineFixture.h"
+#include "platform/core/ObjectTemplates.h"
 
 namespace {
 
@@ -170,6 +173,36 @@ TEST(LevelFuzz, MutatedTrackTextsAreReadOrRefusedWholeAndNeverCrashTheReader) {
             return;
         }
     }
+}
+
+// What the reader accepts, the builder builds and the physics steps, however
+// odd: huge, tiny, mirrored and stacked pieces.
+class LevelFuzzBuild : public EngineTest {};
+
+TEST_F(LevelFuzzBuild, AcceptedMutantsAreBuiltAndSteppedWithTheirPhysics) {
+    ObjectTemplates::clear();
+    PieceTemplates::registerAll();
+    const auto base = seeds();
+    const char* n = std::getenv("MARBLE_FUZZ_BUILDS");
+    const long builds = n ? std::atol(n) : 60;
+    std::mt19937 rng(424242u);
+    long built = 0;
+    for (long i = 0; built < builds && i < builds * 50; ++i) {
+        const std::string text = mutate(base[size_t(rng() % base.size())], rng);
+        const LevelDescription d = LevelText::parse(text, PieceKinds::Artifact::Piece);
+        if (!d.ok() || d.pieces.empty()) continue;
+        ++built;
+        SCOPED_TRACE(text);
+        open("Mutant", [&](Scene& s) {
+            BuildOptions o;
+            o.artifact = PieceKinds::Artifact::Piece;
+            LevelBuilder::build(s, d, o);
+            makeBall(s, "Marble", d.pieces[0].position + Vec3(0, 1, 0));
+        });
+        Engine::runStepFrames(3);
+        ASSERT_TRUE(std::isfinite(scene().find("Marble")->position().y));
+    }
+    EXPECT_GT(built, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "level/LevelBuilder.h"
+#include "level/LevelJoints.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
 #include "platform/EngineFixture.h"
@@ -36,6 +37,7 @@ TEST_F(TracksTest, TheFirstTenTracksAreSoundAndBuildWhole) {
             artifacts += p.kind == "Artefatto";
             shards += p.kind == "Shard";
         }
+        for (const LevelFault& f : LevelJoints::check(d)) ADD_FAILURE() << f.message();
         EXPECT_EQ(starts, 1);
         EXPECT_GE(ends, 1);
         EXPECT_EQ(artifacts, 1);

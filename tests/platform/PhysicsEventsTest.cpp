@@ -1,6 +1,8 @@
 // Trigger events: both sides, switching triggers off and on, triggers that
 // move fast, closed mesh triggers; pieces that move staying out of the mesh.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "EngineFixture.h"
 #include "platform/assets/Primitives.h"
@@ -146,4 +148,77 @@ TEST_F(EngineTest, PiecesMarkedAsMovingNeverEnterTheMergedMesh) {
     }
     Engine::runStepFrames(20);
     EXPECT_EQ(world.stats().mergedRebuilds, rebuilds);
+}
+
+namespace {
+
+// A level with everything the physics does each step: merged and solo pieces,
+// moving platforms, triggers that count, a marble thrown across, a ball that
+// falls asleep. Returns the poses and the counted events.
+std::vector<float> playBusyLevel() {
+    struct Mover : Component {
+        Vec3 origin{0};
+        int steps = 0;
+        bool movesObject() const override { return true; }
+        void fixedUpdate() override {
+            ++steps;
+            gameObject().setPosition(origin + Vec3(std::sin(float(steps) * 0.07f) * 3, 0, 0));
+        }
+    };
+    struct Counter : Component {
+        int* n = nullptr;
+        void onTriggerEnter(Collider&) override { ++*n; }
+        void onTriggerExit(Collider&) override { *n += 100; }
+    };
+    static int entered = 0;
+    entered = 0;
+    SceneManager::registerScene("Busy", [](Scene& s) {
+        for (int i = 0; i < 60; ++i) {
+            GameObject* t = makeBox(s, "Tile" + std::to_string(i),
+                                    Vec3(float(i % 6) * 4, -0.125f, float(i / 6) * 4), Vec3(4, 0.25f, 4));
+            if (i % 7 == 3) t->getComponent<BoxCollider>()->setMergeable(false);
+        }
+        for (int i = 0; i < 3; ++i) {
+            GameObject* p = makeBox(s, "Platform" + std::to_string(i),
+                                    Vec3(8, 0.5f + float(i), 44 + 4.0f * float(i)), Vec3(4, 0.25f, 4));
+            p->addComponent<Mover>()->origin = p->position();
+            GameObject* gate =
+                makeBox(s, "Gate" + std::to_string(i), Vec3(10, 1, 8 + 10.0f * float(i)), Vec3(20, 2, 0.3f));
+            gate->getComponent<BoxCollider>()->setTrigger(true);
+            gate->addComponent<Counter>()->n = &entered;
+        }
+        makeBall(s, "Marble", Vec3(2, 0.5f, 2));
+        makeBall(s, "Sleeper", Vec3(18, 2, 30));  // on the corner of four tiles, one of them solo
+    });
+    SceneManager::loadScene("Busy");
+    Engine::runFrames(1, 0.0);
+    std::vector<float> out;
+    for (int frame = 0; frame < 400; ++frame) {
+        if (frame == 20)
+            SceneManager::activeScene().find("Marble")->getComponent<RigidBody>()->setVelocity(
+                Vec3(1, 0, 14));
+        Engine::runFrame(1.0 / 60.0);
+    }
+    for (GameObject* o : SceneManager::activeScene().allObjects()) {
+        const Vec3 p = o->position();
+        const Quat q = o->rotation();
+        out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    out.push_back(float(entered));
+    out.push_back(
+        SceneManager::activeScene().find("Sleeper")->getComponent<RigidBody>()->isSleeping() ? 1.0f : 0.0f);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, BusyLevelPlaysTheSameBitForBitAfterAReload) {
+    const std::vector<float> a = playBusyLevel();
+    Engine::shutdown();
+    Engine::init(EngineConfig{});
+    const std::vector<float> b = playBusyLevel();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    EXPECT_GT(a[a.size() - 2], 0) << "the marble went through gates";
+    EXPECT_EQ(a.back(), 1.0f) << "the dropped ball fell asleep";
 }

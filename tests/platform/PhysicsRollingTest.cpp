@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "EngineFixture.h"
 
@@ -27,7 +28,7 @@ void roll(RigidBody* rb, Vec3 v) {
     rb->setAngularVelocity(glm::cross(Vec3(0, 1, 0), v) / kRadius);
 }
 
-enum class Grid { Flush, Heights, Gaps, SoloTiles };
+enum class Grid { Flush, Heights, Gaps, SoloTiles, Staggered };
 
 const char* name(Grid g) {
     switch (g) {
@@ -39,6 +40,8 @@ const char* name(Grid g) {
             return "1 mm gaps";
         case Grid::SoloTiles:
             return "every 7th tile solo";
+        case Grid::Staggered:
+            return "rows staggered by half a tile";
     }
     return "";
 }
@@ -52,54 +55,87 @@ void buildGrid(Scene& s, Grid kind) {
         const int row = i / 20, col = i % 20;
         float dy = 0;
         if (kind == Grid::Heights) dy = (rng() & 1) ? 0.0005f : -0.0005f;
-        GameObject* t =
-            makeBox(s, "Tile (" + std::to_string(i) + ")",
-                    Vec3(2 + float(col) * pitch, -0.125f + dy, 2 + float(row) * pitch), Vec3(4, 0.25f, 4));
+        // Staggered rows meet their neighbours' corners halfway along an edge.
+        const float dx = kind == Grid::Staggered && row % 2 == 1 ? -2.0f : 0.0f;
+        GameObject* t = makeBox(s, "Tile (" + std::to_string(i) + ")",
+                                Vec3(2 + float(col) * pitch + dx, -0.125f + dy, 2 + float(row) * pitch),
+                                Vec3(4, 0.25f, 4));
         if (kind == Grid::SoloTiles && i % 7 == 3) t->getComponent<BoxCollider>()->setMergeable(false);
     }
 }
 
 }  // namespace
 
+TEST_F(EngineTest, BallDroppedOnASeamLandsWithoutBeingPushedAside) {
+    // On the seam of two tiles and on the corner of four, with and without a
+    // tile of its own among them (a box's ray normal drifts near its edge).
+    for (bool solo : {false, true}) {
+        for (Vec3 at : {Vec3(17, 2, 30), Vec3(18, 2, 30), Vec3(18.001f, 2, 29.999f)}) {
+            GameObject* ball = nullptr;
+            open("Drop", [&](Scene& s) {
+                for (int i = 0; i < 60; ++i) {
+                    GameObject* t =
+                        makeBox(s, "Tile" + std::to_string(i),
+                                Vec3(float(i % 6) * 4, -0.125f, float(i / 6) * 4), Vec3(4, 0.25f, 4));
+                    if (solo && i % 7 == 3)
+                        t->getComponent<BoxCollider>()->setMergeable(false);  // the one at (16, 32)
+                }
+                ball = makeMarble(s, at);
+            });
+            Engine::runStepFrames(300);
+            const Vec3 p = ball->position();
+            EXPECT_LT(glm::length(Vec2(p.x - at.x, p.z - at.z)), 1e-3f)
+                << (solo ? "solo " : "merged ") << at.x;
+            EXPECT_TRUE(ball->getComponent<RigidBody>()->isSleeping());
+        }
+    }
+}
+
 TEST_F(EngineTest, MarbleCrossesGridsOfTilesWithoutStoppingOrLifting) {
     // The marble loses some speed to its angular drag on any grid; an uneven
     // grid must not take more than the flush one does.
-    std::map<std::pair<float, float>, float> flushSlowest;
-    for (Grid grid : {Grid::Flush, Grid::Heights, Grid::Gaps, Grid::SoloTiles}) {
-        for (float degrees : {30.0f, 45.0f}) {
-            for (float speed : {5.0f, 20.0f, 60.0f, 150.0f}) {
-                std::ostringstream what;
-                what << name(grid) << ", " << degrees << " degrees, " << speed << " units per second";
-                GameObject* ball = nullptr;
-                open(what.str(), [&](Scene& s) {
-                    buildGrid(s, grid);
-                    // The bounciest marble type: a hop shows most on it.
-                    ball = makeMarble(s, Vec3(1, kRadius, 1), 0.8f, 0.1f);
-                });
-                auto* rb = ball->getComponent<RigidBody>();
-                Engine::runStepFrames(5);  // settle
-                const float a = glm::radians(degrees);
-                roll(rb, Vec3(std::sin(a), 0, std::cos(a)) * speed);
-                float lift = 0, slowest = speed;
-                int steps = 0;
-                while (ball->position().x < 76 && ball->position().z < 76 && steps < 2000) {
-                    Engine::runStepFrames(1);
-                    ++steps;
-                    lift = std::max(lift, ball->position().y - kRadius - 0.0005f);
-                    const Vec3 v = rb->velocity();
-                    slowest = std::min(slowest, std::sqrt(v.x * v.x + v.z * v.z));
+    // The two ends of the marble catalogue: the bounciest and slipperiest, and
+    // the deadest and roughest.
+    struct Material {
+        float bounciness, friction;
+    };
+    std::map<std::tuple<float, float, float>, float> flushSlowest;
+    for (Material mat : {Material{0.8f, 0.1f}, Material{0.2f, 0.5f}})
+        for (Grid grid : {Grid::Flush, Grid::Heights, Grid::Gaps, Grid::SoloTiles, Grid::Staggered}) {
+            for (float degrees : {30.0f, 45.0f}) {
+                for (float speed : {5.0f, 20.0f, 60.0f, 150.0f}) {
+                    std::ostringstream what;
+                    what << name(grid) << ", " << degrees << " degrees, " << speed
+                         << " units per second, bounciness " << mat.bounciness;
+                    GameObject* ball = nullptr;
+                    open(what.str(), [&](Scene& s) {
+                        buildGrid(s, grid);
+                        ball = makeMarble(s, Vec3(1, kRadius, 1), mat.bounciness, mat.friction);
+                    });
+                    auto* rb = ball->getComponent<RigidBody>();
+                    Engine::runStepFrames(5);  // settle
+                    const float a = glm::radians(degrees);
+                    roll(rb, Vec3(std::sin(a), 0, std::cos(a)) * speed);
+                    float lift = 0, slowest = speed;
+                    int steps = 0;
+                    while (ball->position().x < 76 && ball->position().z < 76 && steps < 2000) {
+                        Engine::runStepFrames(1);
+                        ++steps;
+                        lift = std::max(lift, ball->position().y - kRadius - 0.0005f);
+                        const Vec3 v = rb->velocity();
+                        slowest = std::min(slowest, std::sqrt(v.x * v.x + v.z * v.z));
+                    }
+                    EXPECT_TRUE(ball->position().x >= 76 || ball->position().z >= 76) << what.str();
+                    EXPECT_LT(lift, 0.05f) << what.str();
+                    EXPECT_GT(slowest, speed * 0.5f) << what.str();
+                    const std::tuple<float, float, float> key{mat.bounciness, degrees, speed};
+                    if (grid == Grid::Flush)
+                        flushSlowest[key] = slowest;
+                    else
+                        EXPECT_GT(slowest, flushSlowest[key] * 0.98f) << what.str();
                 }
-                EXPECT_TRUE(ball->position().x >= 76 || ball->position().z >= 76) << what.str();
-                EXPECT_LT(lift, 0.05f) << what.str();
-                EXPECT_GT(slowest, speed * 0.5f) << what.str();
-                const std::pair<float, float> key{degrees, speed};
-                if (grid == Grid::Flush)
-                    flushSlowest[key] = slowest;
-                else
-                    EXPECT_GT(slowest, flushSlowest[key] * 0.98f) << what.str();
             }
         }
-    }
 }
 
 namespace {

@@ -273,3 +273,20 @@ TEST_F(Aiming, OnATouchDeviceTheTouchTargetTakesTheTap) {
     auto r = SolutionPlayer::play({{10, 0}}, SolutionPlayer::Options{true});
     EXPECT_EQ(r.moves, 1) << r.why;
 }
+
+TEST_F(Aiming, APressOrAWheelTurnInAFrameWithoutAPhysicsStepIsNotLost) {
+    const Vec2 off = marbleScreen() + Vec2(300, 200);
+    InputFeed::mouseMove(off);
+    InputFeed::mouseButton(0, true);
+    InputFeed::wheel(Vec2(0, 2));
+    const float d0 = cc()->distanceFromTarget;
+    Engine::runFrame(0.004);  // too short for a physics step
+    EXPECT_FALSE(cc()->cameraTracking);
+    Engine::runFrame(0.02);
+    EXPECT_TRUE(cc()->cameraTracking);
+    EXPECT_NEAR(cc()->distanceFromTarget, std::min(20.0f, d0 + 2 * 0.6f), 1e-4);
+    steps(3);
+    EXPECT_NEAR(cc()->distanceFromTarget, std::min(20.0f, d0 + 2 * 0.6f), 1e-4);  // counted once
+    InputFeed::mouseButton(0, false);
+    steps(1);
+}

@@ -184,3 +184,42 @@ TEST_F(Attempt, WithEffectsOffTheArtifactIsSilentButAShardStillBreaksAloud) {
     ASSERT_TRUE(pick->soundEfx);
     EXPECT_TRUE(pick->soundEfx->isPlaying() || !pick->soundEfx->clip());
 }
+
+TEST_F(Attempt, DesktopAndPhoneEachShowTheirOwnButtons) {
+    for (bool phone : {false, true}) {
+        InputFeed::setTouchDevice(phone);
+        openLevel();
+        EXPECT_EQ(cc()->menuButton->activeSelf(), !phone);
+        EXPECT_EQ(cc()->restartButton->activeSelf(), !phone);
+        EXPECT_FALSE(cc()->restartMButton->activeSelf());  // hidden until control is handed over
+        ASSERT_TRUE(waitReady(600));
+        EXPECT_EQ(cc()->restartMButton->activeSelf(), phone);
+        EXPECT_EQ(cc()->exitMButton->activeSelf(), phone);
+        EXPECT_EQ(cc()->menuMButton->activeSelf(), phone);
+        EXPECT_FALSE(cc()->abilityAMButton->activeSelf());  // an empty slot has no phone button
+        cc()->setControlEnabled(false, true);
+        EXPECT_FALSE(cc()->restartMButton->activeSelf());
+        EXPECT_FALSE(cc()->marbleHS->activeSelf());
+        SceneManager::clearRegistry();
+    }
+}
+
+TEST_F(Attempt, ThePanelSlidesOnlyFromItsRestingStates) {
+    openLevel();
+    ASSERT_TRUE(waitReady(600));
+    steps(300);
+    ASSERT_EQ(cc()->cpState, 0);
+    cc()->showControlPanel();  // already shown: nothing
+    EXPECT_EQ(cc()->cpState, 0);
+    cc()->hideControlPanel();
+    EXPECT_EQ(cc()->cpState, 1);
+    cc()->showControlPanel();  // sliding out: nothing
+    EXPECT_EQ(cc()->cpState, 1);
+    steps(260);
+    EXPECT_EQ(cc()->cpState, 2);
+    cc()->showControlPanel();
+    EXPECT_EQ(cc()->cpState, 3);
+    steps(260);
+    EXPECT_EQ(cc()->cpState, 0);
+    EXPECT_EQ(cc()->controlPanel->gameObject().localPosition().y, 0);
+}

@@ -193,6 +193,58 @@ TEST_P(BadInputTest, RandomValuesNeverBreakTheServer) {
               200);
 }
 
+// Hostile keys for a keyed account: forged, truncated, over-long, noisy and
+// another account's, on every write; each is refused and nothing changes.
+TEST_P(BadInputTest, HostileKeysNeverWriteAKeyedAccount) {
+    MARBLE_SKIP_WITHOUT_DB();
+    const Params wantsKey = {{"X-Marble-Key-Request", "1"}};
+    auto made = client_->get("mscores_addplayer.php",
+                             {{"nick", "Victim"}, {"pass", "password1"}, {"email", "v@x.org"}}, wantsKey);
+    ASSERT_EQ(made.body, "OK");
+    const std::string key = made.header("X-Marble-Key");
+    ASSERT_EQ(key.size(), 64u);
+    const std::string otherKey =
+        client_
+            ->get("mscores_addplayer.php", {{"nick", "Other"}, {"pass", "password1"}, {"email", "o@x.org"}},
+                  wantsKey)
+            .header("X-Marble-Key");
+    const std::string before = snapshot();
+    const std::vector<std::pair<std::string, Params>> writes = {
+        {"mscores_updateaccountdataextended.php", record()},
+        {"mscores_addscore.php", scoreParams()},
+        {"mscores_updatepwd.php", {{"nick", "Victim"}, {"oldpwd", "password1"}, {"newpwd", "password2"}}},
+        {"mscores_add_challenge_complete.php", {{"chid", "1"}, {"nick", "Victim"}}},
+    };
+    std::mt19937 rng(7);
+    const std::string printable = "0123456789abcdefABCDEF -_=+/%;,'\"";
+    for (int round = 0; round < 25; ++round)
+        for (const auto& [endpoint, params] : writes) {
+            std::string k;
+            switch (round % 5) {
+                case 0:  // forged
+                    for (int i = 0; i < 64; ++i) k += "0123456789abcdef"[rng() % 16];
+                    break;
+                case 1:  // truncated
+                    k = key.substr(0, rng() % 64);
+                    break;
+                case 2:  // over-long
+                    k = key + std::string(1 + rng() % 300, "0123456789abcdef"[rng() % 16]);
+                    break;
+                case 3:  // another account's, replayed
+                    k = otherKey;
+                    break;
+                default:  // noise
+                    for (size_t i = 0, n = rng() % 100; i < n; ++i) k += printable[rng() % printable.size()];
+            }
+            Response r = client_->get(endpoint, params, {{"X-Marble-Key", k}});
+            EXPECT_EQ(r.status, 403) << endpoint << " with key " << k;
+            EXPECT_EQ(r.body, "ERROR");
+        }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(client_->get("mscores_updateaccountdataextended.php", record(), {{"X-Marble-Key", key}}).body,
+              "OK");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BadInputTest, testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);
 

@@ -179,6 +179,26 @@ TEST_F(HttpLayerTest, ConnectionsBeyondTheCapOfAnAddressAreRefused) {
     EXPECT_EQ(again.replies(1).size(), 1u);
 }
 
+TEST_F(HttpLayerTest, ConnectionsBeyondTheServersCapAreRefused) {
+    ServerOptions o = testOptions(*db_);
+    o.maxConnections = 16;
+    o.maxConnectionsPerAddress = 0;
+    startServer(o);
+    std::vector<std::unique_ptr<Raw>> held;
+    for (int i = 0; i < 16; ++i) {
+        held.push_back(std::make_unique<Raw>(port(), source(i, 4, 2)));
+        held.back()->send(get("/mscores/mscores_get_challenge.php"));
+        ASSERT_EQ(held.back()->replies(1).size(), 1u) << i;
+    }
+    Raw extra(port(), "127.0.0.20");
+    EXPECT_TRUE(extra.closedWithin(2000));
+    held.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Raw next(port(), "127.0.0.21");
+    next.send(get("/mscores/mscores_get_challenge.php"));
+    EXPECT_EQ(next.replies(1).size(), 1u);
+}
+
 TEST_F(HttpLayerTest, PipelinedRequestsAreAnsweredInOrder) {
     startServer(testOptions(*db_));
     Raw c(port());

@@ -52,7 +52,7 @@ TEST(Device, SystemLanguageReadsLcAllThenLcMessagesThenLang) {
     restore("LANG", lang);
 }
 
-TEST(Device, VersionTouchSleepCursorAndQuitHeadless) {
+TEST(Device, VersionTouchQuitAndTheScreensSleepAndCursorHeadless) {
     EXPECT_EQ(Device::version(), MARBLE_VERSION);
     EXPECT_FALSE(Device::version().empty());
     InputFeed::setTouchDevice(true);
@@ -72,7 +72,7 @@ TEST(Device, VersionTouchSleepCursorAndQuitHeadless) {
     Engine::shutdown();
 }
 
-TEST(Device, LoopbackServerIsReachableAndAnUnknownHostIsNot) {
+TEST(Reachability, LoopbackServerIsReachableAndAnUnknownHostIsNot) {
     Reachability::resetForTests();
     Reachability::setServerAddress("http://127.0.0.1:8123/mscores/");
     EXPECT_TRUE(Reachability::networkReachable());
@@ -84,7 +84,7 @@ TEST(Device, LoopbackServerIsReachableAndAnUnknownHostIsNot) {
     Reachability::resetForTests();
 }
 
-TEST(Device, LastRequestFailingForLackOfNetworkMakesItUnreachable) {
+TEST(Reachability, LastRequestFailingForLackOfNetworkMakesItUnreachable) {
     Reachability::resetForTests();
     LoopbackServer server;
     server.server().Get(

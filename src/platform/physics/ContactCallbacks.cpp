@@ -54,6 +54,15 @@ bool supportBelow(const btVector3& center, btScalar radius, const btCollisionObj
     w.rayTest(center, to, cb);
     if (!cb.hasHit() || cb.m_hitNormalWorld.length2() < 1e-12f) return false;
     normal = cb.m_hitNormalWorld.normalized();
+    // Bullet's ray normals on boxes drift by degrees near an edge: a box's
+    // surface is one of its faces, exactly.
+    if (cb.m_collisionObject &&
+        cb.m_collisionObject->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btMatrix3x3& basis = cb.m_collisionObject->getWorldTransform().getBasis();
+        const btVector3 local = basis.transpose() * normal;
+        const int axis = local.absolute().maxAxis();
+        normal = basis.getColumn(axis) * (local[axis] < 0 ? btScalar(-1) : btScalar(1));
+    }
     point = cb.m_hitPointWorld;
     last.hit = true;
     last.normal = normal;

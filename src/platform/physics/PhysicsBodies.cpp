@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
 
 using namespace physics_detail;
@@ -337,11 +338,15 @@ void PhysicsWorld::Impl::syncStructure(Vec3 gravity) {
         for (auto& b : bodies)
             if (b.rb) b.shapeDirty = true;
     }
-    // A merged collider that moved is taken out of the mesh for good.
+    // A merged collider that moved is taken out of the mesh for good. That
+    // costs a rebuild of the mesh, which a mark on the piece would have saved.
     for (int slot = 0; slot < int(colliders.size()); ++slot) {
         ColliderState& cs = colliders[size_t(slot)];
         if (cs.c && cs.mode == Mode::Merged && !merged.dirty &&
             cs.c->gameObject().transformVersion() != cs.version) {
+            Log::warning("Piece " + cs.c->gameObject().name() +
+                         " moved after joining the merged mesh; it leaves it (one rebuild). Mark its mover "
+                         "(Component::movesObject) or its collider (setMergeable(false)).");
             cs.c->evicted_ = true;
             cs.dirty = true;
             structureDirty = true;
