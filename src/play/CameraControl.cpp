@@ -379,6 +379,9 @@ void CameraControl::performRestart() {
         const std::string& n = o->name();
         if (startsWith(n, "Platform") || startsWith(n, "TileOnOff") || startsWith(n, "Shard")) {
             if (auto* r = o->getComponentInChildren<Restartable>(true)) r->restart();
+        } else if (startsWith(n, "TileInstable") || startsWith(n, "Door") || startsWith(n, "Generator")) {
+            // Pieces that move on their own clock start it again, so every attempt plays alike.
+            for (Restartable* r : o->getComponentsInChildren<Restartable>(true)) r->restart();
         } else if (startsWith(n, "Artefatto")) {
             if (auto* p = o->getComponentInChildren<PickableObject>(true)) p->restart();
         }

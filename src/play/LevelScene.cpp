@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "elements/ElementPieces.h"
 #include "frontend/Effects.h"
 #include "frontend/GUIButton.h"
 #include "level/LevelBuilder.h"
@@ -493,6 +494,7 @@ CameraControl* buildTemplate(Scene& s, const LevelTableRow& r, bool challenge) {
     camObj->addComponent<Backdrop>(Backdrop::Look{});
     camObj->addComponent<FadeCameraScript>();  // from black at the start, to black at the end
     auto* cc = camObj->addComponent<CameraControl>();
+    ElementPieces::rigCamera(*camObj);
     cc->challengeLevel = challenge;
     cc->distanceFromTarget = r.cameraDistance;
     cc->heightAboveGround = r.cameraHeight;
@@ -556,6 +558,7 @@ void buildChallenge(Scene& s) {
 
 void registerScenes() {
     PieceTemplates::registerAll();
+    ElementPieces::join();
     static bool joined = false;
     if (!joined) {
         joined = true;
