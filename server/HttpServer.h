@@ -1,9 +1,11 @@
-// The server process's HTTP(S) face, made for the open internet: a few event
-// threads hold every connection (an idle or slow one costs a descriptor and a
-// few KiB, never a thread), a pool of request threads runs the endpoints, and
-// each request has a total deadline and bounded headers. Requests are logged
-// without their query (which may hold passwords) and "/mscores/..." is routed
-// to the endpoints.
+// The server process's HTTP(S) face, made for the open internet: one event
+// loop per core holds the connections (an idle or slow one costs a descriptor
+// and a few KiB, never a thread) and answers the quick reads; a pool of
+// request threads runs what hashes or writes. Each request has a total
+// deadline and bounded headers, pipelined requests are answered in order,
+// only GET reaches an endpoint, and an address holds a bounded number of
+// connections. Requests are logged without their query (which may hold
+// passwords) and "/mscores/..." is routed to the endpoints.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/Effects.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/core/GameObject.h"
@@ -170,6 +171,7 @@ void CameraControl::startZoomOut() {
     zoomDistance = 0;
     zoomingOut = true;
     computeLevelExtents();
+    if (auto* fader = getComponent<FadeCameraScript>()) fader->startFadeOut();
 }
 
 void CameraControl::computeLevelExtents() {

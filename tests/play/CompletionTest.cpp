@@ -86,6 +86,12 @@ TEST_F(Completion, GoldPlusShardsDoubledByTheArtifactCountsTwoHundredForty) {
     EXPECT_TRUE(Log::contains("playAnnouncement"));
     EXPECT_TRUE(cc()->orbitingAroundTarget);
     EXPECT_NEAR(timeInState(3), 4.0, 0.05);
+    // No best known: both badges popped up and are standing.
+    for (Image* b : {cc()->ELMovesBest, cc()->ELTimeBest, cc()->ELExtraShards}) {
+        EXPECT_TRUE(b->gameObject().activeInHierarchy()) << b->gameObject().name();
+        EXPECT_TRUE(b->enabled()) << b->gameObject().name();
+        EXPECT_GT(b->gameObject().localScale().x, 0.5f) << b->gameObject().name();
+    }
     EXPECT_EQ(levelShards(), "+120");
     EXPECT_NEAR(timeInState(4), 3.0, 0.05);
     EXPECT_EQ(levelShards(), "+240");

@@ -236,6 +236,9 @@ TEST_F(AccountScreens, TheScreenshotWalkReachesEveryScreen) {
         walk.replace(at, 1, "\n# ");
     Outcome r = play(walk);
     EXPECT_EQ(r.status, 0) << r.output;
+    // As on a phone: every press a touch.
+    Outcome touch = play(walk, "touch", "", "--touch");
+    EXPECT_EQ(touch.status, 0) << touch.output;
 }
 
 // A screen started before the boot sends the player through it, then to the title.
@@ -291,4 +294,18 @@ TEST_F(AccountScreens, AfterLogoutPlayMakesANewTemporaryAccount) {
     const std::string second = pref("data", "DefaultName");
     EXPECT_NE(second, first);
     EXPECT_EQ(pref("data", "PlayerName"), second);
+}
+
+// Keyboard habits on a form: the screen opens with the keyboard in the first
+// field, Tab and Shift+Tab step between fields, Enter is the main button and
+// Escape goes back.
+TEST_F(AccountScreens, TheKeyboardWalksTheForms) {
+    Outcome r = play(kToCreation +
+                     "type Rol\nkey Tab\ntype password1\nkey Tab\ntype r@example.org\n"
+                     "key Shift+Tab\nkey Shift+Tab\ntype ler\n"
+                     "expect-text nickNameField Roller\nexpect-text passwordField password1\n"
+                     "expect-text emailField r@example.org\n"
+                     "key Enter\nwait-scene Title\nwait 1\nexpect-text nickNameText Hello Roller!\n"
+                     "click AccountButton\nwait-scene AccountEditing\nkey Escape\nwait-scene Title\n");
+    EXPECT_EQ(r.status, 0) << r.output;
 }

@@ -102,6 +102,8 @@ TEST_F(HttpLayerTest, SlowConnectionsNeitherBlockOthersNorLastPastTheirDeadline)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     auto [median, slowest] = plainRequestTimes(port());
+    RecordProperty("plain_request_median_us", static_cast<int>(median * 1000));
+    RecordProperty("plain_request_slowest_us", static_cast<int>(slowest * 1000));
     EXPECT_LT(median, kPromptMs);
     EXPECT_LT(slowest, kSlowestMs);
     // Past the deadline of the whole request, every slow connection is closed.
@@ -142,6 +144,8 @@ TEST_F(HttpLayerTest, SilentAndIdleConnectionsDoNotBlockOthers) {
         ASSERT_NE(r[0].head.find("Keep-Alive"), std::string::npos);
     }
     auto [median, slowest] = plainRequestTimes(port());
+    RecordProperty("plain_request_median_us", static_cast<int>(median * 1000));
+    RecordProperty("plain_request_slowest_us", static_cast<int>(slowest * 1000));
     EXPECT_LT(median, kPromptMs);
     EXPECT_LT(slowest, kSlowestMs);
     // The idle ones still work.
