@@ -69,7 +69,8 @@ private:
         return t;
     }
     std::optional<std::pair<std::string_view, std::string_view>> textsOf(int64_t account) const {
-        if (account < 0 || size_t(account) >= byId_.size() || byId_[size_t(account)] == kNone) return std::nullopt;
+        if (account < 0 || size_t(account) >= byId_.size() || byId_[size_t(account)] == kNone)
+            return std::nullopt;
         size_t at = byId_[size_t(account)];
         auto nick = textAt(at);
         return std::make_pair(nick, textAt(at));
@@ -134,7 +135,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ < std::chrono::seconds(1)) return;
         last_ = now;
-        std::fprintf(stderr, "marble-server: filling the rank index: %zu %s, %.1f s\n", done, what, seconds());
+        std::fprintf(stderr, "marble-server: filling the rank index: %zu %s, %.1f s\n", done, what,
+                     seconds());
     }
     double seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -258,8 +260,10 @@ private:
             progress.step("board entries", ++entries);
         };
         const std::string columns =
-            "SELECT board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, marble FROM best ";
-        c.scan(columns + "WHERE board IN (0, 1) ORDER BY board, level, time, moves, run_id, account_id", fill);
+            "SELECT board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, marble "
+            "FROM best ";
+        c.scan(columns + "WHERE board IN (0, 1) ORDER BY board, level, time, moves, run_id, account_id",
+               fill);
         c.scan(columns + "WHERE board = 2 ORDER BY board, level, moves, time, run_id, account_id", fill);
         size_t bytes = names_.memoryBytes() + richest_.memoryBytes();
         names_.shrink();
@@ -269,9 +273,9 @@ private:
                 index.shrink();
                 bytes += index.memoryBytes();
             }
-        std::fprintf(stderr,
-                     "marble-server: rank index filled: %zu accounts, %zu board entries in %.2f s, %.1f MiB\n",
-                     accounts, entries, progress.seconds(), double(bytes) / (1024.0 * 1024.0));
+        std::fprintf(
+            stderr, "marble-server: rank index filled: %zu accounts, %zu board entries in %.2f s, %.1f MiB\n",
+            accounts, entries, progress.seconds(), double(bytes) / (1024.0 * 1024.0));
     }
 
     RankIndex& boardOf(Board board, int level) { return boards_[size_t(board)][size_t(level - 1)]; }

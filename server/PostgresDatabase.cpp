@@ -80,8 +80,8 @@ public:
             take(PQexec(conn_, ("DECLARE marble_scan BINARY NO SCROLL CURSOR FOR " + sql).c_str()));
             SqlFields fields;
             for (;;) {
-                PGresult* res = PQexecParams(conn_, "FETCH 20000 FROM marble_scan", 0, nullptr, nullptr, nullptr,
-                                             nullptr, 1);
+                PGresult* res = PQexecParams(conn_, "FETCH 20000 FROM marble_scan", 0, nullptr, nullptr,
+                                             nullptr, nullptr, 1);
                 if (PQresultStatus(res) != PGRES_TUPLES_OK) {
                     take(res);
                     break;
@@ -141,7 +141,8 @@ private:
                 // Sign-extend from the column's width.
                 const uint64_t raw = bigEndian(v, n);
                 const int shift = 64 - 8 * n;
-                f.integer = shift > 0 ? static_cast<int64_t>(raw << shift) >> shift : static_cast<int64_t>(raw);
+                f.integer =
+                    shift > 0 ? static_cast<int64_t>(raw << shift) >> shift : static_cast<int64_t>(raw);
                 f.real = static_cast<double>(f.integer);
                 return;
             }

@@ -59,7 +59,8 @@ RankIndex::Packed RankIndex::pack(const RankKey& key, const RankInfo& info) cons
     if (key.account < 0 || key.account >= int64_t(UINT32_MAX))
         throw std::out_of_range("rank index: account id out of range");
     p.account = static_cast<uint32_t>(key.account);
-    if (key.run < 0 || uint64_t(key.run) > kMaxRun) throw std::out_of_range("rank index: run id out of range");
+    if (key.run < 0 || uint64_t(key.run) > kMaxRun)
+        throw std::out_of_range("rank index: run id out of range");
     const uint64_t bits = smallField(info[0], 0, 1) | smallField(info[1], 1, 7) << 1 |
                           smallField(info[2], 1, 7) << 8 | uint64_t(smallField(info[3], 0, 8)) << 15;
     p.runAndInfo = uint64_t(key.run) << kInfoBits | bits;
@@ -131,7 +132,8 @@ void RankIndex::hashErase(uint32_t account) {
     // Backward shift: later members of the run move into the hole when their
     // home slot does not lie between the hole and them.
     size_t hole = i;
-    for (size_t j = hole + 1 == slots_.size() ? 0 : hole + 1; slots_[j][0]; j = j + 1 == slots_.size() ? 0 : j + 1) {
+    for (size_t j = hole + 1 == slots_.size() ? 0 : hole + 1; slots_[j][0];
+         j = j + 1 == slots_.size() ? 0 : j + 1) {
         const size_t home = slotOf(slots_[j][0] - 1);
         const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
         if (!between) {

@@ -73,10 +73,10 @@ public:
 
     // The packed form of an entry.
     struct Packed {
-        double real;         // the field that is not a whole number
-        uint32_t whole;      // moves
+        double real;     // the field that is not a whole number
+        uint32_t whole;  // moves
         uint32_t account;
-        uint64_t runAndInfo; // run in the high 41 bits, info in the low 23
+        uint64_t runAndInfo;  // run in the high 41 bits, info in the low 23
     };
 
 private:

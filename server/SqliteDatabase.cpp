@@ -107,7 +107,8 @@ public:
                     default: {
                         auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
                         f = SqlField{};
-                        if (t) f.text = std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+                        if (t)
+                            f.text = std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
                     }
                 }
             }
