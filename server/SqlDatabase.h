@@ -5,9 +5,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
