@@ -84,6 +84,53 @@ public:
         return result;
     }
 
+    void scan(const std::string& sql, const std::function<void(const SqlFields&)>& each) override {
+        sqlite3_stmt* stmt = prepare(sql);
+        sqlite3_reset(stmt);
+        const int cols = sqlite3_column_count(stmt);
+        SqlFields fields(static_cast<size_t>(cols));
+        for (;;) {
+            int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                std::string msg = sqlite3_errmsg(db_);
+                sqlite3_reset(stmt);
+                throw SqlError("SQLite: " + msg);
+            }
+            for (int c = 0; c < cols; ++c) {
+                SqlField& f = fields[static_cast<size_t>(c)];
+                switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER:
+                        f.integer = sqlite3_column_int64(stmt, c);
+                        f.real = static_cast<double>(f.integer);
+                        f.text = {};
+                        break;
+                    case SQLITE_FLOAT:
+                        f.real = sqlite3_column_double(stmt, c);
+                        f.integer = static_cast<int64_t>(f.real);
+                        f.text = {};
+                        break;
+                    case SQLITE_NULL:
+                        f = SqlField{};
+                        break;
+                    default: {
+                        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                        f = SqlField{};
+                        if (t)
+                            f.text = std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+                    }
+                }
+            }
+            try {
+                each(fields);
+            } catch (...) {
+                sqlite3_reset(stmt);
+                throw;
+            }
+        }
+        sqlite3_reset(stmt);
+    }
+
     void runScript(const std::string& sql) override {
         char* err = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
