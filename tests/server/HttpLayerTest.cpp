@@ -183,6 +183,18 @@ TEST_F(HttpLayerTest, ConnectionsBeyondTheCapOfAnAddressAreRefused) {
     EXPECT_EQ(again.replies(1).size(), 1u);
 }
 
+TEST(HttpLayerAddressTest, AnIpv6SubscriberCountsAsOneAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (auto [address, group] : cases) EXPECT_EQ(addressGroup(address), group) << address;
+}
+
 TEST_F(HttpLayerTest, ConnectionsBeyondTheServersCapAreRefused) {
     ServerOptions o = testOptions(*db_);
     o.maxConnections = 16;
