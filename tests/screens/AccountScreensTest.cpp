@@ -331,3 +331,24 @@ TEST_F(AccountScreens, ANicknameTheFilterFlagsSendsNothing) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(pref("data", "PlayerName"), "<none>");  // logged out, and no account made
 }
+
+// A real server that stops between two runs: the second title says there is no
+// network, its buttons wait, and the stored account stays as it was.
+TEST_F(AccountScreens, AServerThatStoppedLeavesTheAccountAlone) {
+    GameServer server(dir_ / "server");
+    ASSERT_GT(server.port(), 0);
+    const std::string url = server.url();
+    Outcome first = play(kFirstRunToTitle, "data", url);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string nick = pref("data", "DefaultName");
+    server.stop();
+    Outcome later = play(
+        "wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 2\n"
+        "expect-text nickNameText No internet connection!\n"
+        "click AccountButton\nwait 0.5\nexpect-scene Title\n"
+        "click PlayButton\nwait 1\nexpect-scene Title\n",
+        "data", url);
+    EXPECT_EQ(later.status, 0) << later.output;
+    EXPECT_EQ(pref("data", "DefaultName"), nick);
+    EXPECT_EQ(pref("data", "PlayerName"), nick);
+}
