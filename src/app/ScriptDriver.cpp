@@ -363,8 +363,8 @@ void ScriptDriver::beforeFrame() {
     // transfer that is never answered; the deadline is only a backstop.
     HttpClient& http = Http::client();
     if (http.activeTransfers() > 0) {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::seconds(http.settings().totalTimeoutSeconds + 5);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(http.settings().totalTimeoutSeconds + 5);
         while (http.activeTransfers() > 0 && std::chrono::steady_clock::now() < until) {
             http.wait(10);
             http.pump();
