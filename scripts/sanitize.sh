@@ -30,8 +30,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build_dir"
 status=0
+# The format and layering checks are scripts that run git and clang-format, which
+# the preloaded sanitizer runtime would judge; the normal run covers them.
 xvfb-run -a -s "-screen 0 1280x800x24" "${preload[@]}" \
-  ctest --output-on-failure --no-tests=error -j "$(nproc)" -E '^AssetGeneration\.' "$@" || status=$?
+  ctest --output-on-failure --no-tests=error -j "$(nproc)" -E '^(AssetGeneration|Format|Layering)\.' "$@" || status=$?
 # The asset generators start espeak-ng and load the GL driver themselves: they run
 # without the preload, and so without leak checks (memory errors still count).
 if [ $# -eq 0 ]; then

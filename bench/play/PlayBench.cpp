@@ -58,6 +58,14 @@ const Track& largest() {
     return t;
 }
 
+// Median and 99th percentile of the samples, as counters named with `prefix`.
+void report(benchmark::State& state, std::vector<double>& us, const std::string& prefix) {
+    std::sort(us.begin(), us.end());
+    if (us.empty()) return;
+    state.counters[prefix + "median_us"] = us[us.size() / 2];
+    state.counters[prefix + "p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
 void openLargest() {
     Engine::init(EngineConfig{});
     SolutionPlayer::prepareRun();
@@ -98,11 +106,7 @@ void BM_LevelFrameMarbleRolling(benchmark::State& state) {
         const auto t1 = std::chrono::steady_clock::now();
         frame.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    std::sort(frame.begin(), frame.end());
-    if (!frame.empty()) {
-        state.counters["frame_median_us"] = frame[frame.size() / 2];
-        state.counters["frame_p99_us"] = frame[std::min(frame.size() - 1, frame.size() * 99 / 100)];
-    }
+    report(state, frame, "frame_");
     state.counters["track"] = t.number;
     Engine::shutdown();
     SceneManager::clearRegistry();
@@ -134,11 +138,7 @@ void BM_LevelPhysicsStepMarbleRolling(benchmark::State& state) {
         times.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) {
-        state.counters["median_us"] = times[times.size() / 2];
-        state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    }
+    report(state, times, "");
     state.counters["track"] = t.number;
     Engine::shutdown();
     SceneManager::clearRegistry();

@@ -2,6 +2,7 @@
 
 #include "frontend/Effects.h"
 #include "frontend/KeyHabits.h"
+#include "frontend/PreludeCamera.h"
 #include "frontend/UiKit.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -15,6 +16,8 @@
 #include "progress/TextCodes.h"
 
 void CreditsCamera::start() {
+    // The credits have no start guard; opened first, they read the languages themselves.
+    initializeLocalisation();
     currentPosY = 0;
     startPosY = 0;
     endPosY = static_cast<float>(Screen::height()) + 4200;

@@ -227,3 +227,14 @@ void buildIntroScene(Scene& s) {
         *widgetsM[i] = holder->addChild(std::string(names[i]) + "FileM")->addComponent<Text>();
     }
 }
+
+void initializeLocalisation() {
+    if (TavoLocalize::initialized) return;
+    std::string* files[5] = {&TavoLocalize::englishFile, &TavoLocalize::spanishFile,
+                             &TavoLocalize::germanFile, &TavoLocalize::frenchFile,
+                             &TavoLocalize::italianFile};
+    const char* names[5] = {"English", "Spanish", "German", "French", "Italian"};
+    for (int i = 0; i < 5; ++i)
+        *files[i] = Resources::loadText(std::string("Languages/") + names[i]).value_or("");
+    TavoLocalize::initialize();
+}

@@ -39,3 +39,8 @@ protected:
 };
 
 void buildIntroScene(Scene& scene);
+
+// The language step of the boot on its own: reads the five language texts and
+// initialises the localisation, unless that already happened. For scenes that
+// may open without the boot and still show localised text (the credits).
+void initializeLocalisation();

@@ -112,6 +112,23 @@ GameObject* makePiston(GameObject& root, float surface, Vec3 startLocal) {
     return piston;
 }
 
+// A pickup is touched, never stood on: its colliders become triggers, and
+// one sphere of `radius` at `height` is added when it has none.
+void makeTouchable(GameObject& root, float radius, float height) {
+    bool trigger = false;
+    for (Collider* c : root.getComponentsInChildren<Collider>(true)) {
+        if (c->isTrigger())
+            trigger = true;
+        else
+            c->setTrigger(true);
+    }
+    if (trigger) return;
+    auto* c = root.addComponent<SphereCollider>();
+    c->setRadius(radius);
+    c->setCenter(Vec3(0, height, 0));
+    c->setTrigger(true);
+}
+
 float surfaceOf(GameObject& root, Bounds* solid, bool* any) {
     *solid = solidBounds(root, any);
     if (!*any) *solid = Bounds{Vec3(0, -0.125f, 0), Vec3(2, 0.125f, 2)};
@@ -191,19 +208,7 @@ void rigEnd(GameObject& root) {
 void rigShard(GameObject& root) {
     if (root.getComponent<ShardsPickableObject>()) return;
     auto* shard = root.addComponent<ShardsPickableObject>();
-    bool trigger = false;
-    for (Collider* c : root.getComponentsInChildren<Collider>(true)) {
-        if (c->isTrigger())
-            trigger = true;
-        else
-            c->setTrigger(true);  // a shard is touched, never stood on
-    }
-    if (!trigger) {
-        auto* c = root.addComponent<SphereCollider>();
-        c->setRadius(0.7f);
-        c->setCenter(Vec3(0, 0.6f, 0));
-        c->setTrigger(true);
-    }
+    makeTouchable(root, 0.7f, 0.6f);
     shard->cageObject = root.findInHierarchy("Cage");
     if (!shard->cageObject) {
         shard->cageObject = root.addChild("Cage");
@@ -244,19 +249,7 @@ void rigShard(GameObject& root) {
 void rigArtifact(GameObject& root) {
     if (root.getComponent<PickableObject>()) return;
     auto* art = root.addComponent<PickableObject>();
-    bool trigger = false;
-    for (Collider* c : root.getComponentsInChildren<Collider>(true)) {
-        if (c->isTrigger())
-            trigger = true;
-        else
-            c->setTrigger(true);
-    }
-    if (!trigger) {
-        auto* c = root.addComponent<SphereCollider>();
-        c->setRadius(0.8f);
-        c->setCenter(Vec3(0, 0.8f, 0));
-        c->setTrigger(true);
-    }
+    makeTouchable(root, 0.8f, 0.8f);
     art->me = root.findInHierarchy("Look");
     if (!art->me) {
         // The visible parts go under one child, so hiding it keeps the root (and its trigger) active.

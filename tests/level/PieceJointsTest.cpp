@@ -105,6 +105,27 @@ TEST_F(PieceJointsTest, AMarbleRollsOverEveryJointOfFlushPiecesWithoutAHop) {
     }
 }
 
+// Down a ramp turned about: over its lip slowly, then down its slope and off its
+// curved foot onto the flat without leaving the surface.
+TEST_F(PieceJointsTest, DownARampItsFootMeetsTheFlatWithoutAHop) {
+    const std::string text =
+        "Tile0W,0,2,0,0,0,0,1,1,1\nRamp30,0,0,4,0,180,0,1,1,1\nTile0W,0,0,8,0,0,0,1,1,1\nTile0W,0,0,12,0,0,0,"
+        "1,1,1\n";
+    Scene& s = open("Down", [&](Scene& sc) { LevelBuilder::build(sc, text, BuildOptions{}, nullptr); });
+    GameObject* marble = makeBall(s, "Marble", Vec3(0, 2.5f, 0.5f));
+    marble->getComponent<RigidBody>()->setVelocity(Vec3(0, 0, 1.2f));
+    float worst = 0;
+    for (int step = 0; step < 50 * 6 && marble->position().z < 12; ++step) {
+        Engine::runStepFrames(1);
+        const Vec3 c = marble->position();
+        RaycastHit hit;
+        if (c.z < 3.5f || !Physics::raycast(c, Vec3(0, -1, 0), &hit, 3)) continue;  // past the lip
+        worst = std::max(worst, glm::dot(c - hit.point, hit.normal) - LevelGrid::kMarbleRadius);
+    }
+    EXPECT_GT(marble->position().z, 11);
+    EXPECT_LT(worst, 0.02f);
+}
+
 TEST_F(PieceJointsTest, AMarbleDropsThroughTheHoleOfATileWithAHole) {
     Scene& s = open("Hole", [](Scene& sc) {
         LevelBuilder::build(sc, track({"Tile0W", "TileHole", "Tile0W"}), BuildOptions{}, nullptr);

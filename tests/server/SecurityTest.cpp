@@ -137,9 +137,17 @@ TEST(SecurityTest, ServesHttpsWithCertificate) {
     httplib::SSLClient https("127.0.0.1", server.port());
     https.set_ca_cert_path(o.tlsCert.c_str());
     https.enable_server_certificate_verification(true);
+    https.set_keep_alive(true);
     auto r = https.Get("/mscores/mscores_get_challenge.php");
     ASSERT_TRUE(r) << httplib::to_string(r.error());
     EXPECT_EQ(r->body, "Err1");
+    // Kept alive: the next requests go on the same connection, a write among them.
+    r = https.Get("/mscores/mscores_addtempplayer.php");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->body.rfind("Player", 0), 0u);
+    r = https.Get("/mscores/mscores_getHQinfo.php?lang=9");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 400);
     // Plain HTTP to the HTTPS port gets nothing.
     Client plain(server.port());
     EXPECT_NE(plain.get("mscores_get_challenge.php").body, "Err1");

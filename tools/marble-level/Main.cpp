@@ -237,24 +237,37 @@ int shot(const std::string& levelArg, const std::string& png, int width, int hei
         bo.artifact = PieceKinds::Artifact::Piece;
         bo.lookOnly = true;
         const BuiltLevel built = LevelBuilder::build(s, level, bo);
-        Vec3 mn = built.boxMin, mx = built.boxMax;
-        if (built.pieces.empty()) mn = mx = Vec3(0);
-        // The box of the pieces' footprints, seen from above and a little behind.
-        mn -= Vec3(2.5f, 1, 2.5f), mx += Vec3(2.5f, 1, 2.5f);
+        // Every piece's tile, seen from above, behind and a little to the left
+        // so slopes and walls show, as close as the picture allows.
+        std::vector<Vec3> corners;
+        for (const PieceLine& p : level.pieces)
+            for (float dx : {-2.2f, 2.2f})
+                for (float dz : {-2.2f, 2.2f})
+                    for (float dy : {-0.3f, 1.2f}) corners.push_back(p.position + Vec3(dx, dy, dz));
+        if (corners.empty()) corners.push_back(Vec3(0));
+        Vec3 mn = corners[0], mx = corners[0];
+        for (const Vec3& c : corners) mn = glm::min(mn, c), mx = glm::max(mx, c);
         const Vec3 center = (mn + mx) * 0.5f;
         const float aspect = float(width) / float(height);
         const float fov = 35;
-        const float halfFov = fov * 0.5f * kDegToRad;
-        const float span = std::max((mx.z - mn.z) * 0.5f, (mx.x - mn.x) * 0.5f / aspect);
-        const float dist = span / std::tan(halfFov) * 1.05f + (mx.y - mn.y);
+        const float t = std::tan(fov * 0.5f * kDegToRad);
+        const Vec3 dir = glm::normalize(Vec3(0.55f, -0.8f, 0.6f));
+        const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), dir));
+        const Vec3 up = glm::cross(dir, side);
+        float dist = 1;
+        for (const Vec3& c : corners) {
+            const Vec3 d = c - center;
+            const float depth = glm::dot(d, dir);
+            dist = std::max({dist, std::abs(glm::dot(d, side)) / (t * aspect) - depth,
+                             std::abs(glm::dot(d, up)) / t - depth});
+        }
+        dist *= 1.04f;
         GameObject* cam = s.createObject("Main Camera");
         cam->setTag("MainCamera");
         Camera* camera = cam->addComponent<Camera>();
         camera->setFieldOfView(fov);
         camera->setAspect(aspect);
         camera->setFarClipPlane(dist * 4 + 100);
-        // From above, behind and a little to the left, so slopes and walls show.
-        const Vec3 dir = glm::normalize(Vec3(0.3f, -1, 0.65f));
         cam->setPosition(center - dir * dist);
         cam->lookAt(center, Vec3(0, 1, 0));
         if (plain) {
