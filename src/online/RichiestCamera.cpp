@@ -104,21 +104,22 @@ void RichiestCamera::showOwnMissing() {
 
 void RichiestCamera::getPlayerPosition(const std::string& player) {
     if (netError) netError->setText("");
-    startTask(ServerRequests::getPlayerRichestPosition(player, [this](const Reply<Protocol::RichPosition>& r) {
-        if (!r.ok()) {
-            if (r.failed()) {
-                Log::warning("getPlayerPosition failed: " + r.error);
-                if (netError) netError->setText(kNoConnection);
+    startTask(
+        ServerRequests::getPlayerRichestPosition(player, [this](const Reply<Protocol::RichPosition>& r) {
+            if (!r.ok()) {
+                if (r.failed()) {
+                    Log::warning("getPlayerPosition failed: " + r.error);
+                    if (netError) netError->setText(kNoConnection);
+                }
+                showOwnMissing();
+                return;
             }
-            showOwnMissing();
-            return;
-        }
-        playerHighScoresPosition = std::to_string(static_cast<long long>(r.value.position) + 1) + ".";
-        if (hsPersonalPosition) hsPersonalPosition->setText(playerHighScoresPosition);
-        if (hsPersonalNickname) hsPersonalNickname->setText(playerName);
-        playerHighScoresCash = r.value.cash;
-        setAsCurrency(hsPersonalCash.get(), r.value.cash);
-    }));
+            playerHighScoresPosition = std::to_string(static_cast<long long>(r.value.position) + 1) + ".";
+            if (hsPersonalPosition) hsPersonalPosition->setText(playerHighScoresPosition);
+            if (hsPersonalNickname) hsPersonalNickname->setText(playerName);
+            playerHighScoresCash = r.value.cash;
+            setAsCurrency(hsPersonalCash.get(), r.value.cash);
+        }));
 }
 
 void buildRichestScene(Scene& s) {
@@ -142,38 +143,40 @@ void buildRichestScene(Scene& s) {
     const float height = 70 + 10 * listRow + 80;
     Image* board = panel(ui.safe, "Board", Place{{1, 0.5f}, {1, 0.5f}, {-40, 34}, {width, height}});
     GameObject* b = &board->gameObject();
-    localLabel(b, "RichestTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -10}, {width - 40, 44}}, TextCode::RichestPlayers,
-               30, TextAnchor::MiddleCenter, Palette::gold);
+    localLabel(b, "RichestTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -10}, {width - 40, 44}},
+               TextCode::RichestPlayers, 30, TextAnchor::MiddleCenter, Palette::gold);
     localLabel(b, "PlayerHeader", Place{{0, 1}, {0, 1}, {80, -52}, {260, 26}}, TextCode::Player, 17,
                TextAnchor::MiddleLeft, Palette::dim);
     localLabel(b, "CashHeader", Place{{1, 1}, {1, 1}, {-24, -52}, {180, 26}}, TextCode::Shards, 17,
                TextAnchor::MiddleRight, Palette::dim);
+    icon(b, "CashIcon", Place{{1, 1}, {1, 1}, {-206, -52}, {24, 24}}, gemIcon());
     for (int i = 0; i < RichiestCamera::kRows; ++i) {
         const float y = -80 - i * listRow;
         const std::string n = std::to_string(i + 1);
         if (i % 2 == 0)
-            panel(b, "RowBand" + n, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {width - 20, listRow}}, Color(1, 1, 1, 0.04f))
+            panel(b, "RowBand" + n, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {width - 20, listRow}},
+                  Color(1, 1, 1, 0.04f))
                 ->setRaycastTarget(false);
         std::string number = n;
         number += '.';
         label(b, "RowNumber" + n, Place{{0, 1}, {0, 1}, {22, y}, {54, listRow}}, number, 22,
               TextAnchor::MiddleLeft, Palette::accent);
-        c->hsPlayerNickname[i] = label(b, "hsPlayerNickname" + n, Place{{0, 1}, {0, 1}, {80, y}, {270, listRow}}, "-",
-                                       22, TextAnchor::MiddleLeft);
-        c->hsPlayerCash[i] = label(b, "hsPlayerCash" + n, Place{{1, 1}, {1, 1}, {-24, y}, {180, listRow}}, "-", 22,
-                                   TextAnchor::MiddleRight);
+        c->hsPlayerNickname[i] =
+            label(b, "hsPlayerNickname" + n, Place{{0, 1}, {0, 1}, {80, y}, {270, listRow}}, "-", 22,
+                  TextAnchor::MiddleLeft);
+        c->hsPlayerCash[i] = label(b, "hsPlayerCash" + n, Place{{1, 1}, {1, 1}, {-24, y}, {180, listRow}},
+                                   "-", 22, TextAnchor::MiddleRight);
     }
     const float ownY = -80 - 10 * listRow - 16;
     panel(b, "OwnRow", Place{{0.5f, 1}, {0.5f, 1}, {0, ownY + 4}, {width - 20, listRow + 8}},
           Color(0.35f, 0.85f, 1.0f, 0.16f))
         ->setRaycastTarget(false);
-    c->hsPersonalPosition = label(b, "hsPersonalPosition", Place{{0, 1}, {0, 1}, {22, ownY}, {70, listRow}}, "-", 22,
-                                  TextAnchor::MiddleLeft, Palette::gold);
-    c->hsPersonalNickname = label(b, "hsPersonalNickname", Place{{0, 1}, {0, 1}, {92, ownY}, {258, listRow}}, "", 22,
-                                  TextAnchor::MiddleLeft, Palette::gold);
-    icon(b, "CashIcon", Place{{1, 1}, {1, 1}, {-208, ownY - 6}, {26, 26}}, gemIcon());
-    c->hsPersonalCash = label(b, "hsPersonalCash", Place{{1, 1}, {1, 1}, {-24, ownY}, {180, listRow}}, "-", 22,
-                              TextAnchor::MiddleRight, Palette::gold);
+    c->hsPersonalPosition = label(b, "hsPersonalPosition", Place{{0, 1}, {0, 1}, {22, ownY}, {70, listRow}},
+                                  "-", 22, TextAnchor::MiddleLeft, Palette::gold);
+    c->hsPersonalNickname = label(b, "hsPersonalNickname", Place{{0, 1}, {0, 1}, {80, ownY}, {270, listRow}},
+                                  "", 22, TextAnchor::MiddleLeft, Palette::gold);
+    c->hsPersonalCash = label(b, "hsPersonalCash", Place{{1, 1}, {1, 1}, {-24, ownY}, {180, listRow}}, "-",
+                              22, TextAnchor::MiddleRight, Palette::gold);
 
     c->netError = label(ui.safe, "netError", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {520, 40}}, "", 20,
                         TextAnchor::MiddleCenter, Palette::warning);

@@ -24,8 +24,8 @@
 #include "progress/GameGlobals.h"
 #include "progress/GameSettings.h"
 #include "progress/ResourceCatalog.h"
-#include "progress/TextCodes.h"
 #include "progress/TavoLocalize.h"
+#include "progress/TextCodes.h"
 
 namespace {
 
@@ -132,8 +132,8 @@ void ScoresCamera::updateLevelName() {
 }
 
 void ScoresCamera::readLevel2() {
-    const PreviewFrame frame = LevelBuilder::buildPreview(gameObject().scene(), levelSelected,
-                                                          PreviewKind::Leaderboard);
+    const PreviewFrame frame =
+        LevelBuilder::buildPreview(gameObject().scene(), levelSelected, PreviewKind::Leaderboard);
     if (frame.pieces == 0) return;
     distanceFromTarget = std::max(frame.distanceFromTarget, 6.0f);
     heightAboveGround = std::max(frame.heightAboveGround, 2.0f);
@@ -281,8 +281,8 @@ void ScoresCamera::fillRows(const ServerRequests::Rows& rows) {
     showRows();
     updateScoreIcons();
     if (emptyNote) {
-        const bool empty = std::all_of(hiScores.begin(), hiScores.end(),
-                                       [](const playerScore& p) { return p.name == "-"; });
+        const bool empty =
+            std::all_of(hiScores.begin(), hiScores.end(), [](const playerScore& p) { return p.name == "-"; });
         emptyNote->setText(empty ? TavoLocalize::get(TextCode::NoScoresYet) : "");
     }
     showOwnPosition();
@@ -506,8 +506,8 @@ void buildScoresScene(Scene& s) {
     const float iconSize = listRow - 8;
 
     // The level's title between the paging arrows, the board switch beside it.
-    c->infoText = label(ui.safe, "infoText", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {320, 54}}, "Track 001", 38,
-                        TextAnchor::MiddleCenter, Palette::text);
+    c->infoText = label(ui.safe, "infoText", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {320, 54}}, "Track 001",
+                        38, TextAnchor::MiddleCenter, Palette::text);
     GUIButton* prev = button(ui.safe, "prevButton", Place{{0.5f, 1}, {1, 1}, {-180, -18}, {row * 1.6f, row}},
                              TextCode::Previous, Style::Normal, [c](int) { c->prevLevel(); });
     literalCaption(prev, "<");
@@ -537,8 +537,9 @@ void buildScoresScene(Scene& s) {
     // The board: columns, ten rows and the player's own row.
     const float width = 900;
     const float top = 36 + 10 * listRow + 64;
-    Image* board = panel(ui.safe, "Board", Place{{0.5f, 1}, {0.5f, 1}, {0, -18 - row - 14}, {width, top + 20}},
-                         Color(0.03f, 0.05f, 0.11f, 0.62f));
+    Image* board =
+        panel(ui.safe, "Board", Place{{0.5f, 1}, {0.5f, 1}, {0, -18 - row - 14}, {width, top + 20}},
+              Color(0.03f, 0.05f, 0.11f, 0.62f));
     GameObject* b = &board->gameObject();
     struct Col {
         float x, w;
@@ -559,7 +560,8 @@ void buildScoresScene(Scene& s) {
     c->boardTitle = label(b, "boardTitle", Place{{1, 1}, {1, 1}, {-18, -8}, {200, 30}}, "", 17,
                           TextAnchor::MiddleRight, Palette::gold);
     const auto iconCell = [&](const std::string& name, Col col, float y) {
-        Image* im = UiKit::icon(b, name, Place{{0, 1}, {0, 1}, {col.x, y - 4}, {iconSize, iconSize}}, nullptr);
+        Image* im =
+            UiKit::icon(b, name, Place{{0, 1}, {0, 1}, {col.x, y - 4}, {iconSize, iconSize}}, nullptr);
         im->setColor(Color(0, 0, 0, 0));
         im->setRaycastTarget(false);
         return im;
@@ -567,34 +569,38 @@ void buildScoresScene(Scene& s) {
     for (int i = 0; i < ScoresCamera::kRows; ++i) {
         const float y = -40 - i * listRow;
         if (i % 2 == 0)
-            panel(b, "RowBand" + std::to_string(i + 1), Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {width - 20, listRow}},
-                  Color(1, 1, 1, 0.04f))
+            panel(b, "RowBand" + std::to_string(i + 1),
+                  Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {width - 20, listRow}}, Color(1, 1, 1, 0.04f))
                 ->setRaycastTarget(false);
         const std::string n = std::to_string(i + 1);
-        c->hsPlayerPositions[i] = cell("hsPlayerPositions" + n, rank, y, "-", 22, TextAnchor::MiddleLeft,
-                                       Palette::accent);
+        c->hsPlayerPositions[i] =
+            cell("hsPlayerPositions" + n, rank, y, "-", 22, TextAnchor::MiddleLeft, Palette::accent);
         c->hsPlayerEmblem[i] = iconCell("hsPlayerEmblem" + n, emb, y);
-        c->hsPlayerNickname[i] = cell("hsPlayerNickname" + n, nick, y, "-", 22, TextAnchor::MiddleLeft,
-                                      Palette::text);
-        c->hsPlayerTime[i] = cell("hsPlayerTime" + n, time, y, "-", 22, TextAnchor::MiddleRight, Palette::text);
-        c->hsPlayerMoves[i] = cell("hsPlayerMoves" + n, moves, y, "-", 22, TextAnchor::MiddleRight,
-                                   Palette::text);
+        c->hsPlayerNickname[i] =
+            cell("hsPlayerNickname" + n, nick, y, "-", 22, TextAnchor::MiddleLeft, Palette::text);
+        c->hsPlayerTime[i] =
+            cell("hsPlayerTime" + n, time, y, "-", 22, TextAnchor::MiddleRight, Palette::text);
+        c->hsPlayerMoves[i] =
+            cell("hsPlayerMoves" + n, moves, y, "-", 22, TextAnchor::MiddleRight, Palette::text);
         c->hsPlayerMarble[i] = iconCell("hsPlayerMarble" + n, mar, y);
         c->hsPlayerAbilityA[i] = iconCell("hsPlayerAbilityA" + n, abA, y);
         c->hsPlayerAbilityB[i] = iconCell("hsPlayerAbilityB" + n, abB, y);
     }
-    c->emptyNote = label(b, "emptyNote", Place{{0.5f, 1}, {0.5f, 1}, {0, -40 - 4.5f * listRow}, {600, 40}}, "",
-                         24, TextAnchor::MiddleCenter, Palette::gold);
+    c->emptyNote = label(b, "emptyNote", Place{{0.5f, 1}, {0.5f, 1}, {0, -40 - 4.5f * listRow}, {600, 40}},
+                         "", 24, TextAnchor::MiddleCenter, Palette::gold);
     // The player's own row, set apart under the list.
     const float ownY = -40 - 10 * listRow - 14;
     panel(b, "OwnRow", Place{{0.5f, 1}, {0.5f, 1}, {0, ownY + 4}, {width - 20, listRow + 8}},
           Color(0.35f, 0.85f, 1.0f, 0.16f))
         ->setRaycastTarget(false);
-    c->hsPersonalPosition = cell("hsPersonalPosition", rank, ownY, "-", 22, TextAnchor::MiddleLeft, Palette::gold);
+    c->hsPersonalPosition =
+        cell("hsPersonalPosition", rank, ownY, "-", 22, TextAnchor::MiddleLeft, Palette::gold);
     c->hsPersonalEmblemImage = iconCell("hsPersonalEmblemImage", emb, ownY);
-    c->hsPersonalNickname = cell("hsPersonalNickname", nick, ownY, "", 22, TextAnchor::MiddleLeft, Palette::gold);
+    c->hsPersonalNickname =
+        cell("hsPersonalNickname", nick, ownY, "", 22, TextAnchor::MiddleLeft, Palette::gold);
     c->hsPersonalTime = cell("hsPersonalTime", time, ownY, "-", 22, TextAnchor::MiddleRight, Palette::gold);
-    c->hsPersonalMoves = cell("hsPersonalMoves", moves, ownY, "-", 22, TextAnchor::MiddleRight, Palette::gold);
+    c->hsPersonalMoves =
+        cell("hsPersonalMoves", moves, ownY, "-", 22, TextAnchor::MiddleRight, Palette::gold);
     c->hsPersonalMarbleImage = iconCell("hsPersonalMarbleImage", mar, ownY);
     c->hsPersonalAbilityAImage = iconCell("hsPersonalAbilityAImage", abA, ownY);
     c->hsPersonalAbilityBImage = iconCell("hsPersonalAbilityBImage", abB, ownY);
@@ -602,11 +608,10 @@ void buildScoresScene(Scene& s) {
     // Under the board: the network line, Back and the richest players.
     c->netError = label(ui.safe, "netError", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {520, 40}}, "", 20,
                         TextAnchor::MiddleCenter, Palette::warning);
-    GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {30, 16}, {220, row}}, TextCode::Back,
-                             Style::Normal, [c](int) { c->doBack(); });
-    GUIButton* richest =
-        button(ui.safe, "RichestButton", Place{{1, 0}, {1, 0}, {-30, 16}, {280, row}}, TextCode::RichestPlayers,
-               Style::Primary, [c](int) { c->doRichest(); });
+    GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {30, 16}, {220, row}},
+                             TextCode::Back, Style::Normal, [c](int) { c->doBack(); });
+    GUIButton* richest = button(ui.safe, "RichestButton", Place{{1, 0}, {1, 0}, {-30, 16}, {280, row}},
+                                TextCode::RichestPlayers, Style::Primary, [c](int) { c->doRichest(); });
 
     // The quick selection: all 100 levels, over everything while open.
     Root over = makeRoot(s, 5);
@@ -617,9 +622,10 @@ void buildScoresScene(Scene& s) {
                          Palette::glassLight);
     for (int n = 1; n <= ScoresCamera::kLevels; ++n) {
         const int r = (n - 1) / 10, k = (n - 1) % 10;
-        GUIButton* lb = button(&quick->gameObject(), "S" + std::to_string(n),
-                               Place{{0, 1}, {0, 1}, {18 + k * (cellW + gap), -18 - r * (cellH + gap)}, {cellW, cellH}},
-                               -1, Style::Normal, nullptr);
+        GUIButton* lb =
+            button(&quick->gameObject(), "S" + std::to_string(n),
+                   Place{{0, 1}, {0, 1}, {18 + k * (cellW + gap), -18 - r * (cellH + gap)}, {cellW, cellH}},
+                   -1, Style::Normal, nullptr);
         literalCaption(lb, Protocol::levelCode(n));
         lb->buttonType = 3;
         lb->normalCol = Color(1, 1, 1, 0.85f);
@@ -628,12 +634,9 @@ void buildScoresScene(Scene& s) {
     // The panel starts lower than the screen; open, it sits over the board.
     c->quickOpenY = 0;
 
-    c->focusOrder = {{prev, [c] { c->prevLevel(); }},
-                     {next, [c] { c->nextLevel(); }},
-                     {levels, [c] { c->doOnOffList(); }},
-                     {toggleButton, [c] { c->doToggleArtifact(); }},
-                     {richest, [c] { c->doRichest(); }},
-                     {back, [c] { c->doBack(); }}};
+    c->focusOrder = {{prev, [c] { c->prevLevel(); }},     {next, [c] { c->nextLevel(); }},
+                     {levels, [c] { c->doOnOffList(); }}, {toggleButton, [c] { c->doToggleArtifact(); }},
+                     {richest, [c] { c->doRichest(); }},  {back, [c] { c->doBack(); }}};
 
     for (GameObject* root : s.rootObjects())
         if (root != cam) root->setTag("Static");

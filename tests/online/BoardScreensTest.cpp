@@ -54,30 +54,31 @@ protected:
     }
 
     void account(const std::string& nick, long long cash = 0, int emblem = -1) {
-        ASSERT_EQ(raw().get("mscores_addplayer.php",
-                            {{"nick", nick}, {"pass", "password1"}, {"email", "x@example.org"}})
+        ASSERT_EQ(raw()
+                      .get("mscores_addplayer.php",
+                           {{"nick", nick}, {"pass", "password1"}, {"email", "x@example.org"}})
                       .body,
                   "OK");
         if (cash != 0 || emblem >= 0) record(nick, cash, emblem);
     }
     void record(const std::string& nick, long long cash, int emblem) {
-        ASSERT_EQ(raw().get("mscores_updateaccountdataextended.php",
-                            {{"nick", nick},
-                             {"cash", std::to_string(cash)},
-                             {"se", std::to_string(emblem)},
-                             {"seaa", "-1"},
-                             {"seab", "-1"},
-                             {"ems", std::string(120, '0')},
-                             {"les", std::string(100, '0')},
-                             {"gls", std::string(100, '0')},
-                             {"noa", "0"},
-                             {"mas", std::string(20, '0')},
-                             {"abs", std::string(9, '0')},
-                             {"thr", "0"},
-                             {"dth", "0"},
-                             {"ahi", "0"},
-                             {"ast", std::string(60, '0')},
-                             {"semr", "0"}})
+        ASSERT_EQ(raw()
+                      .get("mscores_updateaccountdataextended.php", {{"nick", nick},
+                                                                     {"cash", std::to_string(cash)},
+                                                                     {"se", std::to_string(emblem)},
+                                                                     {"seaa", "-1"},
+                                                                     {"seab", "-1"},
+                                                                     {"ems", std::string(120, '0')},
+                                                                     {"les", std::string(100, '0')},
+                                                                     {"gls", std::string(100, '0')},
+                                                                     {"noa", "0"},
+                                                                     {"mas", std::string(20, '0')},
+                                                                     {"abs", std::string(9, '0')},
+                                                                     {"thr", "0"},
+                                                                     {"dth", "0"},
+                                                                     {"ahi", "0"},
+                                                                     {"ast", std::string(60, '0')},
+                                                                     {"semr", "0"}})
                       .body,
                   "OK")
             << nick;
@@ -85,14 +86,15 @@ protected:
     void run(const BoardRun& r) {
         char time[32];
         std::snprintf(time, sizeof time, "%.3f", r.time);
-        ASSERT_EQ(raw().get("mscores_addscore.php", {{"level", Protocol::levelCode(r.level)},
-                                                     {"nick", std::string(r.nick)},
-                                                     {"timec", time},
-                                                     {"moves", std::to_string(r.moves)},
-                                                     {"art", r.artifact ? "1" : "0"},
-                                                     {"aba", std::to_string(r.abilityA)},
-                                                     {"abb", std::to_string(r.abilityB)},
-                                                     {"mar", std::to_string(r.marble)}})
+        ASSERT_EQ(raw()
+                      .get("mscores_addscore.php", {{"level", Protocol::levelCode(r.level)},
+                                                    {"nick", std::string(r.nick)},
+                                                    {"timec", time},
+                                                    {"moves", std::to_string(r.moves)},
+                                                    {"art", r.artifact ? "1" : "0"},
+                                                    {"aba", std::to_string(r.abilityA)},
+                                                    {"abb", std::to_string(r.abilityB)},
+                                                    {"mar", std::to_string(r.marble)}})
                       .status,
                   200);
     }
@@ -103,7 +105,8 @@ protected:
         PreferenceStore::shared().setString("PlayerName", nick);
     }
 
-    template <class C> C* open(const std::string& scene) {
+    template <class C>
+    C* open(const std::string& scene) {
         SceneManager::loadScene(scene);
         Engine::runFrame(0);
         settle();
@@ -174,7 +177,8 @@ TEST_P(BoardScreens, TiesShareAPositionAndShortListsEndInPlaceholders) {
     EXPECT_EQ(picture(c->hsPlayerAbilityB[0]), "Abilities/Ability02");
     EXPECT_EQ(picture(c->hsPlayerAbilityB[2]), "");
     EXPECT_EQ(picture(c->hsPlayerMarble[2]), "MarbleScreenshots/Marble11");
-    for (const auto* col : {&c->hsPlayerMarble, &c->hsPlayerAbilityA, &c->hsPlayerAbilityB, &c->hsPlayerEmblem}) {
+    for (const auto* col :
+         {&c->hsPlayerMarble, &c->hsPlayerAbilityA, &c->hsPlayerAbilityB, &c->hsPlayerEmblem}) {
         EXPECT_EQ(picture((*col)[6]), "") << "a placeholder row";
     }
     // Emblems as the server has them: Alice wears 7, Bob none.
@@ -301,7 +305,8 @@ TEST_P(BoardScreens, AStoppedServerKeepsTheListAndSaysSo) {
 }
 
 TEST_P(BoardScreens, TheRichestListAndThePlayerBelowIt) {
-    const long long balances[] = {1234567, 1000000, 999999, 131500, 20000, 5000, 1000, 1000, 999, 500, 400, 300};
+    const long long balances[] = {1234567, 1000000, 999999, 131500, 20000, 5000,
+                                  1000,    1000,    999,    500,    400,   300};
     for (int i = 0; i < 12; ++i) account("Rich" + std::to_string(i + 1), balances[i]);
     account("Marbler", 250);
     signIn("Marbler");

@@ -25,7 +25,8 @@ std::string get(int port, const std::string& target) {
         close(fd);
         return "<no connection>";
     }
-    const std::string req = "GET /mscores/" + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string req =
+        "GET /mscores/" + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     if (send(fd, req.data(), req.size(), 0) != static_cast<ssize_t>(req.size())) {
         close(fd);
         return "<not sent>";
@@ -52,22 +53,23 @@ protected:
     }
 
     void account(const std::string& nick, long long cash = 0) {
-        ASSERT_EQ(get(server_->port(), "mscores_addplayer.php?nick=" + nick + "&pass=password1&email=x@example.org"),
+        ASSERT_EQ(get(server_->port(),
+                      "mscores_addplayer.php?nick=" + nick + "&pass=password1&email=x@example.org"),
                   "OK");
         const std::string z120(120, '0'), z100(100, '0'), z60(60, '0');
-        ASSERT_EQ(get(server_->port(), "mscores_updateaccountdataextended.php?nick=" + nick +
-                                           "&cash=" + std::to_string(cash) + "&se=-1&seaa=-1&seab=-1&ems=" + z120 +
-                                           "&les=" + z100 + "&gls=" + z100 + "&noa=0&mas=" + std::string(20, '0') +
-                                           "&abs=" + std::string(9, '0') + "&thr=0&dth=0&ahi=0&ast=" + z60 +
-                                           "&semr=0"),
+        ASSERT_EQ(get(server_->port(),
+                      "mscores_updateaccountdataextended.php?nick=" + nick + "&cash=" + std::to_string(cash) +
+                          "&se=-1&seaa=-1&seab=-1&ems=" + z120 + "&les=" + z100 + "&gls=" + z100 +
+                          "&noa=0&mas=" + std::string(20, '0') + "&abs=" + std::string(9, '0') +
+                          "&thr=0&dth=0&ahi=0&ast=" + z60 + "&semr=0"),
                   "OK");
     }
     void run(const std::string& nick, int level, const std::string& time, int moves, bool artifact = false) {
         char code[8];
         std::snprintf(code, sizeof code, "%03d", level);
-        get(server_->port(), "mscores_addscore.php?level=" + std::string(code) + "&nick=" + nick + "&timec=" + time +
-                                 "&moves=" + std::to_string(moves) + "&art=" + (artifact ? "1" : "0") +
-                                 "&aba=-1&abb=-1&mar=0");
+        get(server_->port(), "mscores_addscore.php?level=" + std::string(code) + "&nick=" + nick +
+                                 "&timec=" + time + "&moves=" + std::to_string(moves) +
+                                 "&art=" + (artifact ? "1" : "0") + "&aba=-1&abb=-1&mar=0");
     }
     // This device plays as `nick`, signed in on an earlier run.
     void device(const std::string& nick) {
@@ -77,7 +79,8 @@ protected:
         store.setString("PlayerName", nick);
         store.flush();
     }
-    Outcome play(const std::string& script, const std::string& extra = "", const std::string& lang = "en_US") {
+    Outcome play(const std::string& script, const std::string& extra = "",
+                 const std::string& lang = "en_US") {
         const auto file = writeFile(dir_ / ("play" + std::to_string(++runs_) + ".script"), script);
         return runMarble("--headless --data-dir " + (dir_ / "data").string() + " --script " + file.string() +
                              " --server " + server_->url() + " " + extra,
@@ -144,14 +147,14 @@ TEST_F(BoardsFlow, OnATouchScreenSwipesPageTheBoard) {
     run("Marbler", 2, "12.5", 4);
     device("Marbler");
     Outcome r = play(kToScores +
-                     "expect-text hsPersonalPosition -\n"
-                     "drag 900 360 300 370 0.3\nwait 1\nexpect-text infoText Track 002\n"
-                     "expect-text hsPersonalPosition 1.\nexpect-text hsPersonalTime 00:12.500\n"
-                     // Short: a tap, nothing pages. Up: nothing pages.
-                     "drag 640 360 600 360 0.2\nwait 0.5\nexpect-text infoText Track 002\n"
-                     "drag 640 200 650 600 0.3\nwait 0.5\nexpect-text infoText Track 002\n"
-                     "drag 300 360 900 350 0.3\nwait 1\nexpect-text infoText Track 001\n"
-                     "click BackButton\nwait-scene Title\n",
+                         "expect-text hsPersonalPosition -\n"
+                         "drag 900 360 300 370 0.3\nwait 1\nexpect-text infoText Track 002\n"
+                         "expect-text hsPersonalPosition 1.\nexpect-text hsPersonalTime 00:12.500\n"
+                         // Short: a tap, nothing pages. Up: nothing pages.
+                         "drag 640 360 600 360 0.2\nwait 0.5\nexpect-text infoText Track 002\n"
+                         "drag 640 200 650 600 0.3\nwait 0.5\nexpect-text infoText Track 002\n"
+                         "drag 300 360 900 350 0.3\nwait 1\nexpect-text infoText Track 001\n"
+                         "click BackButton\nwait-scene Title\n",
                      "--touch");
     EXPECT_EQ(r.status, 0) << r.output;
 }
@@ -159,10 +162,11 @@ TEST_F(BoardsFlow, OnATouchScreenSwipesPageTheBoard) {
 TEST_F(BoardsFlow, InGermanTheBoardsSpeakGerman) {
     account("Marbler");
     device("Marbler");
-    Outcome r = play(kToScores +
-                     "expect-text RichestButton Reichste Spieler\nexpect-text BackButton Zurück\n"
-                     "expect-text emptyNote Noch keine Ergebnisse\n"
-                     "click RichestButton\nwait-scene Richest\nexpect-text RichestTitle Reichste Spieler\n",
-                     "", "de_DE");
+    Outcome r =
+        play(kToScores +
+                 "expect-text RichestButton Reichste Spieler\nexpect-text BackButton Zurück\n"
+                 "expect-text emptyNote Noch keine Ergebnisse\n"
+                 "click RichestButton\nwait-scene Richest\nexpect-text RichestTitle Reichste Spieler\n",
+             "", "de_DE");
     EXPECT_EQ(r.status, 0) << r.output;
 }
