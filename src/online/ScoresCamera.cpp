@@ -253,13 +253,15 @@ void ScoresCamera::getScores(const std::string& lvlName) {
     setText(netError, "");
     const int gen = ++listGeneration_;
     const int level = std::stoi(lvlName);
-    startTask(ServerRequests::getScores(level, mode(), [this, gen](const Reply<ServerRequests::Rows>& r) {
+    const int board = boardKey();
+    startTask(ServerRequests::getScores(level, mode(), [this, gen, board](const Reply<ServerRequests::Rows>& r) {
         if (gen != listGeneration_) return;  // the player has moved on
         if (!r.ok()) {
             if (r.failed()) Log::warning("getScores failed: " + r.error);
             setText(netError, kNoConnection);
             return;
         }
+        listBoard_ = board;
         fillRows(r.value);
     }));
 }
@@ -384,9 +386,11 @@ void ScoresCamera::showOwnEntryMissing() {
 void ScoresCamera::showOwnPosition() {
     if (!own_) return;
     std::string text = std::to_string(own_->position + 1) + ".";
-    for (int i = 0; i < kRows; ++i)
-        if (hiScores[i].name != "-" && hiScores[i].name == playerName && hsPlayerPositions[i])
-            text = hsPlayerPositions[i]->text();
+    // A list kept from another level or board (its request failed) says nothing here.
+    if (listBoard_ == ownBoard_)
+        for (int i = 0; i < kRows; ++i)
+            if (hiScores[i].name != "-" && hiScores[i].name == playerName && hsPlayerPositions[i])
+                text = hsPlayerPositions[i]->text();
     playerHighScoresPosition = text;
     setText(hsPersonalPosition, text);
 }
@@ -395,10 +399,12 @@ void ScoresCamera::getBestPlayerScore(const std::string& lvlName, const std::str
     setText(netError, "");
     const int gen = ++ownGeneration_;
     const int level = std::stoi(lvlName);
+    const int board = boardKey();
     startTask(ServerRequests::getBestPlayerScore(
-        level, player, mode(), ServerRequests::Base::Primary, [this, gen](const Reply<Protocol::BestRun>& r) {
+        level, player, mode(), ServerRequests::Base::Primary, [this, gen, board](const Reply<Protocol::BestRun>& r) {
             if (gen != ownGeneration_) return;
             own_.reset();
+            ownBoard_ = board;
             if (!r.ok()) {
                 if (r.failed()) {
                     Log::warning("getBestPlayerScore failed: " + r.error);
