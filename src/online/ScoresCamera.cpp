@@ -254,16 +254,17 @@ void ScoresCamera::getScores(const std::string& lvlName) {
     const int gen = ++listGeneration_;
     const int level = std::stoi(lvlName);
     const int board = boardKey();
-    startTask(ServerRequests::getScores(level, mode(), [this, gen, board](const Reply<ServerRequests::Rows>& r) {
-        if (gen != listGeneration_) return;  // the player has moved on
-        if (!r.ok()) {
-            if (r.failed()) Log::warning("getScores failed: " + r.error);
-            setText(netError, kNoConnection);
-            return;
-        }
-        listBoard_ = board;
-        fillRows(r.value);
-    }));
+    startTask(
+        ServerRequests::getScores(level, mode(), [this, gen, board](const Reply<ServerRequests::Rows>& r) {
+            if (gen != listGeneration_) return;  // the player has moved on
+            if (!r.ok()) {
+                if (r.failed()) Log::warning("getScores failed: " + r.error);
+                setText(netError, kNoConnection);
+                return;
+            }
+            listBoard_ = board;
+            fillRows(r.value);
+        }));
 }
 
 void ScoresCamera::fillRows(const ServerRequests::Rows& rows) {
@@ -400,31 +401,32 @@ void ScoresCamera::getBestPlayerScore(const std::string& lvlName, const std::str
     const int gen = ++ownGeneration_;
     const int level = std::stoi(lvlName);
     const int board = boardKey();
-    startTask(ServerRequests::getBestPlayerScore(
-        level, player, mode(), ServerRequests::Base::Primary, [this, gen, board](const Reply<Protocol::BestRun>& r) {
-            if (gen != ownGeneration_) return;
-            own_.reset();
-            ownBoard_ = board;
-            if (!r.ok()) {
-                if (r.failed()) {
-                    Log::warning("getBestPlayerScore failed: " + r.error);
-                    setText(netError, kNoConnection);
-                }
-                showOwnEntryMissing();
-                updateBestPlayerScoreIcons();
-                return;
-            }
-            own_ = r.value;
-            setText(hsPersonalNickname, playerName);
-            showOwnPosition();
-            playerHighScoresTime = r.value.time;
-            updateTimeString2(r.value.time, hsPersonalTime.get());
-            setText(hsPersonalMoves, std::to_string(r.value.moves));
-            hsPersonalAbilityA = r.value.abilityA;
-            hsPersonalAbilityB = r.value.abilityB;
-            hsPersonalMarble = r.value.marble;
-            updateBestPlayerScoreIcons();
-        }));
+    startTask(ServerRequests::getBestPlayerScore(level, player, mode(), ServerRequests::Base::Primary,
+                                                 [this, gen, board](const Reply<Protocol::BestRun>& r) {
+                                                     if (gen != ownGeneration_) return;
+                                                     own_.reset();
+                                                     ownBoard_ = board;
+                                                     if (!r.ok()) {
+                                                         if (r.failed()) {
+                                                             Log::warning("getBestPlayerScore failed: " +
+                                                                          r.error);
+                                                             setText(netError, kNoConnection);
+                                                         }
+                                                         showOwnEntryMissing();
+                                                         updateBestPlayerScoreIcons();
+                                                         return;
+                                                     }
+                                                     own_ = r.value;
+                                                     setText(hsPersonalNickname, playerName);
+                                                     showOwnPosition();
+                                                     playerHighScoresTime = r.value.time;
+                                                     updateTimeString2(r.value.time, hsPersonalTime.get());
+                                                     setText(hsPersonalMoves, std::to_string(r.value.moves));
+                                                     hsPersonalAbilityA = r.value.abilityA;
+                                                     hsPersonalAbilityB = r.value.abilityB;
+                                                     hsPersonalMarble = r.value.marble;
+                                                     updateBestPlayerScoreIcons();
+                                                 }));
 }
 
 void ScoresCamera::updateBestPlayerScoreIcons() {
