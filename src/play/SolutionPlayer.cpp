@@ -64,7 +64,7 @@ bool finished() {
 // The game lets a marble be thrown as soon as it touches flat ground; a
 // player waits until it has stopped dropping too, and so does the replay.
 bool readyToThrow(CameraControl& cc) {
-    if (!cc.controlEnabled || cc.menuOn || !cc.isOnFlatGround() || cc.isMoving()) return false;
+    if (!cc.controlEnabled || cc.menuOn || !cc.restedLastStep() || cc.isMoving()) return false;
     GameObject* m = marble();
     auto* rb = m ? m->getComponent<RigidBody>() : nullptr;
     return rb && std::fabs(rb->velocity().y) < 0.05f;
