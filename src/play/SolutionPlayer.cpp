@@ -246,8 +246,7 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
         if (s < 0) return result(run, false, "throw " + std::to_string(k + 1) + ": " + why);
     }
     if (s != 1)
-        return result(run, false,
-                      "all " + std::to_string(made) + " throws made, the end not reached");
+        return result(run, false, "all " + std::to_string(made) + " throws made, the end not reached");
     ReplayResult r = result(run, true, "");
     if (o.playToLeave) {
         const std::string name = SceneManager::activeScene().name();

@@ -88,8 +88,8 @@ TEST_F(ToolTest, ReplayJudgesBySolutionAndGoldLimit) {
 }
 
 TEST_F(ToolTest, BadCommandLinesShowTheUsage) {
-    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x", "solve",
-                             "solve 1 -j 0", "solve 1 --budget x", "solve 1 --frob"}) {
+    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x",
+                             "solve", "solve 1 -j 0", "solve 1 --budget x", "solve 1 --frob"}) {
         const ToolRun r = tool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: marble-level"), std::string::npos) << args;
@@ -105,7 +105,8 @@ TEST_F(ToolTest, SolveFinishesSmallTracksAndPrintsSolutionsThatReplay) {
         const char* text;
         size_t moves;
     } cases[] = {
-        {"straight", "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\nEnd (1),0,0,8,0,0,0,1,1,1\n", 1},
+        {"straight", "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\nEnd (1),0,0,8,0,0,0,1,1,1\n",
+         1},
         {"corner",
          "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\nTileCornerW (1),0,0,8,0,0,0,1,1,1\n"
          "TileObstacle1 (1),4,0,8,0,90,0,1,1,1\nTile2W (2),8,0,8,0,90,0,1,1,1\nEnd (1),12,0,8,0,90,0,1,1,1\n",

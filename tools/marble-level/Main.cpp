@@ -55,7 +55,8 @@ int usage(const char* why = nullptr) {
                  "       marble-level export FILE\n"
                  "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
                  "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
-                 "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--level N] [--quiet]\n"
+                 "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--level "
+                 "N] [--quiet]\n"
                  "       marble-level kinds\n"
                  "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;

@@ -44,8 +44,8 @@ constexpr float kMergeDistance = 0.6f;
 // the level's brake speed stops within a few tiles, a faster one rolls on, so
 // the drags that stop somewhere are the few shortest.
 std::vector<SolutionThrow> candidateThrows() {
-    static const float powers[] = {1,    2,  3,  3.5f, 4,  4.5f, 5,  5.25f, 5.5f, 5.75f, 6,  7,
-                                   9,    12, 16, 22,   30, 42,   60, 85,    120,  170,   220};
+    static const float powers[] = {1, 2,  3,  3.5f, 4,  4.5f, 5,  5.25f, 5.5f, 5.75f, 6,  7,
+                                   9, 12, 16, 22,   30, 42,   60, 85,    120,  170,   220};
     std::vector<SolutionThrow> out;
     for (int a = 0; a < 360; a += 5)
         for (float p : powers) out.push_back({p, float(a)});
@@ -84,7 +84,8 @@ public:
                 if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind)) w = 4;
                 if (w >= 0) next[j].push_back({i, w});  // walked backwards from the end
             }
-        std::priority_queue<std::pair<float, size_t>, std::vector<std::pair<float, size_t>>, std::greater<>> q;
+        std::priority_queue<std::pair<float, size_t>, std::vector<std::pair<float, size_t>>, std::greater<>>
+            q;
         for (size_t i = 0; i < n; ++i)
             if (pieces_[i].kind == "End") dist_[i] = 0, q.push({0, i});
         while (!q.empty()) {
@@ -104,7 +105,8 @@ public:
         if (best == std::numeric_limits<float>::max()) {
             best = 1000;
             for (size_t i = 0; i < pieces_.size(); ++i)
-                if (pieces_[i].kind == "End") best = std::min(best, 100 + glm::distance(at, pieces_[i].position));
+                if (pieces_[i].kind == "End")
+                    best = std::min(best, 100 + glm::distance(at, pieces_[i].position));
         }
         return best;
     }
@@ -148,7 +150,8 @@ Vec3 marbleAt() {
 // `prefix`, then each throw of `tries` made from that very state in a copy of
 // the process, one line of outcome each on `fd`. Every copy starts from the
 // same state a fresh replay reaches, elements' clocks included.
-[[noreturn]] void simulate(const std::string& levelText, int levelNumber, const std::vector<SolutionThrow>& prefix,
+[[noreturn]] void simulate(const std::string& levelText, int levelNumber,
+                           const std::vector<SolutionThrow>& prefix,
                            const std::vector<std::pair<size_t, SolutionThrow>>& tries, int fd) {
     MarbleLevelReplay::startLevel(levelText, levelNumber);
     std::optional<size_t> mine;  // the candidate of this copy
@@ -272,12 +275,13 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
         if (!force && now - last < (tty ? 0.25 : 10)) return;
         last = now;
         char buf[256];
-        std::snprintf(buf, sizeof buf,
-                      "%s: move %d, %zu rests explored, %zu throws tried, nearest the end %.1f away, %s, %.0f s "
-                      "left",
-                      levelName.c_str(), depth + 1, explored, simulated, double(nodes[nearest].toEnd),
-                      solution ? ("best " + std::to_string(solution->size()) + " moves").c_str() : "no finish yet",
-                      std::max(0.0, o.budget - now));
+        std::snprintf(
+            buf, sizeof buf,
+            "%s: move %d, %zu rests explored, %zu throws tried, nearest the end %.1f away, %s, %.0f s "
+            "left",
+            levelName.c_str(), depth + 1, explored, simulated, double(nodes[nearest].toEnd),
+            solution ? ("best " + std::to_string(solution->size()) + " moves").c_str() : "no finish yet",
+            std::max(0.0, o.budget - now));
         if (!o.progress) return;
         if (tty)
             std::fprintf(stderr, "\r%-150s", buf);
@@ -400,7 +404,8 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
             waitpid(r.pid, nullptr, 0);
         }
         // Keep the rests nearest the end for the next move.
-        std::sort(next.begin(), next.end(), [&](size_t a, size_t b) { return nodes[a].toEnd < nodes[b].toEnd; });
+        std::sort(next.begin(), next.end(),
+                  [&](size_t a, size_t b) { return nodes[a].toEnd < nodes[b].toEnd; });
         if (next.size() > size_t(o.beam)) next.resize(size_t(o.beam));
         frontier = std::move(next);
         if (!solution) ++depth;
@@ -409,12 +414,14 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     if (o.progress && tty) std::fputc('\n', stderr);
     const double took = elapsed();
     if (solution) {
-        std::printf("# %s: %zu moves, found by the solver in %.0f s\n", levelName.c_str(), solution->size(), took);
+        std::printf("# %s: %zu moves, found by the solver in %.0f s\n", levelName.c_str(), solution->size(),
+                    took);
         std::fputs(SolutionPlayer::write(*solution).c_str(), stdout);
         return 0;
     }
     std::printf("# %s: not finished (%s); the throws to the rest nearest the end, %.1f from it:\n",
-                levelName.c_str(), outOfTime ? "out of time" : "no rest left to try", double(nodes[nearest].toEnd));
+                levelName.c_str(), outOfTime ? "out of time" : "no rest left to try",
+                double(nodes[nearest].toEnd));
     std::string partial = SolutionPlayer::write(nodes[nearest].throws);
     std::printf("%s", partial.c_str());
     return 1;
