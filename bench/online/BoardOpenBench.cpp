@@ -53,18 +53,22 @@ void seed(const std::string& file, int64_t n) {
         }();
         const double time = double(5000 + rng() % 300000) / 1000.0;
         const int64_t moves = 1 + int64_t(rng() % 30);
-        c->run("INSERT INTO accounts (id, nick, nick_key, pass_hash, email, temporary, cash, emblem_status, "
-               "level_status, gold_level_status, marble_status, ability_status, achievement_status, created_at) "
-               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-               {p, name, key, nullptr, std::string(""), int64_t(1), int64_t(rng() % 5000000), std::string(120, '0'),
-                std::string(100, '0'), std::string(100, '0'), "1" + std::string(19, '0'), std::string(9, '0'),
-                std::string(60, '0'), int64_t(0)});
-        c->run("INSERT INTO runs (id, account_id, level, time, moves, artifact, ability_a, ability_b, marble, "
-               "created_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
-               {p, p, int64_t(1), time, moves, int64_t(0), int64_t(-1), int64_t(-1), int64_t(0), int64_t(0)});
-        c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
-               "marble) VALUES (?,?,?,?,?,?,?,?,?,?)",
-               {int64_t(0), int64_t(1), p, p, time, moves, int64_t(0), int64_t(-1), int64_t(-1), int64_t(0)});
+        c->run(
+            "INSERT INTO accounts (id, nick, nick_key, pass_hash, email, temporary, cash, emblem_status, "
+            "level_status, gold_level_status, marble_status, ability_status, achievement_status, created_at) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {p, name, key, nullptr, std::string(""), int64_t(1), int64_t(rng() % 5000000),
+             std::string(120, '0'), std::string(100, '0'), std::string(100, '0'), "1" + std::string(19, '0'),
+             std::string(9, '0'), std::string(60, '0'), int64_t(0)});
+        c->run(
+            "INSERT INTO runs (id, account_id, level, time, moves, artifact, ability_a, ability_b, marble, "
+            "created_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
+            {p, p, int64_t(1), time, moves, int64_t(0), int64_t(-1), int64_t(-1), int64_t(0), int64_t(0)});
+        c->run(
+            "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+            "ability_b, "
+            "marble) VALUES (?,?,?,?,?,?,?,?,?,?)",
+            {int64_t(0), int64_t(1), p, p, time, moves, int64_t(0), int64_t(-1), int64_t(-1), int64_t(0)});
     }
     tx.commit();
 }
