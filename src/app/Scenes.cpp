@@ -1,6 +1,7 @@
 #include "app/Runners.h"
 #include "app/Sandbox.h"
 #include "frontend/FrontendScenes.h"
+#include "frontend/MenuScenes.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
 #include "online/OnlineScenes.h"
@@ -11,6 +12,7 @@ void registerAppScenes() {
     registerSandboxScene();
     registerShowcaseScene();
     registerFrontendScenes();
+    registerMenuScenes();
     registerOnlineScenes();
     // The pieces the levels are built of, and the levels' texts.
     PieceTemplates::registerAll();

@@ -1,0 +1,10 @@
+#include "frontend/MenuScenes.h"
+
+#include "frontend/BaseCamera.h"
+#include "frontend/SettingsCamera.h"
+#include "platform/core/SceneManager.h"
+
+void registerMenuScenes() {
+    SceneManager::registerScene("Base", buildBaseScene);
+    SceneManager::registerScene("Settings", buildSettingsScene);
+}
