@@ -1,10 +1,12 @@
 #include "frontend/MenuScenes.h"
 
 #include "frontend/BaseCamera.h"
+#include "frontend/MarbleSelectionCamera.h"
 #include "frontend/SettingsCamera.h"
 #include "platform/core/SceneManager.h"
 
 void registerMenuScenes() {
     SceneManager::registerScene("Base", buildBaseScene);
     SceneManager::registerScene("Settings", buildSettingsScene);
+    SceneManager::registerScene("MarbleSelection", buildMarbleSelectionScene);
 }
