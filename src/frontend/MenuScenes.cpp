@@ -1,5 +1,6 @@
 #include "frontend/MenuScenes.h"
 
+#include "frontend/AbilitiesCamera.h"
 #include "frontend/BaseCamera.h"
 #include "frontend/MarbleSelectionCamera.h"
 #include "frontend/SettingsCamera.h"
@@ -9,4 +10,5 @@ void registerMenuScenes() {
     SceneManager::registerScene("Base", buildBaseScene);
     SceneManager::registerScene("Settings", buildSettingsScene);
     SceneManager::registerScene("MarbleSelection", buildMarbleSelectionScene);
+    SceneManager::registerScene("Abilities", buildAbilitiesScene);
 }
