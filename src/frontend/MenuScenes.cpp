@@ -2,6 +2,7 @@
 
 #include "frontend/AbilitiesCamera.h"
 #include "frontend/BaseCamera.h"
+#include "frontend/EmblemsCamera.h"
 #include "frontend/MarbleSelectionCamera.h"
 #include "frontend/SettingsCamera.h"
 #include "platform/core/SceneManager.h"
@@ -11,4 +12,5 @@ void registerMenuScenes() {
     SceneManager::registerScene("Settings", buildSettingsScene);
     SceneManager::registerScene("MarbleSelection", buildMarbleSelectionScene);
     SceneManager::registerScene("Abilities", buildAbilitiesScene);
+    SceneManager::registerScene("Emblems", buildEmblemsScene);
 }
