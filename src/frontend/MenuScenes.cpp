@@ -3,6 +3,7 @@
 #include "frontend/AbilitiesCamera.h"
 #include "frontend/BaseCamera.h"
 #include "frontend/EmblemsCamera.h"
+#include "frontend/LevelSelectionCamera.h"
 #include "frontend/MarbleSelectionCamera.h"
 #include "frontend/SettingsCamera.h"
 #include "platform/core/SceneManager.h"
@@ -13,4 +14,5 @@ void registerMenuScenes() {
     SceneManager::registerScene("MarbleSelection", buildMarbleSelectionScene);
     SceneManager::registerScene("Abilities", buildAbilitiesScene);
     SceneManager::registerScene("Emblems", buildEmblemsScene);
+    SceneManager::registerScene("LevelSelection", buildLevelSelectionScene);
 }
