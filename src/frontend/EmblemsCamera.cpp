@@ -95,8 +95,9 @@ void EmblemsCamera::start() {
     updateEmblemPage();
     updateSelectedEmblem();
     if (alertDialog) {
+        // It hides itself when it starts (hiding it here, before that, would
+        // leave its start to hide the first question asked).
         alertDialog->alertCallback = [this](int sel) { alertCallBack(sel); };
-        alertDialog->hideAlert();
     }
     if (alertDialogImage) alertDialogImage->setEnabled(false);
     if (focus) {
