@@ -18,6 +18,8 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FlareLayer.h"
+#include "platform/render/PostProcess.h"
 #include "platform/render/Light.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/Image.h"
@@ -330,6 +332,8 @@ void buildLevelSelectionScene(Scene& s) {
     cam->setFieldOfView(62);
     cam->setFarClipPlane(3000);
     camObj->addComponent<Backdrop>(Backdrop::Look{});
+    camObj->addComponent<PostProcess>();
+    camObj->addComponent<FlareLayer>();
     camObj->setPosition(Vec3(0, 40, -60));
     auto* ls = camObj->addComponent<LevelSelectionCamera>();
     GameObject* center = s.createObject("Center");

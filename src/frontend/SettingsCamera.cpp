@@ -9,6 +9,8 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FlareLayer.h"
+#include "platform/render/PostProcess.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progress/AbilityCollection.h"
@@ -196,6 +198,9 @@ std::function<void(int)> call(SettingsCamera* c, F f) {
 void buildSettingsScene(Scene& s) {
     using namespace UiKit;
     MenuStage stage = buildMenuStage(s);
+    // The screen shows its own graphics options at once on its backdrop.
+    stage.camera->addComponent<PostProcess>();
+    stage.camera->addComponent<FlareLayer>();
     auto* cam = stage.camera->addComponent<SettingsCamera>();
     cam->target = stage.target;
     cam->distanceFromTarget = 7.5f;
