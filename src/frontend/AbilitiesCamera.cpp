@@ -212,7 +212,8 @@ void buildAbilitiesScene(Scene& s) {
     ac->heightAboveGround = 2.2f;
     ac->headingAngle = 1.2f;
     ac->orbitingAngleDelta = 0.0015f;
-    for (int i = 0; i < 10; ++i) ac->abilitiesTextures[size_t(i)] = Resources::loadTexture(ResourceCatalog::ability(i));
+    for (int i = 0; i < 10; ++i)
+        ac->abilitiesTextures[size_t(i)] = Resources::loadTexture(ResourceCatalog::ability(i));
     ac->modelMaterials = abilityModelMaterials();
     for (int side = 0; side < 2; ++side) {
         GameObject* m = s.createObject(side == 0 ? "AbilityAModel" : "AbilityBModel", stage.target);
@@ -229,24 +230,26 @@ void buildAbilitiesScene(Scene& s) {
     auto* focus = ui.canvas->addComponent<MenuFocus>();
     ac->focus = focus;
     const float row = rowHeight();
-    localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {600, 64}}, TextCode::AbilitiesTitle, 48,
-               TextAnchor::MiddleLeft);
+    localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {600, 64}}, TextCode::AbilitiesTitle,
+               48, TextAnchor::MiddleLeft);
     const float cell = Input::touchDevice() ? 150 : 132, gap = 14;
     Image* grid = panel(ui.safe, "AbilityGrid",
                         Place{{0, 0.5f}, {0, 0.5f}, {36, -10}, {3 * cell + 4 * gap, 3 * cell + 4 * gap}});
     for (int i = 0; i < 9; ++i) {
         const float x = gap + float(i % 3) * (cell + gap), y = -gap - float(i / 3) * (cell + gap);
-        GUIButton* b = button(&grid->gameObject(), AbilitiesCamera::gridName(i),
-                              Place{{0, 1}, {0, 1}, {x, y}, {cell, cell}}, TextCode::Price, Style::Normal, {});
+        GUIButton* b =
+            button(&grid->gameObject(), AbilitiesCamera::gridName(i),
+                   Place{{0, 1}, {0, 1}, {x, y}, {cell, cell}}, TextCode::Price, Style::Normal, {});
         if (Text* caption = b->textObject.get()) caption->setText("");
         b->textObject = nullptr;
         b->buttonType = 1;
         b->abilityNum = i;
         icon(&b->gameObject(), AbilitiesCamera::gridName(i) + "Icon",
-             Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 8}, {cell * 0.66f, cell * 0.66f}}, ac->abilitiesTextures[size_t(i)]);
+             Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 8}, {cell * 0.66f, cell * 0.66f}},
+             ac->abilitiesTextures[size_t(i)]);
         b->price = label(&b->gameObject(), AbilitiesCamera::gridName(i) + "Price",
-                         Place{{0.5f, 0}, {0.5f, 0}, {0, 4}, {cell - 10, 26}}, "", 18, TextAnchor::MiddleCenter,
-                         Palette::gold);
+                         Place{{0.5f, 0}, {0.5f, 0}, {0, 4}, {cell - 10, 26}}, "", 18,
+                         TextAnchor::MiddleCenter, Palette::gold);
         ac->abilityImages[size_t(i)] = b;
         focus->add(b, i / 3, i % 3);
     }
@@ -255,11 +258,11 @@ void buildAbilitiesScene(Scene& s) {
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? 40 : 230;
         localLabel(&slots->gameObject(), side == 0 ? "SlotALabel" : "SlotBLabel",
-                   Place{{0, 1}, {0, 1}, {x, -12}, {150, 32}}, side == 0 ? TextCode::SlotA : TextCode::SlotB, 22,
-                   TextAnchor::MiddleCenter, Palette::dim);
+                   Place{{0, 1}, {0, 1}, {x, -12}, {150, 32}}, side == 0 ? TextCode::SlotA : TextCode::SlotB,
+                   22, TextAnchor::MiddleCenter, Palette::dim);
         GUIButton* slot = button(&slots->gameObject(), side == 0 ? "AbilityA" : "AbilityB",
-                                 Place{{0, 1}, {0, 1}, {x, -50}, {150, 150}}, TextCode::EmptySlot, Style::Quiet,
-                                 [ac, side](int) { ac->emptySlot(side); });
+                                 Place{{0, 1}, {0, 1}, {x, -50}, {150, 150}}, TextCode::EmptySlot,
+                                 Style::Quiet, [ac, side](int) { ac->emptySlot(side); });
         if (Text* caption = slot->textObject.get()) caption->setText("");
         slot->textObject = nullptr;
         Image* pic = icon(&slot->gameObject(), side == 0 ? "AbilityAImage" : "AbilityBImage",
@@ -268,18 +271,20 @@ void buildAbilitiesScene(Scene& s) {
         focus->add(slot, side == 0 ? 0 : 0, 3 + side);
     }
     Image* info = panel(ui.safe, "InfoPanel", Place{{1, 0}, {1, 0}, {-30, 110}, {420, 200}});
-    ac->abilityName = label(&info->gameObject(), "abilityName", Place{{0.5f, 1}, {0.5f, 1}, {0, -14}, {380, 40}}, "",
-                            26, TextAnchor::MiddleCenter, Palette::gold);
-    ac->abilityDesc = label(&info->gameObject(), "abilityDesc", Place{{0.5f, 1}, {0.5f, 1}, {0, -60}, {380, 120}}, "",
-                            19, TextAnchor::UpperCenter, Palette::text);
+    ac->abilityName =
+        label(&info->gameObject(), "abilityName", Place{{0.5f, 1}, {0.5f, 1}, {0, -14}, {380, 40}}, "", 26,
+              TextAnchor::MiddleCenter, Palette::gold);
+    ac->abilityDesc =
+        label(&info->gameObject(), "abilityDesc", Place{{0.5f, 1}, {0.5f, 1}, {0, -60}, {380, 120}}, "", 19,
+              TextAnchor::UpperCenter, Palette::text);
     ac->infoText = label(ui.safe, "infoText", Place{{1, 0}, {1, 0}, {-30, 320}, {420, 34}}, "", 20,
                          TextAnchor::MiddleCenter, Palette::warning);
     Image* cash = panel(ui.safe, "CashPanel", Place{{1, 1}, {1, 1}, {-30, -26}, {330, 70}});
     icon(&cash->gameObject(), "CashIcon", Place{{0, 0.5f}, {0, 0.5f}, {18, 0}, {38, 38}}, gemIcon());
-    ac->playerCash = label(&cash->gameObject(), "playerCash", Place{{0, 0.5f}, {0, 0.5f}, {66, 0}, {250, 44}}, "",
-                           30, TextAnchor::MiddleLeft, Palette::accent);
-    GUIButton* back = button(ui.safe, "BackButton", Place{{1, 0}, {1, 0}, {-30, 30}, {220, row}}, TextCode::Back,
-                             Style::Quiet, [ac](int) { ac->doBack(); });
+    ac->playerCash = label(&cash->gameObject(), "playerCash", Place{{0, 0.5f}, {0, 0.5f}, {66, 0}, {250, 44}},
+                           "", 30, TextAnchor::MiddleLeft, Palette::accent);
+    GUIButton* back = button(ui.safe, "BackButton", Place{{1, 0}, {1, 0}, {-30, 30}, {220, row}},
+                             TextCode::Back, Style::Quiet, [ac](int) { ac->doBack(); });
     focus->add(back, 3, 3);
 
     ConfirmDialog dlg = makeConfirmDialog(s, "alertDialog");

@@ -77,12 +77,13 @@ void buildBaseScene(Scene& s) {
     const float gap = row * 0.2f;
     localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {480, 70}}, TextCode::Base, 56,
                TextAnchor::MiddleLeft, Palette::text);
-    Image* menu = panel(ui.safe, "MenuPanel", Place{{0, 0.5f}, {0, 0.5f}, {36, -20}, {320, 6 * (row + gap) + 22}});
+    Image* menu =
+        panel(ui.safe, "MenuPanel", Place{{0, 0.5f}, {0, 0.5f}, {36, -20}, {320, 6 * (row + gap) + 22}});
     float y = -16;
     int r = 0;
     const auto add = [&](const char* name, int code, Style style, void (BaseCamera::*fn)()) {
-        GUIButton* b = button(&menu->gameObject(), name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {288, row}}, code,
-                              style, [base, fn](int) { (base->*fn)(); });
+        GUIButton* b = button(&menu->gameObject(), name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {288, row}},
+                              code, style, [base, fn](int) { (base->*fn)(); });
         focus->add(b, r++, 0);
         y -= row + gap;
     };
@@ -95,6 +96,7 @@ void buildBaseScene(Scene& s) {
 
     Image* cash = panel(ui.safe, "CashPanel", Place{{1, 1}, {1, 1}, {-30, -26}, {330, 70}});
     icon(&cash->gameObject(), "CashIcon", Place{{0, 0.5f}, {0, 0.5f}, {18, 0}, {38, 38}}, gemIcon());
-    base->playerCash = label(&cash->gameObject(), "playerCash", Place{{0, 0.5f}, {0, 0.5f}, {66, 0}, {250, 44}},
-                             "", 30, TextAnchor::MiddleLeft, Palette::accent);
+    base->playerCash =
+        label(&cash->gameObject(), "playerCash", Place{{0, 0.5f}, {0, 0.5f}, {66, 0}, {250, 44}}, "", 30,
+              TextAnchor::MiddleLeft, Palette::accent);
 }

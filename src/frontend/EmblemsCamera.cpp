@@ -32,7 +32,9 @@ namespace {
 void put(const ObjectRef<Text>& t, const std::string& s) {
     if (Text* x = t.get()) x->setText(s);
 }
-std::shared_ptr<Texture> emblemTexture(int k) { return Resources::loadTexture(EmblemsCollection::picturePath(k)); }
+std::shared_ptr<Texture> emblemTexture(int k) {
+    return Resources::loadTexture(EmblemsCollection::picturePath(k));
+}
 }  // namespace
 
 // ---- the flag ------------------------------------------------------------------
@@ -52,9 +54,9 @@ void UpdateFlagEmblem::fixedUpdate() {
 void UpdateFlagEmblem::updateEmblem() {
     if (GameGlobals::emblemSelected == oldEmblemIx) return;
     if (flagMaterial)
-        flagMaterial->setMainTexture(Resources::loadTexture(GameGlobals::emblemSelected < 0
-                                                                ? std::string(TextureNames::emblemNone)
-                                                                : EmblemsCollection::picturePath(GameGlobals::emblemSelected)));
+        flagMaterial->setMainTexture(Resources::loadTexture(
+            GameGlobals::emblemSelected < 0 ? std::string(TextureNames::emblemNone)
+                                            : EmblemsCollection::picturePath(GameGlobals::emblemSelected)));
     oldEmblemIx = GameGlobals::emblemSelected;
 }
 
@@ -146,7 +148,8 @@ void EmblemsCamera::updateEmblemPage() {
 void EmblemsCamera::updateSelectedEmblem() {
     if (GameGlobals::emblemSelected < 0) {
         GameGlobals::emblemSelected = -1;
-        if (selectedEmblemImage) selectedEmblemImage->setTexture(Resources::loadTexture(TextureNames::emblemNone));
+        if (selectedEmblemImage)
+            selectedEmblemImage->setTexture(Resources::loadTexture(TextureNames::emblemNone));
     } else if (selectedEmblemImage) {
         selectedEmblemImage->setTexture(emblemTexture(GameGlobals::emblemSelected));
     }
@@ -173,9 +176,10 @@ void EmblemsCamera::buttonCallBackSelect(int p) {
         if (alertDialogImage) alertDialogImage->setEnabled(true);
         buyEmblemIx = k;
         if (alertDialog)
-            alertDialog->showAlert(TavoLocalize::get(70),
-                                   TavoLocalize::get(71) + " " + std::to_string(e->price) + " " + TavoLocalize::get(68),
-                                   emblemTexture(k));
+            alertDialog->showAlert(
+                TavoLocalize::get(70),
+                TavoLocalize::get(71) + " " + std::to_string(e->price) + " " + TavoLocalize::get(68),
+                emblemTexture(k));
         return;
     }
     if (k >= EmblemsCollection::kFirstForSale) put(infoText, TavoLocalize::get(TextCode::NotEnoughShards));
@@ -300,8 +304,8 @@ void buildEmblemsScene(Scene& s) {
     for (int i = 0; i < EmblemsCamera::kCells; ++i) {
         const float x = gap + float(i % 4) * (cell + gap), y = -gap - float(i / 4) * (cell + 26 + gap);
         const std::string n = "Emblem" + std::to_string(i + 1);
-        GUIButton* b = button(&page->gameObject(), n, Place{{0, 1}, {0, 1}, {x, y}, {cell, cell + 22}}, TextCode::Price,
-                              Style::Normal, {});
+        GUIButton* b = button(&page->gameObject(), n, Place{{0, 1}, {0, 1}, {x, y}, {cell, cell + 22}},
+                              TextCode::Price, Style::Normal, {});
         if (Text* caption = b->textObject.get()) caption->setText("");
         b->textObject = nullptr;
         b->normalCol = Color(0.16f, 0.22f, 0.36f, 0.9f);
@@ -309,15 +313,19 @@ void buildEmblemsScene(Scene& s) {
         b->selectCol = Color(0.45f, 0.6f, 0.9f, 1);
         b->getComponent<Image>()->setColor(b->normalCol);
         ec->emblemPicture[size_t(i)] =
-            icon(&b->gameObject(), n + "Picture", Place{{0.5f, 1}, {0.5f, 1}, {0, -6}, {cell - 24, cell - 24}}, nullptr);
-        ec->emblemPrice[size_t(i)] = label(&b->gameObject(), n + "Price", Place{{0.5f, 0}, {0.5f, 0}, {0, 4}, {cell - 8, 24}},
-                                           "", 17, TextAnchor::MiddleCenter, Palette::gold);
-        Image* back = box(&b->gameObject(), n + "ProgressBackground", Place{{0.5f, 0}, {0.5f, 0}, {0, 10}, {cell - 24, 10}})
+            icon(&b->gameObject(), n + "Picture",
+                 Place{{0.5f, 1}, {0.5f, 1}, {0, -6}, {cell - 24, cell - 24}}, nullptr);
+        ec->emblemPrice[size_t(i)] =
+            label(&b->gameObject(), n + "Price", Place{{0.5f, 0}, {0.5f, 0}, {0, 4}, {cell - 8, 24}}, "", 17,
+                  TextAnchor::MiddleCenter, Palette::gold);
+        Image* back = box(&b->gameObject(), n + "ProgressBackground",
+                          Place{{0.5f, 0}, {0.5f, 0}, {0, 10}, {cell - 24, 10}})
                           ->addComponent<Image>();
         back->setColor(Color(0, 0, 0, 0.55f));
         back->setRaycastTarget(false);
-        Image* bar = box(&back->gameObject(), n + "Progress", Place{{0, 0.5f}, {0, 0.5f}, {0, 0}, {cell - 24, 10}})
-                         ->addComponent<Image>();
+        Image* bar =
+            box(&back->gameObject(), n + "Progress", Place{{0, 0.5f}, {0, 0.5f}, {0, 0}, {cell - 24, 10}})
+                ->addComponent<Image>();
         bar->setRaycastTarget(false);
         ec->emblemProgressBackground[size_t(i)] = back;
         ec->emblemProgress[size_t(i)] = bar;
@@ -332,24 +340,25 @@ void buildEmblemsScene(Scene& s) {
                                   [ec](int) { ec->nextGroup(); });
     ec->prevButton = prev;
     ec->nextButton = next;
-    ec->pageInfoText = label(ui.safe, "pageInfoText", Place{{0, 0}, {0.5f, 0.5f}, {36 + w / 2, 70}, {200, a}}, "", 26,
-                             TextAnchor::MiddleCenter, Palette::text);
+    ec->pageInfoText = label(ui.safe, "pageInfoText", Place{{0, 0}, {0.5f, 0.5f}, {36 + w / 2, 70}, {200, a}},
+                             "", 26, TextAnchor::MiddleCenter, Palette::text);
 
     Image* side = panel(ui.safe, "ChosenPanel", Place{{1, 1}, {1, 1}, {-30, -110}, {380, 330}});
-    localLabel(&side->gameObject(), "ChosenLabel", Place{{0.5f, 1}, {0.5f, 1}, {0, -12}, {340, 34}}, TextCode::WearEmblem,
-               22, TextAnchor::MiddleCenter, Palette::dim);
+    localLabel(&side->gameObject(), "ChosenLabel", Place{{0.5f, 1}, {0.5f, 1}, {0, -12}, {340, 34}},
+               TextCode::WearEmblem, 22, TextAnchor::MiddleCenter, Palette::dim);
     ec->selectedEmblemImage = icon(&side->gameObject(), "selectedEmblemImage",
                                    Place{{0.5f, 1}, {0.5f, 1}, {0, -52}, {150, 150}}, nullptr);
-    ec->emblemNameOrGoal = label(&side->gameObject(), "emblemNameOrGoal", Place{{0.5f, 0}, {0.5f, 0}, {0, 16}, {340, 100}},
-                                 "", 19, TextAnchor::UpperCenter, Palette::text);
+    ec->emblemNameOrGoal =
+        label(&side->gameObject(), "emblemNameOrGoal", Place{{0.5f, 0}, {0.5f, 0}, {0, 16}, {340, 100}}, "",
+              19, TextAnchor::UpperCenter, Palette::text);
     ec->infoText = label(ui.safe, "infoText", Place{{1, 1}, {1, 1}, {-30, -448}, {380, 34}}, "", 20,
                          TextAnchor::MiddleCenter, Palette::warning);
     Image* cash = panel(ui.safe, "CashPanel", Place{{1, 1}, {1, 1}, {-30, -26}, {330, 70}});
     icon(&cash->gameObject(), "CashIcon", Place{{0, 0.5f}, {0, 0.5f}, {18, 0}, {38, 38}}, gemIcon());
-    ec->playerCash = label(&cash->gameObject(), "playerCash", Place{{0, 0.5f}, {0, 0.5f}, {66, 0}, {250, 44}}, "", 30,
-                           TextAnchor::MiddleLeft, Palette::accent);
-    GUIButton* backButton = button(ui.safe, "BackButton", Place{{1, 0}, {1, 0}, {-30, 30}, {220, row}}, TextCode::Back,
-                                   Style::Quiet, [ec](int) { ec->doBack(); });
+    ec->playerCash = label(&cash->gameObject(), "playerCash", Place{{0, 0.5f}, {0, 0.5f}, {66, 0}, {250, 44}},
+                           "", 30, TextAnchor::MiddleLeft, Palette::accent);
+    GUIButton* backButton = button(ui.safe, "BackButton", Place{{1, 0}, {1, 0}, {-30, 30}, {220, row}},
+                                   TextCode::Back, Style::Quiet, [ec](int) { ec->doBack(); });
     focus->add(backButton, 3, 5);
 
     ConfirmDialog dlg = makeConfirmDialog(s, "alertDialog");

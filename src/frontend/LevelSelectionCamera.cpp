@@ -19,8 +19,8 @@
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
 #include "platform/render/FlareLayer.h"
-#include "platform/render/PostProcess.h"
 #include "platform/render/Light.h"
+#include "platform/render/PostProcess.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -42,7 +42,9 @@ std::string LevelSelectionCamera::levelCode(int n) {
     return n < 10 ? "00" + d : n < 100 ? "0" + d : d;
 }
 
-std::string LevelSelectionCamera::updateTimeString2(double timeVal) { return CameraControl::updateTimeString2(timeVal); }
+std::string LevelSelectionCamera::updateTimeString2(double timeVal) {
+    return CameraControl::updateTimeString2(timeVal);
+}
 
 float LevelSelectionCamera::floatParse(const std::string& str) { return CameraControl::floatParse(str); }
 
@@ -194,26 +196,28 @@ void LevelSelectionCamera::getBestPlayerScore(const std::string& lvlName, const 
     hsPersonalAbilityA = hsPersonalAbilityB = hsPersonalMarble = -1;
     movesForThisLevel = -1;
     const int level = std::atoi(lvlName.c_str());
-    startTask(ServerRequests::getBestPlayerScore(
-        level, player, 0, ServerRequests::Base::Secondary, [this, lvlName](const Reply<Protocol::BestRun>& r) {
-            // A reply for a level the player has already left is dropped.
-            if (lvlName != levelName) return;
-            if (r.failed()) {
-                put(netError, kNoNetwork);
-            } else if (r.ok()) {
-                playerHighScoresPosition = std::to_string(r.value.position + 1) + ".";
-                put(hsPersonalPosition, playerHighScoresPosition);
-                playerHighScoresTime = float(r.value.time);
-                put(hsPersonalTime, updateTimeString2(r.value.time));
-                movesForThisLevel = r.value.moves;
-                put(hsPersonalMoves, std::to_string(r.value.moves));
-                hsPersonalAbilityA = r.value.abilityA;
-                hsPersonalAbilityB = r.value.abilityB;
-                hsPersonalMarble = r.value.marble;
-            }
-            updateTrohpy();
-            updateBestPlayerScoreIcons();
-        }));
+    startTask(ServerRequests::getBestPlayerScore(level, player, 0, ServerRequests::Base::Secondary,
+                                                 [this, lvlName](const Reply<Protocol::BestRun>& r) {
+                                                     // A reply for a level the player has already left is
+                                                     // dropped.
+                                                     if (lvlName != levelName) return;
+                                                     if (r.failed()) {
+                                                         put(netError, kNoNetwork);
+                                                     } else if (r.ok()) {
+                                                         playerHighScoresPosition =
+                                                             std::to_string(r.value.position + 1) + ".";
+                                                         put(hsPersonalPosition, playerHighScoresPosition);
+                                                         playerHighScoresTime = float(r.value.time);
+                                                         put(hsPersonalTime, updateTimeString2(r.value.time));
+                                                         movesForThisLevel = r.value.moves;
+                                                         put(hsPersonalMoves, std::to_string(r.value.moves));
+                                                         hsPersonalAbilityA = r.value.abilityA;
+                                                         hsPersonalAbilityB = r.value.abilityB;
+                                                         hsPersonalMarble = r.value.marble;
+                                                     }
+                                                     updateTrohpy();
+                                                     updateBestPlayerScoreIcons();
+                                                 }));
 }
 
 void LevelSelectionCamera::updateTrohpy() {
@@ -258,23 +262,22 @@ void LevelSelectionCamera::updateBestPlayerScoreIcons() {
 void LevelSelectionCamera::getBestPlayerEmblem() {
     put(netError, "");
     if (GameGlobals::playerName.size() <= 2) return;
-    startTask(ServerRequests::getPlayerEmblem(GameGlobals::playerName, ServerRequests::Base::Secondary,
-                                              [this](const Reply<int>& r) {
-                                                  if (r.failed()) {
-                                                      put(netError, kNoNetwork);
-                                                      return;
-                                                  }
-                                                  if (!r.ok()) return;
-                                                  Image* e = hsPersonalEmblemImage.get();
-                                                  if (!e) return;
-                                                  if (r.value < 0) {
-                                                      e->setColor(col0);
-                                                  } else {
-                                                      e->setTexture(
-                                                          Resources::loadTexture(ResourceCatalog::emblem(r.value)));
-                                                      e->setColor(col1);
-                                                  }
-                                              }));
+    startTask(ServerRequests::getPlayerEmblem(
+        GameGlobals::playerName, ServerRequests::Base::Secondary, [this](const Reply<int>& r) {
+            if (r.failed()) {
+                put(netError, kNoNetwork);
+                return;
+            }
+            if (!r.ok()) return;
+            Image* e = hsPersonalEmblemImage.get();
+            if (!e) return;
+            if (r.value < 0) {
+                e->setColor(col0);
+            } else {
+                e->setTexture(Resources::loadTexture(ResourceCatalog::emblem(r.value)));
+                e->setColor(col1);
+            }
+        }));
 }
 
 void LevelSelectionCamera::cleanLevel() {
@@ -357,10 +360,10 @@ void buildLevelSelectionScene(Scene& s) {
     // The level's name between the two arrows, at the top.
     ls->infoText = label(ui.safe, "infoText", Place{{0.5f, 1}, {0.5f, 1}, {0, -24}, {360, 64}}, "", 46,
                          TextAnchor::MiddleCenter, Palette::text);
-    GUIButton* prev = arrowButton(ui.safe, "prevButton", {0.5f, 1}, {-240, -56}, a, false,
-                                  [ls](int) { ls->prevLevel(); });
-    GUIButton* next = arrowButton(ui.safe, "nextButton", {0.5f, 1}, {240, -56}, a, true,
-                                  [ls](int) { ls->nextLevel(); });
+    GUIButton* prev =
+        arrowButton(ui.safe, "prevButton", {0.5f, 1}, {-240, -56}, a, false, [ls](int) { ls->prevLevel(); });
+    GUIButton* next =
+        arrowButton(ui.safe, "nextButton", {0.5f, 1}, {240, -56}, a, true, [ls](int) { ls->nextLevel(); });
     ls->prevButton = prev;
     ls->nextButton = next;
 
@@ -369,21 +372,24 @@ void buildLevelSelectionScene(Scene& s) {
     GameObject* bg = &best->gameObject();
     localLabel(bg, "BestTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -10}, {300, 34}}, TextCode::BestTime, 22,
                TextAnchor::MiddleCenter, Palette::gold);
-    ls->hsPersonalPosition = label(bg, "hsPersonalPosition", Place{{0, 1}, {0, 1}, {20, -50}, {60, 36}}, "-", 24,
-                                   TextAnchor::MiddleLeft, Palette::accent);
-    ls->hsPersonalNickname = label(bg, "hsPersonalNickname", Place{{0, 1}, {0, 1}, {82, -50}, {240, 36}}, "", 22,
-                                   TextAnchor::MiddleLeft);
-    ls->hsPersonalEmblemImage = icon(bg, "hsPersonalEmblemImage", Place{{1, 1}, {1, 1}, {-16, -92}, {64, 64}}, nullptr);
+    ls->hsPersonalPosition = label(bg, "hsPersonalPosition", Place{{0, 1}, {0, 1}, {20, -50}, {60, 36}}, "-",
+                                   24, TextAnchor::MiddleLeft, Palette::accent);
+    ls->hsPersonalNickname = label(bg, "hsPersonalNickname", Place{{0, 1}, {0, 1}, {82, -50}, {240, 36}}, "",
+                                   22, TextAnchor::MiddleLeft);
+    ls->hsPersonalEmblemImage =
+        icon(bg, "hsPersonalEmblemImage", Place{{1, 1}, {1, 1}, {-16, -92}, {64, 64}}, nullptr);
     localLabel(bg, "TimeLabel", Place{{0, 1}, {0, 1}, {20, -96}, {110, 32}}, TextCode::TimeLabel, 20,
                TextAnchor::MiddleLeft, Palette::dim);
-    ls->hsPersonalTime =
-        label(bg, "hsPersonalTime", Place{{0, 1}, {0, 1}, {130, -96}, {130, 32}}, "-", 22, TextAnchor::MiddleLeft);
+    ls->hsPersonalTime = label(bg, "hsPersonalTime", Place{{0, 1}, {0, 1}, {130, -96}, {130, 32}}, "-", 22,
+                               TextAnchor::MiddleLeft);
     localLabel(bg, "MovesLabel", Place{{0, 1}, {0, 1}, {20, -134}, {110, 32}}, TextCode::Moves, 20,
                TextAnchor::MiddleLeft, Palette::dim);
-    ls->hsPersonalMoves =
-        label(bg, "hsPersonalMoves", Place{{0, 1}, {0, 1}, {130, -134}, {80, 32}}, "-", 22, TextAnchor::MiddleLeft);
-    ls->hsPersonalCupImage = icon(bg, "hsPersonalCupImage", Place{{0, 1}, {0, 1}, {210, -168}, {60, 60}}, nullptr);
-    ls->hsPersonalMarbleImage = icon(bg, "hsPersonalMarbleImage", Place{{0, 0}, {0, 0}, {20, 60}, {80, 80}}, nullptr);
+    ls->hsPersonalMoves = label(bg, "hsPersonalMoves", Place{{0, 1}, {0, 1}, {130, -134}, {80, 32}}, "-", 22,
+                                TextAnchor::MiddleLeft);
+    ls->hsPersonalCupImage =
+        icon(bg, "hsPersonalCupImage", Place{{0, 1}, {0, 1}, {210, -168}, {60, 60}}, nullptr);
+    ls->hsPersonalMarbleImage =
+        icon(bg, "hsPersonalMarbleImage", Place{{0, 0}, {0, 0}, {20, 60}, {80, 80}}, nullptr);
     ls->hsPersonalAbilityAImage =
         icon(bg, "hsPersonalAbilityAImage", Place{{0, 0}, {0, 0}, {120, 66}, {68, 68}}, nullptr);
     ls->hsPersonalAbilityBImage =
@@ -394,12 +400,12 @@ void buildLevelSelectionScene(Scene& s) {
     ls->netError = label(bg, "netError", Place{{0.5f, 0}, {0.5f, 0}, {0, 16}, {310, 32}}, "", 18,
                          TextAnchor::MiddleCenter, Palette::warning);
 
-    GUIButton* play = button(ui.safe, "PlayButton", Place{{1, 0}, {1, 0}, {-24, 30}, {240, row}}, TextCode::Play,
-                             Style::Primary, [ls](int) { ls->doPlay(); });
-    GUIButton* list = button(ui.safe, "ListButton", Place{{0.5f, 0}, {0.5f, 0}, {0, 30}, {240, row}}, TextCode::Level,
-                             Style::Normal, [ls](int) { ls->doListOnOff(); });
-    GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {24, 30}, {220, row}}, TextCode::Back,
-                             Style::Quiet, [ls](int) { ls->doBack(); });
+    GUIButton* play = button(ui.safe, "PlayButton", Place{{1, 0}, {1, 0}, {-24, 30}, {240, row}},
+                             TextCode::Play, Style::Primary, [ls](int) { ls->doPlay(); });
+    GUIButton* list = button(ui.safe, "ListButton", Place{{0.5f, 0}, {0.5f, 0}, {0, 30}, {240, row}},
+                             TextCode::Level, Style::Normal, [ls](int) { ls->doListOnOff(); });
+    GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {24, 30}, {220, row}},
+                             TextCode::Back, Style::Quiet, [ls](int) { ls->doBack(); });
     focus->add(back, 0, 0);
     focus->add(list, 0, 1);
     focus->add(play, 0, 2);
@@ -414,7 +420,9 @@ void buildLevelSelectionScene(Scene& s) {
     for (int n = 1; n <= GameGlobals::kLevelCount; ++n) {
         const int i = n - 1;
         GUIButton* b = button(&q->gameObject(), "S" + std::to_string(n),
-                              Place{{0, 1}, {0, 1}, {gap + float(i % 10) * (cell + gap), -gap - float(i / 10) * (cell + gap)},
+                              Place{{0, 1},
+                                    {0, 1},
+                                    {gap + float(i % 10) * (cell + gap), -gap - float(i / 10) * (cell + gap)},
                                     {cell, cell}},
                               TextCode::Level, Style::Normal, [ls, n](int) { ls->selectLevel(n); });
         if (Text* caption = b->textObject.get()) {

@@ -26,8 +26,8 @@ public:
     ObjectRef<Text> infoText;
     std::string levelName, playerName;
     ObjectRef<Text> hsPersonalPosition, hsPersonalNickname, hsPersonalTime, hsPersonalMoves;
-    ObjectRef<Image> hsPersonalMarbleImage, hsPersonalAbilityAImage, hsPersonalAbilityBImage, hsPersonalEmblemImage,
-        hsPersonalCupImage;
+    ObjectRef<Image> hsPersonalMarbleImage, hsPersonalAbilityAImage, hsPersonalAbilityBImage,
+        hsPersonalEmblemImage, hsPersonalCupImage;
     int hsPersonalAbilityA = -1, hsPersonalAbilityB = -1, hsPersonalMarble = -1;
     int movesForThisLevel = -1;
     std::string playerHighScoresPosition = "-";

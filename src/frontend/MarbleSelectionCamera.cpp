@@ -108,7 +108,8 @@ void MarbleSelectionCameraScript::adjustTarget() {
 
 void MarbleSelectionCameraScript::adjustSelected() {
     adjustTarget();
-    GameObject* m = scene().find("Marble" + std::to_string(std::clamp(GameGlobals::marbleSelected, 0, kLast)));
+    GameObject* m =
+        scene().find("Marble" + std::to_string(std::clamp(GameGlobals::marbleSelected, 0, kLast)));
     if (!m || !spotLight) return;
     spotLight->gameObject().setPosition(m->position() + Vec3(0, 10, -4));
     spotLight->gameObject().lookAt(m->position());
@@ -248,8 +249,8 @@ void buildMarbleSelectionScene(Scene& s) {
     auto* focus = ui.canvas->addComponent<MenuFocus>();
     ms->focus = focus;
     const float row = rowHeight();
-    localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {600, 64}}, TextCode::MarbleSelectionTitle, 48,
-               TextAnchor::MiddleLeft);
+    localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {600, 64}},
+               TextCode::MarbleSelectionTitle, 48, TextAnchor::MiddleLeft);
 
     Image* p = panel(ui.safe, "InfoPanel", Place{{1, 0.5f}, {1, 0.5f}, {-30, 0}, {430, 560}});
     GameObject* pg = &p->gameObject();
@@ -261,8 +262,8 @@ void buildMarbleSelectionScene(Scene& s) {
     const char* names[3] = {"SpeedInfo", "BrakeInfo", "BounceInfo"};
     for (int r = 0; r < 3; ++r) {
         const float y = -112 - float(r) * 50;
-        localLabel(pg, std::string(names[r]) + "Label", Place{{0, 1}, {0, 1}, {24, y}, {150, 40}}, codes[r], 22,
-                   TextAnchor::MiddleLeft, Palette::dim);
+        localLabel(pg, std::string(names[r]) + "Label", Place{{0, 1}, {0, 1}, {24, y}, {150, 40}}, codes[r],
+                   22, TextAnchor::MiddleLeft, Palette::dim);
         GameObject* row5 = box(pg, names[r], Place{{0, 1}, {0, 1}, {180, y}, {220, 40}});
         auto* stars = row5->addComponent<StarRow>();
         for (int k = 0; k < 5; ++k)
@@ -277,15 +278,16 @@ void buildMarbleSelectionScene(Scene& s) {
                           TextAnchor::MiddleLeft, Palette::accent);
     ms->infoText = label(pg, "infoText", Place{{0.5f, 1}, {0.5f, 1}, {0, -322}, {390, 34}}, "", 20,
                          TextAnchor::MiddleCenter, Palette::warning);
-    GUIButton* select = button(pg, "selectButton", Place{{0.5f, 1}, {0.5f, 1}, {0, -366}, {300, row}}, TextCode::Buy,
-                               Style::Primary, [ms](int) { ms->doBuyOrEquip(); });
+    GUIButton* select = button(pg, "selectButton", Place{{0.5f, 1}, {0.5f, 1}, {0, -366}, {300, row}},
+                               TextCode::Buy, Style::Primary, [ms](int) { ms->doBuyOrEquip(); });
     ms->selectButton = select;
     ms->BSLabel = select->textObject.get();
     select->textObject = nullptr;  // the screen sets its caption
-    Image* cashBox = panel(pg, "CashBox", Place{{0.5f, 0}, {0.5f, 0}, {0, 20}, {390, 60}}, Palette::glassLight);
+    Image* cashBox =
+        panel(pg, "CashBox", Place{{0.5f, 0}, {0.5f, 0}, {0, 20}, {390, 60}}, Palette::glassLight);
     icon(&cashBox->gameObject(), "CashIcon", Place{{0, 0.5f}, {0, 0.5f}, {16, 0}, {34, 34}}, gemIcon());
-    ms->CashInfo = label(&cashBox->gameObject(), "CashInfo", Place{{0, 0.5f}, {0, 0.5f}, {60, 0}, {310, 44}}, "", 28,
-                         TextAnchor::MiddleLeft, Palette::accent);
+    ms->CashInfo = label(&cashBox->gameObject(), "CashInfo", Place{{0, 0.5f}, {0, 0.5f}, {60, 0}, {310, 44}},
+                         "", 28, TextAnchor::MiddleLeft, Palette::accent);
 
     const float a = row * 1.3f;
     GUIButton* prev =
@@ -294,8 +296,8 @@ void buildMarbleSelectionScene(Scene& s) {
         arrowButton(ui.safe, "nextButton", {1, 0.5f}, {-500, 0}, a, true, [ms](int) { ms->nextMarble(); });
     ms->prevButton = prev;
     ms->nextButton = next;
-    GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {36, 30}, {220, row}}, TextCode::Back,
-                             Style::Quiet, [ms](int) { ms->doBack(); });
+    GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {36, 30}, {220, row}},
+                             TextCode::Back, Style::Quiet, [ms](int) { ms->doBack(); });
     focus->add(prev, 0, 0);
     focus->add(select, 0, 1);
     focus->add(next, 0, 2);

@@ -41,7 +41,9 @@ Outcome take(Item* item, void (*writeBack)()) {
 
 Outcome buyMarble(int index) { return take(MarbleCollection::get(index), &MarbleCollection::writeToGlobal); }
 
-Outcome buyAbility(int index) { return take(AbilityCollection::get(index), &AbilityCollection::writeToGlobal); }
+Outcome buyAbility(int index) {
+    return take(AbilityCollection::get(index), &AbilityCollection::writeToGlobal);
+}
 
 Outcome buyEmblem(int index) {
     if (index < EmblemsCollection::kFirstForSale) return Outcome::NotForSale;
@@ -73,16 +75,19 @@ ConfirmDialog makeConfirmDialog(Scene& s, const std::string& name) {
     Root top = makeRoot(s, 10);
     top.canvas->setName(name + "Canvas");
     const float row = rowHeight();
-    GameObject* shade = box(top.safe, name + "Shade", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4000, 4000}});
+    GameObject* shade =
+        box(top.safe, name + "Shade", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4000, 4000}});
     shade->addComponent<Image>()->setColor(Color(0, 0, 0, 0.6f));
-    Image* p = panel(top.safe, name, Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {660, 330}}, Palette::glassLight);
+    Image* p =
+        panel(top.safe, name, Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {660, 330}}, Palette::glassLight);
     auto* dlg = p->gameObject().addComponent<AlertDialog>();
     dlg->AlertObject = shade;
-    Text* t = label(&p->gameObject(), name + "Title", Place{{0.5f, 1}, {0.5f, 1}, {0, -20}, {610, 44}}, "", 28,
-                    TextAnchor::MiddleCenter, Palette::gold);
+    Text* t = label(&p->gameObject(), name + "Title", Place{{0.5f, 1}, {0.5f, 1}, {0, -20}, {610, 44}}, "",
+                    28, TextAnchor::MiddleCenter, Palette::gold);
     Text* c = label(&p->gameObject(), name + "Text", Place{{0, 1}, {0, 1}, {190, -78}, {440, 140}}, "", 21,
                     TextAnchor::UpperLeft);
-    Image* pic = icon(&p->gameObject(), name + "Image", Place{{0, 1}, {0, 1}, {34, -74}, {140, 140}}, nullptr);
+    Image* pic =
+        icon(&p->gameObject(), name + "Image", Place{{0, 1}, {0, 1}, {34, -74}, {140, 140}}, nullptr);
     dlg->TitleObject = &t->gameObject();
     dlg->TextObject = &c->gameObject();
     dlg->AlertTitleText = t;
@@ -90,8 +95,8 @@ ConfirmDialog makeConfirmDialog(Scene& s, const std::string& name) {
     dlg->AlertImage = pic;
     button(&p->gameObject(), name + "OK", Place{{0.5f, 0}, {1, 0}, {-10, 22}, {220, row}}, TextCode::Buy,
            Style::Primary, [dlg](int) { dlg->doAlertOK(); });
-    button(&p->gameObject(), name + "Cancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {220, row}}, TextCode::Cancel,
-           Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
+    button(&p->gameObject(), name + "Cancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {220, row}},
+           TextCode::Cancel, Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
     dlg->OKObject = &p->gameObject();
     // The panel is the dialog's image: the screen enables it while a question is open.
     return {dlg, p};
@@ -112,7 +117,8 @@ GUIButton* arrowButton(GameObject* parent, const std::string& name, Vec2 anchor,
                           right ? TextCode::Next : TextCode::Previous, Style::Normal, std::move(onSelect));
     if (Text* caption = b->textObject.get()) caption->setText("");
     b->textObject = nullptr;
-    icon(&b->gameObject(), name + "Icon", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size * 0.6f, size * 0.6f}},
+    icon(&b->gameObject(), name + "Icon",
+         Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size * 0.6f, size * 0.6f}},
          Resources::loadTexture(right ? TextureNames::arrowRight : TextureNames::arrowLeft));
     return b;
 }

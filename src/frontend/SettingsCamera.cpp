@@ -122,7 +122,8 @@ int SettingsCamera::stepKey(int value, int dir, int other) {
 }
 
 void SettingsCamera::doActivationANext() {
-    GameSettings::abilityAActivation = stepKey(GameSettings::abilityAActivation, 1, GameSettings::abilityBActivation);
+    GameSettings::abilityAActivation =
+        stepKey(GameSettings::abilityAActivation, 1, GameSettings::abilityBActivation);
     adjustSettings();
 }
 void SettingsCamera::doActivationAPrev() {
@@ -131,7 +132,8 @@ void SettingsCamera::doActivationAPrev() {
     adjustSettings();
 }
 void SettingsCamera::doActivationBNext() {
-    GameSettings::abilityBActivation = stepKey(GameSettings::abilityBActivation, 1, GameSettings::abilityAActivation);
+    GameSettings::abilityBActivation =
+        stepKey(GameSettings::abilityBActivation, 1, GameSettings::abilityAActivation);
     adjustSettings();
 }
 void SettingsCamera::doActivationBPrev() {
@@ -172,13 +174,15 @@ struct Rows {
     std::string suffix;
 
     // A row: its localised label, the value between two arrows.
-    Text* add(const std::string& name, int labelCode, std::function<void(int)> prev, std::function<void(int)> next) {
+    Text* add(const std::string& name, int labelCode, std::function<void(int)> prev,
+              std::function<void(int)> next) {
         using namespace UiKit;
-        localLabel(parent, name + "Label" + suffix, Place{{0, 1}, {0, 0.5f}, {30, y}, {330, row}}, labelCode, 22,
-                   TextAnchor::MiddleLeft, Palette::dim);
-        GUIButton* p = arrowButton(parent, name + "Prev" + suffix, {0, 1}, {400, y}, row * 0.85f, false, prev);
-        Text* v = label(parent, name + "Value" + suffix, Place{{0, 1}, {0.5f, 0.5f}, {560, y}, {260, row}}, "", 24,
-                        TextAnchor::MiddleCenter, Palette::text);
+        localLabel(parent, name + "Label" + suffix, Place{{0, 1}, {0, 0.5f}, {30, y}, {330, row}}, labelCode,
+                   22, TextAnchor::MiddleLeft, Palette::dim);
+        GUIButton* p =
+            arrowButton(parent, name + "Prev" + suffix, {0, 1}, {400, y}, row * 0.85f, false, prev);
+        Text* v = label(parent, name + "Value" + suffix, Place{{0, 1}, {0.5f, 0.5f}, {560, y}, {260, row}},
+                        "", 24, TextAnchor::MiddleCenter, Palette::text);
         GUIButton* n = arrowButton(parent, name + "Next" + suffix, {0, 1}, {720, y}, row * 0.85f, true, next);
         focus->add(p, index, 0);
         focus->add(n, index, 1);
@@ -217,41 +221,46 @@ void buildSettingsScene(Scene& s) {
         (mobile ? cam->focusMobile : cam->focusDesktop) = focus;
         const float row = rowHeight() * (mobile ? 1.0f : 0.82f);
         const int count = mobile ? 6 : 10;
-        Image* p = panel(ui.safe, mobile ? "SettingsPanelM" : "SettingsPanel",
-                         Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {800, 84 + count * (row + 6) + row + 30}});
+        Image* p =
+            panel(ui.safe, mobile ? "SettingsPanelM" : "SettingsPanel",
+                  Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {800, 84 + count * (row + 6) + row + 30}});
         GameObject* pg = &p->gameObject();
-        localLabel(pg, mobile ? "SettingsTitleM" : "SettingsTitle", Place{{0.5f, 1}, {0.5f, 1}, {0, -14}, {740, 50}},
-                   TextCode::SettingsTitle, 36, TextAnchor::MiddleCenter, Palette::gold);
+        localLabel(pg, mobile ? "SettingsTitleM" : "SettingsTitle",
+                   Place{{0.5f, 1}, {0.5f, 1}, {0, -14}, {740, 50}}, TextCode::SettingsTitle, 36,
+                   TextAnchor::MiddleCenter, Palette::gold);
         Rows rows{pg, focus, row};
         rows.suffix = mobile ? "M" : "";
         Text* quality = rows.add("quality", TextCode::GraphicsQuality, call(cam, &C::doQualityPrev),
                                  call(cam, &C::doQualityNext));
         if (!mobile) {
             cam->qualityValue = quality;
-            cam->postProcessValue = rows.add("postProcess", TextCode::PostProcessing, call(cam, &C::doPostProcessOnOff),
-                                             call(cam, &C::doPostProcessOnOff));
-            cam->resolutionValue = rows.add("resolution", TextCode::ScreenResolution, call(cam, &C::doResolutionPrev),
-                                            call(cam, &C::doResolutionNext));
+            cam->postProcessValue =
+                rows.add("postProcess", TextCode::PostProcessing, call(cam, &C::doPostProcessOnOff),
+                         call(cam, &C::doPostProcessOnOff));
+            cam->resolutionValue = rows.add("resolution", TextCode::ScreenResolution,
+                                            call(cam, &C::doResolutionPrev), call(cam, &C::doResolutionNext));
         } else {
             cam->qualityValueM = quality;
         }
-        Text* music = rows.add("music", TextCode::Music, call(cam, &C::doMusicOnOff), call(cam, &C::doMusicOnOff));
-        Text* efx =
-            rows.add("efx", TextCode::SoundEffects, call(cam, &C::doEffectsOnOff), call(cam, &C::doEffectsOnOff));
-        Text* hints = rows.add("hints", TextCode::Hints, call(cam, &C::doHintsOnOff), call(cam, &C::doHintsOnOff));
+        Text* music =
+            rows.add("music", TextCode::Music, call(cam, &C::doMusicOnOff), call(cam, &C::doMusicOnOff));
+        Text* efx = rows.add("efx", TextCode::SoundEffects, call(cam, &C::doEffectsOnOff),
+                             call(cam, &C::doEffectsOnOff));
+        Text* hints =
+            rows.add("hints", TextCode::Hints, call(cam, &C::doHintsOnOff), call(cam, &C::doHintsOnOff));
         if (!mobile) {
             cam->abilityAValue = rows.add("abilityA", TextCode::AbilityAKey, call(cam, &C::doActivationAPrev),
                                           call(cam, &C::doActivationANext));
             cam->abilityBValue = rows.add("abilityB", TextCode::AbilityBKey, call(cam, &C::doActivationBPrev),
                                           call(cam, &C::doActivationBNext));
         }
-        Text* lang =
-            rows.add("lang", TextCode::Language, call(cam, &C::doLanguagePrev), call(cam, &C::doLanguageNext));
+        Text* lang = rows.add("lang", TextCode::Language, call(cam, &C::doLanguagePrev),
+                              call(cam, &C::doLanguageNext));
         localLabel(pg, mobile ? "FPSLabelM" : "FPSLabel", Place{{0, 1}, {0, 0.5f}, {30, rows.y}, {330, row}},
                    TextCode::FramesPerSecond, 22, TextAnchor::MiddleLeft, Palette::dim);
         Text* fps = label(pg, mobile ? "FPSValueM" : "FPSValue",
-                          Place{{0, 1}, {0.5f, 0.5f}, {560, rows.y}, {260, row}}, "", 24, TextAnchor::MiddleCenter,
-                          Palette::accent);
+                          Place{{0, 1}, {0.5f, 0.5f}, {560, rows.y}, {260, row}}, "", 24,
+                          TextAnchor::MiddleCenter, Palette::accent);
         if (mobile) {
             cam->musicValueM = music, cam->efxValueM = efx, cam->hintsValueM = hints, cam->langValueM = lang;
             cam->FPSValueM = fps;
@@ -260,8 +269,9 @@ void buildSettingsScene(Scene& s) {
             cam->FPSValue = fps;
         }
         const std::string sfx = mobile ? "M" : "";
-        GUIButton* credits = button(pg, "CreditsButton" + sfx, Place{{0.5f, 0}, {1, 0}, {-10, 20}, {240, row}},
-                                    TextCode::Credits, Style::Normal, call(cam, &C::doCredits));
+        GUIButton* credits =
+            button(pg, "CreditsButton" + sfx, Place{{0.5f, 0}, {1, 0}, {-10, 20}, {240, row}},
+                   TextCode::Credits, Style::Normal, call(cam, &C::doCredits));
         GUIButton* back = button(pg, "BackButton" + sfx, Place{{0.5f, 0}, {0, 0}, {10, 20}, {240, row}},
                                  TextCode::Back, Style::Primary, call(cam, &C::doBack));
         focus->add(credits, rows.index, 0);

@@ -54,7 +54,8 @@ protected:
         registerMenuScenes();
         // The levels a screen can go back to: a plain scene for each.
         for (int n : {1, 2, 7, 9, 100})
-            SceneManager::registerScene(GameGlobals::levelSceneName(n), [](Scene& s) { s.createObject("Level"); });
+            SceneManager::registerScene(GameGlobals::levelSceneName(n),
+                                        [](Scene& s) { s.createObject("Level"); });
         for (const char* name : {"Title", "AccountCreation", "Credits"})
             SceneManager::registerScene(name, [](Scene& s) { s.createObject("Elsewhere"); });
         SceneManager::registerScene("Holder", [](Scene& s) { s.createObject("H"); });

@@ -80,10 +80,9 @@ TEST_F(Settings, TheTwoAbilityKeysNeverShareAKey) {
         int wantA, wantB;
     };
     const Case cases[] = {
-        {34, 0, "abilityANext", 1, 0},   // past the end, then past B's key
+        {34, 0, "abilityANext", 1, 0},    // past the end, then past B's key
         {0, 34, "abilityAPrev", 33, 34},  // before the start, then past B's key
-        {4, 5, "abilityANext", 6, 5},
-        {3, 2, "abilityBPrev", 3, 1},
+        {4, 5, "abilityANext", 6, 5},    {3, 2, "abilityBPrev", 3, 1},
         {7, 34, "abilityBNext", 7, 0},  // Z (35) is never offered
     };
     for (const Case& c : cases) {
@@ -134,7 +133,8 @@ TEST_F(Settings, CreditsKeepAChangeInMemoryWithoutStoringIt) {
 TEST_F(Settings, OnAPhoneOnlyThePhoneOptionsShow) {
     InputFeed::setTouchDevice(true);
     open("Settings");
-    for (const char* hidden : {"postProcessValue", "resolutionValue", "abilityAValue", "abilityBValue", "qualityValue"})
+    for (const char* hidden :
+         {"postProcessValue", "resolutionValue", "abilityAValue", "abilityBValue", "qualityValue"})
         EXPECT_FALSE(find(hidden)) << hidden;
     EXPECT_EQ(text("qualityValueM"), "High");
     press("musicNextM");
@@ -182,7 +182,8 @@ TEST_F(Flow, TheHubShowsTheEquipmentAndAsksForAnAccount) {
         frames(1);
         EXPECT_EQ(sceneName(), "AccountCreation") << b;
     }
-    const std::pair<const char*, const char*> open_[] = {{"SettingsButton", "Settings"}, {"CreditsButton", "Credits"}};
+    const std::pair<const char*, const char*> open_[] = {{"SettingsButton", "Settings"},
+                                                         {"CreditsButton", "Credits"}};
     for (auto [b, to] : open_) {
         open("Base");
         press(b);

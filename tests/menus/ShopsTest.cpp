@@ -11,8 +11,8 @@
 #include "platform/assets/Texture.h"
 #include "platform/render/Light.h"
 #include "progress/AbilityCollection.h"
-#include "progress/EmblemsCollection.h"
 #include "progress/EmblemProgress.h"
+#include "progress/EmblemsCollection.h"
 #include "progress/MarbleCollection.h"
 #include "progress/TextCodes.h"
 
@@ -43,8 +43,8 @@ TEST_F(Shops, AMarbleIsBoughtWithExactlyItsPriceAndNotWithOneShardLess) {
     GameGlobals::playerCash = price;
     press("selectButton");
     ASSERT_TRUE(dialog()->alertOn);
-    EXPECT_EQ(text("alertDialogText"), expectedText(0, 66) + " Andromeda " + expectedText(0, 67) + " 7700 " +
-                                           expectedText(0, 68));
+    EXPECT_EQ(text("alertDialogText"),
+              expectedText(0, 66) + " Andromeda " + expectedText(0, 67) + " 7700 " + expectedText(0, 68));
     // Swipes and the arrows wait while the question is open.
     EXPECT_TRUE(ms->dialogShown());
     press("alertDialogCancel");
@@ -208,8 +208,9 @@ TEST_F(Shops, AnEarnedEmblemIsChosenAndTheBoardsShowIt) {
     press("Emblem2");
     EXPECT_EQ(GameGlobals::emblemSelected, 0);
     EXPECT_EQ(serverRecord().emblemSelected, 0);
-    const auto shown = call<int>(
-        [&](auto done) { return ServerRequests::getPlayerEmblem(nick_, ServerRequests::Base::Primary, done); });
+    const auto shown = call<int>([&](auto done) {
+        return ServerRequests::getPlayerEmblem(nick_, ServerRequests::Base::Primary, done);
+    });
     ASSERT_TRUE(shown.ok());
     EXPECT_EQ(shown.value, 0);
 }
