@@ -68,6 +68,9 @@ public:
     virtual void cashChanged(int64_t account, int64_t cash) {}
     virtual void bestChanged(const BestRun& best) {}
     virtual void rebuilt(const std::vector<BestRun>& all) {}
+
+    // Board entries held in memory (0 when counted by the database).
+    virtual size_t entries() const { return 0; }
 };
 
 // Reads every account and best run into the indices.

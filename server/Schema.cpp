@@ -108,6 +108,16 @@ CREATE INDEX account_keys_by_account ON account_keys (account_id, id);
 )",
         // 4: the look-alike skeleton of each name, unique (filled by fillSkeletons).
         "ALTER TABLE accounts ADD COLUMN nick_skeleton TEXT;",
+        // 5: the board indices carry every shown column, so filling the rank
+        // index is one sequential read of each and no look-up in the table.
+        R"(
+DROP INDEX best_by_time;
+DROP INDEX best_by_moves;
+CREATE INDEX best_by_time ON best (board, level, time, moves, run_id, account_id, artifact, ability_a, ability_b,
+  marble);
+CREATE INDEX best_by_moves ON best (board, level, moves, time, run_id, account_id, artifact, ability_a, ability_b,
+  marble);
+)",
     };
     return list;
 }

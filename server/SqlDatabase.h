@@ -5,10 +5,12 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,15 @@ struct SqlResult {
     int64_t changes = 0;  // rows touched by an INSERT, UPDATE or DELETE
 };
 
+// One column of a scanned row as the database keeps it: a whole number (also
+// given as a real), a real (also given truncated) or text.
+struct SqlField {
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+};
+using SqlFields = std::vector<SqlField>;
+
 class SqlError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -33,6 +44,10 @@ class SqlConnection {
 public:
     virtual ~SqlConnection() = default;
     virtual SqlResult run(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
+    // Reads every row of a query without parameters, in the database's own
+    // binary form (no numbers through text), in batches: for filling indices
+    // from large tables. Fields are valid during the call only.
+    virtual void scan(const std::string& sql, const std::function<void(const SqlFields&)>& each) = 0;
     // Runs several statements without parameters (schema set-up only).
     virtual void runScript(const std::string& sql) = 0;
     virtual void begin() = 0;

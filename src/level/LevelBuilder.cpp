@@ -21,6 +21,11 @@ bool begins(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(0, p.size()) == p;
 }
 
+std::vector<std::pair<std::string, std::function<void(GameObject&)>>>& lineKinds() {
+    static std::vector<std::pair<std::string, std::function<void(GameObject&)>>> k;
+    return k;
+}
+
 GameObject* buildPiece(Scene& scene, const PieceLine& line) {
     if (!ObjectTemplates::has(line.kind)) {
         Log::warning("Error Instantiating " + line.kind);
@@ -41,6 +46,12 @@ GameObject* buildPiece(Scene& scene, const PieceLine& line) {
     if (name.size() >= kCloneSuffix.size() && name.ends_with(kCloneSuffix))
         name.resize(name.size() - kCloneSuffix.size());
     o->setName(name);
+    if (!PieceTemplates::lookOnly())
+        for (const auto& [prefix, rig] : lineKinds())
+            if (begins(line.name, prefix)) {
+                o->setName(prefix);
+                rig(*o);
+            }
     const PieceKinds::Extras family = PieceKinds::extrasOf(name);
     if (family != PieceKinds::Extras::None) {
         auto* fields = o->getComponent<PieceFields>();
@@ -94,6 +105,10 @@ bool buildLevelPieces(Scene& scene, std::string_view text, std::string* error) {
     }
     build(scene, level, options);
     return true;
+}
+
+void onLineKind(std::string prefix, std::function<void(GameObject&)> rig) {
+    lineKinds().emplace_back(std::move(prefix), std::move(rig));
 }
 
 void linkTeleports(Scene& scene) {

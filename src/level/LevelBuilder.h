@@ -13,6 +13,7 @@
 //   LevelBuilder::writeSDF       the active objects of a scene as a level text
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ BuiltLevel build(Scene& scene, std::string_view text, const BuildOptions& option
 // is the level's artifact piece, teleports are linked. False, with every fault
 // in *error, when the text is refused; then nothing is built.
 bool buildLevelPieces(Scene& scene, std::string_view text, std::string* error);
+
+// A behaviour for pieces whose line names a kind that builds another kind's
+// template ("TileInstable" builds a "Tile0W"): `rig` runs on each such piece,
+// which keeps `prefix` as its name so the export writes it back.
+void onLineKind(std::string prefix, std::function<void(GameObject&)> rig);
 
 // Points the exit of every active teleport entrance (a root whose name begins
 // with "TileTeleportIn") at the first active object named as its teleportTo.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "frontend/Effects.h"
+#include "frontend/GUIButton.h"
 #include "level/LevelBuilder.h"
 #include "online/ServerRequests.h"
 #include "platform/assets/Material.h"
@@ -33,7 +35,6 @@
 #include "play/LevelTriggers.h"
 #include "play/MarbleScript.h"
 #include "play/Pickups.h"
-#include "play/PlayButton.h"
 #include "play/Restartable.h"
 #include "progress/AbilityCollection.h"
 #include "progress/GameGlobals.h"
@@ -236,6 +237,9 @@ void CameraControl::start() {
     put(goldMovesText, LevelData::getMovesGold(levelNum));
     put(silverMovesText, LevelData::getMovesSilver(levelNum));
     put(bronzeMovesText, LevelData::getMovesBronze(levelNum));
+    // The level name zooms in.
+    if (levelNameText)
+        if (auto* z = levelNameText->getComponent<ZoomingText>()) z->startZoom();
     // The equipped marble's ratings.
     if (const marbleData* m = MarbleCollection::get(GameGlobals::marbleSelected)) {
         marbleMaxSpeed = MarblePhysics::ratingFactor(m->maxSpeed);
@@ -337,7 +341,7 @@ void CameraControl::setupSlot(int ability, GameObject* button, Image* image, Gam
         active = isHandAbility(ability);
     }
     if (button)
-        if (auto* b = button->getComponent<PlayButton>()) b->makeActive(active, active);
+        if (auto* b = button->getComponent<GUIButton>()) b->makeActive(active, active);
     show(mButton, active);
 }
 
@@ -375,6 +379,9 @@ void CameraControl::performRestart() {
         const std::string& n = o->name();
         if (startsWith(n, "Platform") || startsWith(n, "TileOnOff") || startsWith(n, "Shard")) {
             if (auto* r = o->getComponentInChildren<Restartable>(true)) r->restart();
+        } else if (startsWith(n, "TileInstable") || startsWith(n, "Door") || startsWith(n, "Generator")) {
+            // Pieces that move on their own clock start it again, so every attempt plays alike.
+            for (Restartable* r : o->getComponentsInChildren<Restartable>(true)) r->restart();
         } else if (startsWith(n, "Artefatto")) {
             if (auto* p = o->getComponentInChildren<PickableObject>(true)) p->restart();
         }
@@ -576,7 +583,7 @@ void CameraControl::nextLevel() {
 
 void CameraControl::spendSlot(GameObject* button, GameObject* mButton) {
     if (button)
-        if (auto* b = button->getComponent<PlayButton>()) b->makeActive(false, true);
+        if (auto* b = button->getComponent<GUIButton>()) b->makeActive(false, true);
     show(mButton, false);
 }
 

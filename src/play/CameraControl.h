@@ -202,6 +202,8 @@ public:
     void updateLastPosition();
     bool isMoving() const;
     bool isOnFlatGround() const;
+    // The marble rested on flat ground at the last physics step (the tests above, as that step saw them).
+    bool restedLastStep() const { return rest_; }
     void gotArtifact();
     void incShardsCash(int amount) { shardsCash += amount; }
     void playSuccessSound();

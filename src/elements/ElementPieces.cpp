@@ -1,0 +1,281 @@
+#include "elements/ElementPieces.h"
+
+#include <string>
+
+#include "elements/Movers.h"
+#include "elements/ObjectHiding.h"
+#include "elements/Teleports.h"
+#include "elements/Tiles.h"
+#include "level/LevelBuilder.h"
+#include "level/LevelGrid.h"
+#include "level/PieceFields.h"
+#include "level/PieceTemplates.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Resources.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Animation.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "progress/ResourceCatalog.h"
+
+namespace {
+
+using namespace LevelGrid;
+
+AudioSource* sound(GameObject& parent, const std::string& name, const std::string& clip, bool loop = false,
+                   float volume = 1) {
+    GameObject* o = parent.addChild(name);
+    return o->addComponent<AudioSource>(Resources::loadAudioClip(clip), volume, loop);
+}
+
+BoxCollider* trigger(GameObject& o, Vec3 size, Vec3 center) {
+    auto* c = o.addComponent<BoxCollider>();
+    c->setSize(size);
+    c->setCenter(center);
+    c->setTrigger(true);
+    return c;
+}
+
+// The renderer that shows a tile's face: the "Floor" part, or the piece itself.
+GameObject* faceOf(GameObject& root) {
+    if (GameObject* f = root.findChild("Floor")) return f;
+    return &root;
+}
+
+// ---- switching tile ----------------------------------------------------------
+
+std::shared_ptr<Material> offMaterial() {
+    static std::shared_ptr<Material> m;
+    if (!m) {
+        m = Material::create("OnOffGone", Color(0.55f, 0.75f, 1.0f, 0.12f), Material::Blend::Transparent);
+        m->setEmission(Color(0.05f, 0.12f, 0.2f));
+    }
+    return m;
+}
+
+void rigTileOnOff(GameObject& root) {
+    auto* tile = root.addComponent<TileOnOff>();
+    tile->me = faceOf(root);
+    if (auto* r = tile->me->getComponent<MeshRenderer>()) tile->OnMaterial = r->sharedMaterial();
+    tile->OffMaterial = offMaterial();
+    GameObject* spot = root.addChild(ElementPieces::kSpot);
+    spot->setLocalPosition(Vec3(0, 3.5f, 0));
+    spot->setLocalEulerAngles(Vec3(90, 0, 0));
+    auto* light = spot->addComponent<Light>(Light::Type::Spot);
+    light->setColor(Color(1.0f, 0.85f, 0.45f));
+    light->setRange(6);
+    light->setSpotAngle(70);
+    light->setIntensity(tile->lightIntensity);
+    tile->spotLight = light;
+    tile->tickSound = sound(root, "TickSound", SoundNames::tick);
+    tile->activateSound = sound(root, "ActivateSound", SoundNames::tileOn);
+    tile->deactivateSound = sound(root, "DeactivateSound", SoundNames::tileOff);
+}
+
+// ---- impulses ----------------------------------------------------------------
+
+void rigJumper(GameObject& root, bool pipe) {
+    GameObject* j = root.addChild(ElementPieces::kJumper);
+    if (pipe) {
+        // Its up runs along the pipe: the push carries the marble on through it.
+        j->setLocalEulerAngles(Vec3(90, 0, 0));
+        trigger(*j, Vec3(kPipeWidth - 0.2f, 3.0f, kPipeHeight - 0.2f), Vec3(0, 0, -kPipeHeight * 0.5f));
+    } else {
+        trigger(*j, Vec3(kTile - 0.6f, 1.0f, kTile - 0.6f), Vec3(0, 0.5f, 0));
+    }
+    auto* jt = j->addComponent<JumpingTile>();
+    AudioSource** slots[] = {&jt->audio, &jt->audio2, &jt->audio3, &jt->audio4, &jt->audio5};
+    for (int n = 1; n <= ResourceCatalog::jumpSoundCount; ++n)
+        *slots[n - 1] = sound(*j, "Jump" + std::to_string(n), ResourceCatalog::jumpSound(n));
+    jt->backgroundAudio = sound(*j, "Hum", SoundNames::jumpingTileHum, true, 0.4f);
+}
+
+// ---- platforms ---------------------------------------------------------------
+
+void rigPlatform(GameObject& root) {
+    root.addComponent<PlatformScript>();
+    GameObject* top = root.addChild(ElementPieces::kPlatformTrigger);
+    trigger(*top, Vec3(kTile - 0.2f, 1.4f, kTile - 0.2f), Vec3(0, 0.7f, 0));
+    auto* rider = top->addComponent<PlatformColliderScript>();
+    rider->platform = &root;
+}
+
+// ---- teleports ---------------------------------------------------------------
+
+std::shared_ptr<AnimationClip> departureClip() {
+    auto c = std::make_shared<AnimationClip>();
+    c->name = "Teleport_in_animation";
+    c->additive = true;
+    c->rotation({{0, Vec3(0)}, {0.6, Vec3(0, 360, 0), Ease::InOut}, {1.0, Vec3(0, 720, 0), Ease::Out}},
+                "Extra");
+    c->scale({{0, Vec3(1)}, {0.5, Vec3(1.25f, 1, 1.25f)}, {1.0, Vec3(1)}}, "Extra");
+    return c;
+}
+
+std::shared_ptr<AnimationClip> arrivalClip() {
+    auto c = std::make_shared<AnimationClip>();
+    c->name = "Teleport_out_animation";
+    c->additive = true;
+    c->scale({{0, Vec3(1)}, {0.4, Vec3(1.35f, 1, 1.35f)}, {2.5, Vec3(1)}}, "Extra");
+    c->rotation({{0, Vec3(0)}, {2.5, Vec3(0, -540, 0), Ease::Out}}, "Extra");
+    return c;
+}
+
+void rigTeleportIn(GameObject& root) {
+    trigger(root, Vec3(2.4f, 1.2f, 2.4f), Vec3(0, 0.6f, 0));
+    auto* t = root.addComponent<TeleportIn>();
+    t->tAnim = root.addComponent<Animator>(departureClip());
+    t->tAnim->setUpdateMode(Animator::UpdateMode::PhysicsStep);
+    t->audio = sound(root, "DepartureSound", SoundNames::teleport);
+    t->backgroundAudio = sound(root, "Hum", SoundNames::teleportHum, true, 0.4f);
+}
+
+void rigTeleportOut(GameObject& root, bool exitOnly) {
+    auto* a = root.addComponent<Animator>(arrivalClip());
+    a->setUpdateMode(Animator::UpdateMode::PhysicsStep);
+    root.addComponent<AudioSource>(Resources::loadAudioClip(SoundNames::teleportArrive), 1.0f, false);
+    if (exitOnly) root.addComponent<TeleportInSC>();
+}
+
+// ---- force field -------------------------------------------------------------
+
+const std::shared_ptr<PhysicMaterial>& fieldMaterial() {
+    // The field throws the marble back the way it came, without grip.
+    static const auto m = [] {
+        auto f = std::make_shared<PhysicMaterial>();
+        f->bounciness = 0.9f;
+        f->staticFriction = f->dynamicFriction = 0;
+        f->bounceCombine = PhysicMaterial::Combine::Maximum;
+        f->frictionCombine = PhysicMaterial::Combine::Minimum;
+        return f;
+    }();
+    return m;
+}
+
+void rigForceField(GameObject& root) {
+    GameObject* wall = root.addChild("FieldWall");
+    auto* c = wall->addComponent<BoxCollider>();
+    c->setSize(Vec3(kTile, 2, kTile));
+    c->setCenter(Vec3(0, 1, 0));
+    c->setMaterial(fieldMaterial());
+    c->setMergeable(false);
+    auto* ff = root.addComponent<ForceFieldScript>();
+    ff->ffSound = sound(root, "FieldSound", SoundNames::forceField);
+}
+
+// ---- the unstable tile ---------------------------------------------------------
+
+void rigInstable(GameObject& piece) {
+    for (Collider* c : piece.getComponents<Collider>()) c->setMergeable(false);
+    auto* t = piece.addComponent<TileInstable>();
+    t->ampX = 6, t->ampZ = 9, t->freqX = 1, t->freqZ = 1, t->holdTime = 1, t->tStep = 0.02f;
+}
+
+// ---- fields ------------------------------------------------------------------
+
+void bindFields() {
+    using PieceFieldBindings::Binding;
+    Binding platform;
+    platform.apply = [](GameObject& piece, const PieceExtras& extras) {
+        auto* f = std::get_if<PlatformFields>(&extras);
+        auto* p = piece.getComponentInChildren<PlatformScript>(true);
+        if (!f || !p) return;
+        p->startPosition = f->startPosition, p->endPosition = f->endPosition;
+        p->randomStart = f->randomStart, p->platformActive = f->platformActive;
+        p->linearSpeed = f->linearSpeed, p->sleepTime = f->sleepTime;
+        p->platformAlpha = f->platformAlpha, p->dampedSpeed = f->dampedSpeed;
+        p->platformState = f->platformState;
+    };
+    platform.read = [](const GameObject& piece) -> std::optional<PieceExtras> {
+        auto* p = piece.getComponentInChildren<PlatformScript>(true);
+        if (!p) return std::nullopt;
+        return PlatformFields{p->startPosition,  p->endPosition, p->randomStart,
+                              p->platformActive, p->linearSpeed, p->sleepTime,
+                              p->platformAlpha,  p->dampedSpeed, p->platformState};
+    };
+    PieceFieldBindings::bind(PieceKinds::Extras::Platform, platform);
+
+    Binding onOff;
+    onOff.apply = [](GameObject& piece, const PieceExtras& extras) {
+        auto* f = std::get_if<TileOnOffFields>(&extras);
+        auto* t = piece.getComponent<TileOnOff>();
+        if (!f || !t) return;
+        t->active = f->active, t->timeOn = f->timeOn, t->timeOff = f->timeOff, t->startDelay = f->startDelay;
+        t->lightIntensity = f->lightIntensity, t->timeFlash = f->timeFlash, t->timeFlashing = f->timeFlashing;
+    };
+    onOff.read = [](const GameObject& piece) -> std::optional<PieceExtras> {
+        auto* t = piece.getComponent<TileOnOff>();
+        if (!t) return std::nullopt;
+        return TileOnOffFields{t->active,         t->timeOn,    t->timeOff,     t->startDelay,
+                               t->lightIntensity, t->timeFlash, t->timeFlashing};
+    };
+    PieceFieldBindings::bind(PieceKinds::Extras::TileOnOff, onOff);
+
+    Binding impulse;
+    impulse.apply = [](GameObject& piece, const PieceExtras& extras) {
+        auto* f = std::get_if<ImpulseFields>(&extras);
+        auto* j = piece.getComponentInChildren<JumpingTile>(true);
+        if (f && j) j->variableMode = f->variableMode, j->intensity = f->intensity;
+    };
+    impulse.read = [](const GameObject& piece) -> std::optional<PieceExtras> {
+        auto* j = piece.getComponentInChildren<JumpingTile>(true);
+        if (!j) return std::nullopt;
+        return ImpulseFields{j->variableMode, j->intensity};
+    };
+    PieceFieldBindings::bind(PieceKinds::Extras::Impulse, impulse);
+
+    Binding teleport;
+    teleport.apply = [](GameObject& piece, const PieceExtras& extras) {
+        auto* f = std::get_if<TeleportFields>(&extras);
+        auto* t = piece.getComponentInChildren<TeleportIn>(true);
+        if (f && t) t->teleportTo = f->teleportTo;
+    };
+    teleport.read = [](const GameObject& piece) -> std::optional<PieceExtras> {
+        auto* t = piece.getComponentInChildren<TeleportIn>(true);
+        if (!t) return std::nullopt;
+        return TeleportFields{t->teleportOut ? t->teleportOut->name() : t->teleportTo};
+    };
+    teleport.link = [](GameObject& entrance, GameObject* exit) {
+        auto* t = entrance.getComponentInChildren<TeleportIn>(true);
+        if (!t) return;
+        t->teleportOut = exit;
+        t->outAnim = exit ? exit->getComponent<Animator>() : nullptr;
+    };
+    PieceFieldBindings::bind(PieceKinds::Extras::Teleport, teleport);
+}
+
+}  // namespace
+
+namespace ElementPieces {
+
+void join() {
+    static bool joined = false;
+    if (joined) return;
+    joined = true;
+    PieceTemplates::extend("TileOnOff", rigTileOnOff);
+    PieceTemplates::extend("JumpingTile", [](GameObject& r) { rigJumper(r, false); });
+    PieceTemplates::extend("HoveringTile", [](GameObject& r) { rigJumper(r, false); });
+    PieceTemplates::extend("Pipe_Accelerated", [](GameObject& r) { rigJumper(r, true); });
+    PieceTemplates::extend("Platform0W", rigPlatform);
+    PieceTemplates::extend("Platform2W", rigPlatform);
+    PieceTemplates::extend("TileTeleportIn", rigTeleportIn);
+    PieceTemplates::extend("TileTeleportOut", [](GameObject& r) { rigTeleportOut(r, false); });
+    PieceTemplates::extend("TeleportOut", [](GameObject& r) { rigTeleportOut(r, false); });
+    PieceTemplates::extend("TeleportExitOnly", [](GameObject& r) { rigTeleportOut(r, true); });
+    PieceTemplates::extend("ForceField", rigForceField);
+    LevelBuilder::onLineKind("TileInstable", rigInstable);
+    bindFields();
+}
+
+void rigCamera(GameObject& camera) {
+    if (camera.getComponent<ObjectHidingScript>()) return;
+    auto* h = camera.addComponent<ObjectHidingScript>();
+    h->Fade = Material::create("Fade", Color(0.7f, 0.8f, 1.0f, 0.25f), Material::Blend::Transparent);
+    h->IcyFade = Material::create("IcyFade", Color(0.85f, 0.97f, 1.0f, 0.3f), Material::Blend::Transparent);
+    h->IcyFade->setGlossiness(0.95f);
+    h->Opaque = Material::create("Opaque", Color::white());
+}
+
+}  // namespace ElementPieces

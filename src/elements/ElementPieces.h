@@ -1,0 +1,23 @@
+// ElementPieces: how the element behaviours join their piece templates and the
+// level scene. join() extends the templates of the switching tile, the
+// platforms, the jumping and hovering tiles, the accelerated pipe, the teleports
+// and the force field, and binds their level-text fields (so the builder applies
+// them and the exporter reads them back, a teleport's exit by name). It also
+// makes a line named "TileInstable" a plain tile that tilts.
+//
+// rigCamera() puts the occlusion hiding on a level scene's camera.
+#pragma once
+
+class GameObject;
+
+namespace ElementPieces {
+
+void join();  // once per run; again after the templates were cleared
+void rigCamera(GameObject& camera);
+
+// Children the templates add, for tests and tools.
+inline constexpr const char* kPlatformTrigger = "PlatformTrigger";
+inline constexpr const char* kJumper = "Jumper";
+inline constexpr const char* kSpot = "Spot";
+
+}  // namespace ElementPieces
