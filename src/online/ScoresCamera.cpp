@@ -253,15 +253,18 @@ void ScoresCamera::getScores(const std::string& lvlName) {
     setText(netError, "");
     const int gen = ++listGeneration_;
     const int level = std::stoi(lvlName);
-    startTask(ServerRequests::getScores(level, mode(), [this, gen](const Reply<ServerRequests::Rows>& r) {
-        if (gen != listGeneration_) return;  // the player has moved on
-        if (!r.ok()) {
-            if (r.failed()) Log::warning("getScores failed: " + r.error);
-            setText(netError, kNoConnection);
-            return;
-        }
-        fillRows(r.value);
-    }));
+    const int board = boardKey();
+    startTask(
+        ServerRequests::getScores(level, mode(), [this, gen, board](const Reply<ServerRequests::Rows>& r) {
+            if (gen != listGeneration_) return;  // the player has moved on
+            if (!r.ok()) {
+                if (r.failed()) Log::warning("getScores failed: " + r.error);
+                setText(netError, kNoConnection);
+                return;
+            }
+            listBoard_ = board;
+            fillRows(r.value);
+        }));
 }
 
 void ScoresCamera::fillRows(const ServerRequests::Rows& rows) {
@@ -384,9 +387,11 @@ void ScoresCamera::showOwnEntryMissing() {
 void ScoresCamera::showOwnPosition() {
     if (!own_) return;
     std::string text = std::to_string(own_->position + 1) + ".";
-    for (int i = 0; i < kRows; ++i)
-        if (hiScores[i].name != "-" && hiScores[i].name == playerName && hsPlayerPositions[i])
-            text = hsPlayerPositions[i]->text();
+    // A list kept from another level or board (its request failed) says nothing here.
+    if (listBoard_ == ownBoard_)
+        for (int i = 0; i < kRows; ++i)
+            if (hiScores[i].name != "-" && hiScores[i].name == playerName && hsPlayerPositions[i])
+                text = hsPlayerPositions[i]->text();
     playerHighScoresPosition = text;
     setText(hsPersonalPosition, text);
 }
@@ -395,30 +400,33 @@ void ScoresCamera::getBestPlayerScore(const std::string& lvlName, const std::str
     setText(netError, "");
     const int gen = ++ownGeneration_;
     const int level = std::stoi(lvlName);
-    startTask(ServerRequests::getBestPlayerScore(
-        level, player, mode(), ServerRequests::Base::Primary, [this, gen](const Reply<Protocol::BestRun>& r) {
-            if (gen != ownGeneration_) return;
-            own_.reset();
-            if (!r.ok()) {
-                if (r.failed()) {
-                    Log::warning("getBestPlayerScore failed: " + r.error);
-                    setText(netError, kNoConnection);
-                }
-                showOwnEntryMissing();
-                updateBestPlayerScoreIcons();
-                return;
-            }
-            own_ = r.value;
-            setText(hsPersonalNickname, playerName);
-            showOwnPosition();
-            playerHighScoresTime = r.value.time;
-            updateTimeString2(r.value.time, hsPersonalTime.get());
-            setText(hsPersonalMoves, std::to_string(r.value.moves));
-            hsPersonalAbilityA = r.value.abilityA;
-            hsPersonalAbilityB = r.value.abilityB;
-            hsPersonalMarble = r.value.marble;
-            updateBestPlayerScoreIcons();
-        }));
+    const int board = boardKey();
+    startTask(ServerRequests::getBestPlayerScore(level, player, mode(), ServerRequests::Base::Primary,
+                                                 [this, gen, board](const Reply<Protocol::BestRun>& r) {
+                                                     if (gen != ownGeneration_) return;
+                                                     own_.reset();
+                                                     ownBoard_ = board;
+                                                     if (!r.ok()) {
+                                                         if (r.failed()) {
+                                                             Log::warning("getBestPlayerScore failed: " +
+                                                                          r.error);
+                                                             setText(netError, kNoConnection);
+                                                         }
+                                                         showOwnEntryMissing();
+                                                         updateBestPlayerScoreIcons();
+                                                         return;
+                                                     }
+                                                     own_ = r.value;
+                                                     setText(hsPersonalNickname, playerName);
+                                                     showOwnPosition();
+                                                     playerHighScoresTime = r.value.time;
+                                                     updateTimeString2(r.value.time, hsPersonalTime.get());
+                                                     setText(hsPersonalMoves, std::to_string(r.value.moves));
+                                                     hsPersonalAbilityA = r.value.abilityA;
+                                                     hsPersonalAbilityB = r.value.abilityB;
+                                                     hsPersonalMarble = r.value.marble;
+                                                     updateBestPlayerScoreIcons();
+                                                 }));
 }
 
 void ScoresCamera::updateBestPlayerScoreIcons() {

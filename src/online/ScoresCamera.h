@@ -108,6 +108,7 @@ public:
 
 private:
     int mode() const { return artifactScores ? 2 : 0; }
+    int boardKey() const { return levelSelected * 4 + mode(); }  // the level and board shown
     void fillRows(const ServerRequests::Rows& rows);
     void showRows();
     void showOwnEntryMissing();
@@ -121,6 +122,7 @@ private:
     // Replies of an older request than the newest of its kind are dropped.
     int listGeneration_ = 0, ownGeneration_ = 0, repeatGeneration_ = 0;
     std::optional<Protocol::BestRun> own_;
+    int listBoard_ = -1, ownBoard_ = -2;  // what the list and the own entry shown belong to
     std::map<std::string, int> emblems_;  // nickname -> emblem (negative: none)
     SwipeTracker swipes_;
 };

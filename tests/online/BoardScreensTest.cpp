@@ -198,6 +198,13 @@ TEST_P(BoardScreens, TiesShareAPositionAndShortListsEndInPlaceholders) {
     settle();
     EXPECT_EQ(c->knownEmblem("Alice"), before);
     EXPECT_EQ(picture(c->hsPlayerEmblem[0]), "Emblems/Emblem-007");
+
+    // Bob ties Alice: one run ahead of his by the server's count, yet the same
+    // position as hers on the board, and his own row says so too.
+    signIn("Bob");
+    c = open<ScoresCamera>("Scores");
+    EXPECT_EQ(rows(*c)[1], "1. Bob 00:41.200 6");
+    EXPECT_EQ(own(*c), "1. Bob 00:41.200 6");
 }
 
 TEST_P(BoardScreens, ThePlayerOffTheBoardAndBeyondTheFirstTen) {
