@@ -1,10 +1,10 @@
 // The settings screen (every option applied at once, stored on Back and on a
 // language change), the hub, and where Back and the account rule lead.
 #include "MenuFixture.h"
-#include "frontend/AbilitiesCamera.h"
-#include "frontend/BaseCamera.h"
-#include "frontend/MenuCommon.h"
-#include "frontend/SettingsCamera.h"
+#include "online/AbilitiesCamera.h"
+#include "online/BaseCamera.h"
+#include "online/MenuCommon.h"
+#include "online/SettingsCamera.h"
 #include "platform/assets/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PostProcess.h"

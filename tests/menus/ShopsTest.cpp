@@ -2,11 +2,11 @@
 // real server: what the screen shows, what GameGlobals holds and what the
 // server's record says once the outbox has sent it.
 #include "MenuFixture.h"
-#include "frontend/AbilitiesCamera.h"
 #include "frontend/AlertDialog.h"
-#include "frontend/EmblemsCamera.h"
-#include "frontend/MarbleSelectionCamera.h"
-#include "frontend/MenuCommon.h"
+#include "online/AbilitiesCamera.h"
+#include "online/EmblemsCamera.h"
+#include "online/MarbleSelectionCamera.h"
+#include "online/MenuCommon.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Texture.h"
 #include "platform/render/Light.h"

@@ -1,10 +1,11 @@
-#include "frontend/BaseCamera.h"
+#include "online/BaseCamera.h"
 
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
-#include "frontend/MenuCommon.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
+#include "online/MenuCommon.h"
 #include "platform/assets/Primitives.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -12,7 +13,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "play/MarbleLook.h"
 #include "progress/GameGlobals.h"
 #include "progress/TextCodes.h"
 

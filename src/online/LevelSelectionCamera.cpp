@@ -1,12 +1,13 @@
-#include "frontend/LevelSelectionCamera.h"
+#include "online/LevelSelectionCamera.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "frontend/GUIButton.h"
-#include "frontend/MenuCommon.h"
 #include "frontend/UiKit.h"
 #include "level/LevelBuilder.h"
+#include "online/BoardRows.h"
+#include "online/MenuCommon.h"
 #include "online/Protocol.h"
 #include "online/ServerRequests.h"
 #include "platform/assets/Resources.h"
@@ -24,7 +25,6 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "play/CameraControl.h"
 #include "progress/GameGlobals.h"
 #include "progress/LevelData.h"
 #include "progress/ResourceCatalog.h"
@@ -42,11 +42,12 @@ std::string LevelSelectionCamera::levelCode(int n) {
     return n < 10 ? "00" + d : n < 100 ? "0" + d : d;
 }
 
-std::string LevelSelectionCamera::updateTimeString2(double timeVal) {
-    return CameraControl::updateTimeString2(timeVal);
-}
+std::string LevelSelectionCamera::updateTimeString2(double timeVal) { return BoardRows::timeText(timeVal); }
 
-float LevelSelectionCamera::floatParse(const std::string& str) { return CameraControl::floatParse(str); }
+float LevelSelectionCamera::floatParse(const std::string& str) {
+    const auto v = Protocol::parseNumber(str);
+    return v ? float(*v) : 0.0f;
+}
 
 void LevelSelectionCamera::updateLevelName() {
     levelName = levelCode(levelSelected);

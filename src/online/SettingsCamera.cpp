@@ -1,9 +1,9 @@
-#include "frontend/SettingsCamera.h"
+#include "online/SettingsCamera.h"
 
 #include "frontend/GUIButton.h"
-#include "frontend/MenuCommon.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
+#include "online/MenuCommon.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"

@@ -1,13 +1,14 @@
-#include "frontend/EmblemsCamera.h"
+#include "online/EmblemsCamera.h"
 
 #include <cmath>
 
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
-#include "frontend/MenuCommon.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
+#include "online/MenuCommon.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Primitives.h"
 #include "platform/assets/Resources.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "play/MarbleLook.h"
 #include "progress/EmblemProgress.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"

@@ -1,13 +1,14 @@
-#include "frontend/AbilitiesCamera.h"
+#include "online/AbilitiesCamera.h"
 
 #include <cmath>
 
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
-#include "frontend/MenuCommon.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
+#include "online/MenuCommon.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Primitives.h"
 #include "platform/assets/Resources.h"
@@ -19,7 +20,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "play/MarbleLook.h"
 #include "progress/AbilityCollection.h"
 #include "progress/GameGlobals.h"
 #include "progress/ResourceCatalog.h"

@@ -1,11 +1,11 @@
-#include "frontend/MenuScenes.h"
+#include "online/MenuScenes.h"
 
-#include "frontend/AbilitiesCamera.h"
-#include "frontend/BaseCamera.h"
-#include "frontend/EmblemsCamera.h"
-#include "frontend/LevelSelectionCamera.h"
-#include "frontend/MarbleSelectionCamera.h"
-#include "frontend/SettingsCamera.h"
+#include "online/AbilitiesCamera.h"
+#include "online/BaseCamera.h"
+#include "online/EmblemsCamera.h"
+#include "online/LevelSelectionCamera.h"
+#include "online/MarbleSelectionCamera.h"
+#include "online/SettingsCamera.h"
 #include "platform/core/SceneManager.h"
 
 void registerMenuScenes() {

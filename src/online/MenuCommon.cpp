@@ -1,4 +1,4 @@
-#include "frontend/MenuCommon.h"
+#include "online/MenuCommon.h"
 
 #include <cstdlib>
 

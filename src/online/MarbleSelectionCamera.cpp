@@ -1,12 +1,13 @@
-#include "frontend/MarbleSelectionCamera.h"
+#include "online/MarbleSelectionCamera.h"
 
 #include <algorithm>
 
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
-#include "frontend/MenuCommon.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/UiKit.h"
+#include "online/MenuCommon.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Primitives.h"
 #include "platform/assets/Resources.h"
@@ -20,7 +21,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "play/MarbleLook.h"
 #include "progress/GameGlobals.h"
 #include "progress/MarbleCollection.h"
 #include "progress/ResourceCatalog.h"
