@@ -18,6 +18,7 @@
 #include "server/Accounts.h"
 #include "server/Boards.h"
 #include "server/Challenges.h"
+#include "server/GroupCommit.h"
 #include "server/PasswordHasher.h"
 #include "server/Schema.h"
 #include "server/ServerSecret.h"
@@ -34,6 +35,7 @@ struct StoreOptions {
     // Positions from the in-memory index; off, every position is an SQL count
     // (for several server processes on one database).
     bool rankIndex = true;
+    GroupCommitOptions groupCommit;
 };
 
 // The 15 uploaded values of an account record, in wire order.
@@ -111,6 +113,10 @@ public:
 
     static std::string today();
 
+    GroupCommit::Stats commitStats() const { return commit_->stats(); }
+    // Board entries held in memory.
+    size_t indexEntries() const { return boards_->entries(); }
+
 private:
     // Whether a write may change the account: unkeyed, or one of its keys.
     // Reads and checks before the write lock pass recordUse false: they write nothing.
@@ -124,7 +130,16 @@ private:
     ServerSecret secret_;
     PasswordHasher hasher_;
 
-    std::mutex writeMutex_;  // one writer at a time
+    // Runs a write in the next shared transaction (one writer at a time) and
+    // returns its reply once durable.
+    template <class F>
+    Reply write(F&& f) {
+        Reply reply;
+        commit_->run([&](SqlConnection& c, GroupCommit::AfterCommit& after) { reply = f(&c, after); });
+        return reply;
+    }
+
+    std::unique_ptr<GroupCommit> commit_;
     std::unique_ptr<Boards> boards_;     // indexed or counted, as configured
     std::unique_ptr<Boards> sqlBoards_;  // always counted: checks and repair
 };
