@@ -41,10 +41,42 @@ GameStore::GameStore(const StoreOptions& options)
     auto c = pool_->acquire();
     migrateSchema(*c, pool_->dialect());
     sqlBoards_ = makeSqlBoards();
-    boards_ = options_.rankIndex ? makeIndexedBoards(*c) : makeSqlBoards();
+    if (!options_.rankStore.empty())
+        boards_ = makeRedisBoards(options_.rankStore, *c, pool_->dialect());
+    else
+        boards_ = options_.rankIndex ? makeIndexedBoards(*c) : makeSqlBoards();
 }
 
 GameStore::~GameStore() = default;
+
+void GameStore::tell(SqlConnection& c, GroupCommit::AfterCommit& after, std::function<void()> step) {
+    if (!boards_->writesWithDatabase()) {
+        after.push_back(std::move(step));
+        return;
+    }
+    try {
+        step();
+    } catch (const RankStoreUnavailable& e) {
+        std::fprintf(stderr,
+                     "marble-server: %s; the write is kept, positions answer 503 until rebuild-ranks\n",
+                     e.what());
+        boards_->markStale(c);
+    }
+}
+
+std::string GameStore::rebuildRanks() {
+    if (options_.rankStore.empty()) return "no --rank-store given";
+    std::string error;
+    write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+        try {
+            boards_->rebuildFrom(*c);
+        } catch (const RankStoreUnavailable& e) {
+            error = e.what();
+        }
+        return ok(wire::kOK);
+    });
+    return error;
+}
 
 std::string GameStore::today() { return challenges::today(); }
 
@@ -82,7 +114,7 @@ Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) {
             } catch (const SqlError&) {
                 continue;  // taken meanwhile by another server process
             }
-            after.push_back([this, id, name = std::string(nick)] { boards_->accountNamed(id, name, 0, ""); });
+            tell(*c, after, [this, id, name = std::string(nick)] { boards_->accountNamed(id, name, 0, ""); });
             Reply reply = ok(std::string(nick) + ",1");
             reply.issuedKey = std::move(key);
             return reply;
@@ -115,7 +147,7 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
             if (taken(*c)) return ok(wire::kNicknameTaken);  // another server process won
             throw;
         }
-        after.push_back([this, id, nick] { boards_->accountNamed(id, nick, 0, ""); });
+        tell(*c, after, [this, id, nick] { boards_->accountNamed(id, nick, 0, ""); });
         Reply reply = ok(wire::kOK);
         reply.issuedKey = std::move(key);
         return reply;
@@ -209,7 +241,7 @@ Reply GameStore::migrateAccount(const std::string& from, const std::string& to, 
         }
         // Lost to another rename of the same account, or the name went meanwhile.
         if (!moved) return ok(wire::kNicknameTaken);
-        after.push_back([this, id = source->id, to, cash, previous = source->nick] {
+        tell(*c, after, [this, id = source->id, to, cash, previous = source->nick] {
             boards_->accountNamed(id, to, cash, previous);
         });
         Reply reply = ok(wire::kOK);
@@ -231,7 +263,7 @@ Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecor
         if (!account) return ok(wire::kError);
         if (!mayWrite(*c, *account, keys)) return forbidden();
         accounts::setRecord(*c, account->id, r);
-        after.push_back([this, id = account->id, cash = r.playerCash] { boards_->cashChanged(id, cash); });
+        tell(*c, after, [this, id = account->id, cash = r.playerCash] { boards_->cashChanged(id, cash); });
         return ok(wire::kOK);
     });
 }
@@ -281,7 +313,7 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const K
                     BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
         }
         if (!changed.empty())
-            after.push_back([this, changed] {
+            tell(*c, after, [this, changed] {
                 for (const BestRun& b : changed) boards_->bestChanged(b);
             });
         return ok(wire::kOK);
@@ -298,17 +330,21 @@ std::optional<int64_t> GameStore::sqlBoardPosition(Board board, int level, const
 }
 
 Reply GameStore::bestPlayerScore(int level, const std::string& nick, int mode) {
-    auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(wire::kNotFound);
-    auto e = boards_->entry(*c, boardOfMode(mode), level, *id);
-    if (!e) return ok(wire::kNotFound);
-    return ok(replies::bestRun(e->first, e->second));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        auto id = boards_->accountId(*c, nick);
+        if (!id) return ok(wire::kNotFound);
+        auto e = boards_->entry(*c, boardOfMode(mode), level, *id);
+        if (!e) return ok(wire::kNotFound);
+        return ok(replies::bestRun(e->first, e->second));
+    });
 }
 
 Reply GameStore::scores(int level, int mode) {
-    auto c = pool_->acquire();
-    return ok(replies::board(boards_->top(*c, boardOfMode(mode), level, 10)));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        return ok(replies::board(boards_->top(*c, boardOfMode(mode), level, 10)));
+    });
 }
 
 Reply GameStore::playerEmblem(const std::string& nick) {
@@ -319,15 +355,19 @@ Reply GameStore::playerEmblem(const std::string& nick) {
 }
 
 Reply GameStore::positionFlags(const std::string& nick) {
-    auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(std::string("00000"));
-    return ok(boards_->positionFlags(*c, *id));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        auto id = boards_->accountId(*c, nick);
+        if (!id) return ok(std::string("00000"));
+        return ok(boards_->positionFlags(*c, *id));
+    });
 }
 
 Reply GameStore::richest() {
-    auto c = pool_->acquire();
-    return ok(replies::richest(boards_->richest(*c, 10)));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        return ok(replies::richest(boards_->richest(*c, 10)));
+    });
 }
 
 std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
@@ -340,12 +380,14 @@ std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
 }
 
 Reply GameStore::richestPosition(const std::string& nick) {
-    auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(wire::kNotFound);
-    auto p = boards_->richestPosition(*c, *id);
-    if (!p) return ok(wire::kNotFound);
-    return ok(replies::richestPosition(p->first, p->second));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        auto id = boards_->accountId(*c, nick);
+        if (!id) return ok(wire::kNotFound);
+        auto p = boards_->richestPosition(*c, *id);
+        if (!p) return ok(wire::kNotFound);
+        return ok(replies::richestPosition(p->first, p->second));
+    });
 }
 
 void GameStore::rebuildBoardsFromLog() {
@@ -398,7 +440,7 @@ void GameStore::rebuildBoardsFromLog() {
                 static_cast<Board>(std::get<0>(k)), std::get<1>(k), b.key,
                 RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])}});
         }
-        after.push_back([this, all = std::move(all)] { boards_->rebuilt(all); });
+        tell(*c, after, [this, all = std::move(all)] { boards_->rebuilt(all); });
         return ok(wire::kOK);
     });
 }

@@ -35,6 +35,9 @@ struct StoreOptions {
     // Positions from the in-memory index; off, every position is an SQL count
     // (for several server processes on one database).
     bool rankIndex = true;
+    // "redis://HOST:PORT": positions from a Redis server shared by every
+    // process on the database (overrides rankIndex).
+    std::string rankStore;
     GroupCommitOptions groupCommit;
 };
 
@@ -110,6 +113,8 @@ public:
     std::optional<int64_t> sqlRichestPosition(const std::string& nick);
     // Rebuilds every board from the submission log (repair after damage).
     void rebuildBoardsFromLog();
+    // Refills the shared rank store from the database; an error text, empty on success.
+    std::string rebuildRanks();
 
     static std::string today();
 
@@ -137,6 +142,20 @@ private:
         Reply reply;
         commit_->run([&](SqlConnection& c, GroupCommit::AfterCommit& after) { reply = f(&c, after); });
         return reply;
+    }
+
+    // Tells the boards of a write: inside the transaction for a shared rank
+    // store (a store that cannot be reached marks itself stale, the write
+    // stays), after the commit for the in-memory index.
+    void tell(SqlConnection& c, GroupCommit::AfterCommit& after, std::function<void()> step);
+    // A read of the boards; 503 while the shared rank store cannot answer.
+    template <class F>
+    Reply ranked(F&& f) {
+        try {
+            return f();
+        } catch (const RankStoreUnavailable& e) {
+            return Reply{503, "busy, try again"};
+        }
     }
 
     std::unique_ptr<GroupCommit> commit_;

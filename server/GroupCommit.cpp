@@ -9,8 +9,7 @@ namespace {
 constexpr int kMaxConflicts = 50;
 }
 
-GroupCommit::GroupCommit(SqlPool& pool, GroupCommitOptions options)
-    : pool_(pool), options_(options) {
+GroupCommit::GroupCommit(SqlPool& pool, GroupCommitOptions options) : pool_(pool), options_(options) {
     options_.maxBatch = std::max<size_t>(options_.maxBatch, 1);
     stats_.bySize.assign(options_.maxBatch, 0);
 }
@@ -87,7 +86,8 @@ void GroupCommit::lead(std::unique_lock<std::mutex>& lock) {
             try {
                 step();
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "marble-server: a committed write missed the in-memory boards: %s\n", e.what());
+                std::fprintf(stderr, "marble-server: a committed write missed the in-memory boards: %s\n",
+                             e.what());
             }
         }
     }

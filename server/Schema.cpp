@@ -118,6 +118,14 @@ CREATE INDEX best_by_time ON best (board, level, time, moves, run_id, account_id
 CREATE INDEX best_by_moves ON best (board, level, moves, time, run_id, account_id, artifact, ability_a, ability_b,
   marble);
 )",
+        // 6: whether a shared rank store missed a write and must be rebuilt.
+        R"(
+CREATE TABLE rank_store (
+  id INTEGER PRIMARY KEY,
+  stale INTEGER NOT NULL
+);
+INSERT INTO rank_store (id, stale) VALUES (1, 0);
+)",
     };
     return list;
 }

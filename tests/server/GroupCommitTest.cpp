@@ -40,7 +40,8 @@ TEST_P(GroupCommitTest, FailedWritesRollBackAloneAndCommittedOnesAreSeenAfterwar
                     // A nested transaction that fails keeps the outer write.
                     try {
                         SqlTransaction inner(c);
-                        c.run("INSERT INTO items (id, note) VALUES (?, ?)", {int64_t(w), std::string("twin")});
+                        c.run("INSERT INTO items (id, note) VALUES (?, ?)",
+                              {int64_t(w), std::string("twin")});
                         inner.commit();
                     } catch (const SqlError&) {
                     }
@@ -84,11 +85,12 @@ TEST_P(GroupCommitTest, AFailedCommitFailsEveryWriteOfTheBatch) {
     {
         auto c = pool.acquire();
         // Checked only at commit: the batch's commit fails.
-        c->runScript(GetParam() == Backend::postgres
-                         ? "CREATE TABLE parent (id BIGINT PRIMARY KEY); CREATE TABLE child (p BIGINT REFERENCES "
-                           "parent (id) DEFERRABLE INITIALLY DEFERRED)"
-                         : "PRAGMA foreign_keys=ON; CREATE TABLE parent (id INTEGER PRIMARY KEY); CREATE TABLE "
-                           "child (p INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
+        c->runScript(
+            GetParam() == Backend::postgres
+                ? "CREATE TABLE parent (id BIGINT PRIMARY KEY); CREATE TABLE child (p BIGINT REFERENCES "
+                  "parent (id) DEFERRABLE INITIALLY DEFERRED)"
+                : "PRAGMA foreign_keys=ON; CREATE TABLE parent (id INTEGER PRIMARY KEY); CREATE TABLE "
+                  "child (p INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
     }
     GroupCommit commit(pool, {std::chrono::microseconds(0), 8});
     bool afterRan = false;
