@@ -42,9 +42,7 @@ uint64_t orderedReal(double d) {
     const auto bits = std::bit_cast<uint64_t>(d);
     return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
 }
-double realOf(uint64_t v) {
-    return std::bit_cast<double>(v >> 63 ? v & ~(uint64_t(1) << 63) : ~v);
-}
+double realOf(uint64_t v) { return std::bit_cast<double>(v >> 63 ? v & ~(uint64_t(1) << 63) : ~v); }
 uint64_t orderedInt(int64_t v) { return uint64_t(v) ^ (uint64_t(1) << 63); }
 int64_t intOf(uint64_t v) { return int64_t(v ^ (uint64_t(1) << 63)); }
 
@@ -269,8 +267,8 @@ public:
     std::optional<std::pair<int64_t, BoardEntry>> entry(SqlConnection& c, Board board, int level,
                                                         int64_t account) override {
         checkFresh(c);
-        Value v = redis_.one(
-            {"EVAL", kEntryScript, "3", hashKey(board, level), setKey(board, level), key("ready"), accountField(account)});
+        Value v = redis_.one({"EVAL", kEntryScript, "3", hashKey(board, level), setKey(board, level),
+                              key("ready"), accountField(account)});
         if (v.elements.size() != 2) return std::nullopt;
         BestRun b = bestOf(board, level, v.elements[0].str);
         return std::make_pair(int64_t(v.elements[1].integer),
@@ -308,14 +306,16 @@ public:
         if (v.elements.size() != 2) return out;
         for (size_t i = 0; i < v.elements[0].elements.size(); ++i) {
             const auto& names = v.elements[1].elements;
-            out.push_back(RichEntry{i < names.size() ? names[i].str : "", cashOf(v.elements[0].elements[i].str)});
+            out.push_back(
+                RichEntry{i < names.size() ? names[i].str : "", cashOf(v.elements[0].elements[i].str)});
         }
         return out;
     }
 
     std::optional<std::pair<int64_t, int64_t>> richestPosition(SqlConnection& c, int64_t account) override {
         checkFresh(c);
-        Value v = redis_.one({"EVAL", kEntryScript, "3", key("rw"), key("rich"), key("ready"), accountField(account)});
+        Value v = redis_.one(
+            {"EVAL", kEntryScript, "3", key("rw"), key("rich"), key("ready"), accountField(account)});
         if (v.elements.size() != 2) return std::nullopt;
         return std::make_pair(int64_t(v.elements[1].integer), cashOf(v.elements[0].str));
     }
@@ -397,7 +397,8 @@ private:
             byAccount.resize(2);
         };
         c.scan("SELECT id, nick, cash FROM accounts", [&](const SqlFields& f) {
-            const std::string field = accountField(f[0].integer), member = richMember(f[0].integer, f[2].integer);
+            const std::string field = accountField(f[0].integer),
+                              member = richMember(f[0].integer, f[2].integer);
             names.insert(names.end(), {field, std::string(f[1].text)});
             rich.insert(rich.end(), {"0", member});
             byAccount.insert(byAccount.end(), {field, member});
@@ -405,19 +406,22 @@ private:
         });
         flush();
         std::vector<BestRun> all;
-        c.scan("SELECT board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, marble FROM best",
-               [&](const SqlFields& f) {
-                   const auto board = static_cast<Board>(f[0].integer);
-                   if (f[0].integer < 0 || f[0].integer > 2 || f[1].integer < 1 || f[1].integer > kLevelCount) return;
-                   all.push_back(BestRun{board, int(f[1].integer),
-                                         boardKey(board, f[4].real, f[5].integer, f[3].integer, f[2].integer),
-                                         RankInfo{int32_t(f[6].integer), int32_t(f[7].integer),
-                                                  int32_t(f[8].integer), int32_t(f[9].integer)}});
-                   if (all.size() >= 20000) {
-                       fillBoards(all);
-                       all.clear();
-                   }
-               });
+        c.scan(
+            "SELECT board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, marble "
+            "FROM best",
+            [&](const SqlFields& f) {
+                const auto board = static_cast<Board>(f[0].integer);
+                if (f[0].integer < 0 || f[0].integer > 2 || f[1].integer < 1 || f[1].integer > kLevelCount)
+                    return;
+                all.push_back(BestRun{board, int(f[1].integer),
+                                      boardKey(board, f[4].real, f[5].integer, f[3].integer, f[2].integer),
+                                      RankInfo{int32_t(f[6].integer), int32_t(f[7].integer),
+                                               int32_t(f[8].integer), int32_t(f[9].integer)}});
+                if (all.size() >= 20000) {
+                    fillBoards(all);
+                    all.clear();
+                }
+            });
         fillBoards(all);
         c.run("UPDATE rank_store SET stale = 0 WHERE id = 1");
         redis_.one({"SET", key("ready"), "1"});
@@ -450,7 +454,8 @@ private:
             staleSeen_ = toInt(c.run("SELECT stale FROM rank_store WHERE id = 1").rows.at(0).at(0)) != 0;
             checkedAt_ = now;
         }
-        if (staleSeen_) throw RankStoreUnavailable("the rank store missed writes: run marble-server admin rebuild-ranks");
+        if (staleSeen_)
+            throw RankStoreUnavailable("the rank store missed writes: run marble-server admin rebuild-ranks");
     }
 
     std::string key(const std::string& name) const { return prefix_ + ":" + name; }
@@ -486,7 +491,8 @@ std::unique_ptr<Boards> makeRedisBoards(const std::string& address, SqlConnectio
         if (prefix.empty()) prefix = "marble";
     }
     const auto colon = rest.rfind(':');
-    if (colon == std::string::npos || colon == 0) throw std::runtime_error("the rank store address needs HOST:PORT");
+    if (colon == std::string::npos || colon == 0)
+        throw std::runtime_error("the rank store address needs HOST:PORT");
     const std::string host = rest.substr(0, colon);
     int port = 0;
     try {
