@@ -69,11 +69,13 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             const std::string port = std::to_string(port_);
-            execl(program_.c_str(), program_.c_str(), "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
-                  "--appendonly", "no", "--dir", "/tmp", "--loglevel", "warning", static_cast<char*>(nullptr));
+            execl(program_.c_str(), program_.c_str(), "--port", port.c_str(), "--bind", "127.0.0.1", "--save",
+                  "", "--appendonly", "no", "--dir", "/tmp", "--loglevel", "warning",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 200 && !accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (int i = 0; i < 200 && !accepts(port_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     void kill() {
         if (pid_ <= 0) return;
@@ -122,15 +124,24 @@ protected:
     }
 
     std::vector<std::string> serverArgs(const std::string& rankStore) const {
-        return {"--db",       db_->address,     "--secret-file", db_->secretFile, "--rate-limit",
-                "0",          "--no-access-log", "--threads",     "8",             "--rank-store",
+        return {"--db",
+                db_->address,
+                "--secret-file",
+                db_->secretFile,
+                "--rate-limit",
+                "0",
+                "--no-access-log",
+                "--threads",
+                "8",
+                "--rank-store",
                 rankStore};
     }
 
     void addPlayers(ServerProcess& server) {
         Client c(server.port());
         for (int p = 0; p < kPlayers; ++p)
-            ASSERT_EQ(c.get("mscores_addplayer.php", {{"nick", nickOf(p)}, {"pass", "password1"}, {"email", "r@x.org"}})
+            ASSERT_EQ(c.get("mscores_addplayer.php",
+                            {{"nick", nickOf(p)}, {"pass", "password1"}, {"email", "r@x.org"}})
                           .body,
                       "OK");
     }
@@ -148,25 +159,34 @@ protected:
                     const std::string nick = nickOf(int(rng() % kPlayers));
                     if (rng() % 4 == 0) {
                         const std::string cash = std::to_string(rng() % 5 * 100);
-                        auto r = c.get("mscores_updateaccountdataextended.php",
-                                       {{"nick", nick},         {"cash", cash},          {"se", "-1"},
-                                        {"seaa", "-1"},         {"seab", "-1"},          {"ems", zeros(120)},
-                                        {"les", zeros(100)},    {"gls", zeros(100)},     {"noa", "0"},
-                                        {"mas", "1" + zeros(19)}, {"abs", zeros(9)},     {"thr", "0"},
-                                        {"dth", "0"},           {"ahi", "0"},            {"ast", zeros(60)},
-                                        {"semr", "0"}});
+                        auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", nick},
+                                                                                 {"cash", cash},
+                                                                                 {"se", "-1"},
+                                                                                 {"seaa", "-1"},
+                                                                                 {"seab", "-1"},
+                                                                                 {"ems", zeros(120)},
+                                                                                 {"les", zeros(100)},
+                                                                                 {"gls", zeros(100)},
+                                                                                 {"noa", "0"},
+                                                                                 {"mas", "1" + zeros(19)},
+                                                                                 {"abs", zeros(9)},
+                                                                                 {"thr", "0"},
+                                                                                 {"dth", "0"},
+                                                                                 {"ahi", "0"},
+                                                                                 {"ast", zeros(60)},
+                                                                                 {"semr", "0"}});
                         EXPECT_EQ(r.body, "OK");
                         continue;
                     }
                     const int level = kLevels[rng() % 3];
                     auto r = c.get("mscores_addscore.php", {{"level", level3(level)},
-                                                           {"nick", nick},
-                                                           {"timec", std::to_string(10 + rng() % 4) + ".5"},
-                                                           {"moves", std::to_string(rng() % 3)},
-                                                           {"art", std::to_string(rng() % 2)},
-                                                           {"aba", "-1"},
-                                                           {"abb", "-1"},
-                                                           {"mar", "0"}});
+                                                            {"nick", nick},
+                                                            {"timec", std::to_string(10 + rng() % 4) + ".5"},
+                                                            {"moves", std::to_string(rng() % 3)},
+                                                            {"art", std::to_string(rng() % 2)},
+                                                            {"aba", "-1"},
+                                                            {"abb", "-1"},
+                                                            {"mar", "0"}});
                     EXPECT_EQ(r.body, "OK");
                 }
             });
@@ -189,8 +209,8 @@ protected:
         for (auto& r : c->run("SELECT board, level, time, moves, run_id, account_id FROM best").rows) {
             const int board = std::stoi(r[0]);
             const double time = std::stod(r[2]), moves = std::stod(r[3]);
-            boards[{board, std::stoi(r[1])}].emplace_back(board == 2 ? moves : time, board == 2 ? time : moves,
-                                                          std::stoll(r[4]), std::stoll(r[5]));
+            boards[{board, std::stoi(r[1])}].emplace_back(
+                board == 2 ? moves : time, board == 2 ? time : moves, std::stoll(r[4]), std::stoll(r[5]));
         }
         for (auto& [k, rows] : boards) std::sort(rows.begin(), rows.end());
         ASSERT_FALSE(boards.empty());
@@ -201,9 +221,13 @@ protected:
             for (int mode = 0; mode < 3; ++mode)
                 for (int level : kLevels) {
                     const auto& rows = boards[{mode == 0 ? 0 : mode == 1 ? 2 : 1, level}];
-                    auto top = split(client.get("mscores_getscores.php", {{"level", level3(level)}, {"mode", std::to_string(mode)}}).body,
+                    auto top = split(client
+                                         .get("mscores_getscores.php",
+                                              {{"level", level3(level)}, {"mode", std::to_string(mode)}})
+                                         .body,
                                      "\xE2\x80\xA2");
-                    ASSERT_EQ(top.size(), std::min<size_t>(10, rows.size())) << "level " << level << " mode " << mode;
+                    ASSERT_EQ(top.size(), std::min<size_t>(10, rows.size()))
+                        << "level " << level << " mode " << mode;
                     for (size_t i = 0; i < top.size(); ++i)
                         EXPECT_EQ(top[i].substr(0, top[i].find(',')), nickById[std::get<3>(rows[i])])
                             << "level " << level << " mode " << mode << " place " << i;
@@ -211,10 +235,14 @@ protected:
                         int64_t id = 0;
                         for (auto& [i, n] : nickById)
                             if (n == nickOf(p)) id = i;
-                        auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return std::get<3>(r) == id; });
-                        auto body = client.get("mscores_getbestplayerscore.php",
-                                               {{"level", level3(level)}, {"player", nickOf(p)}, {"mode", std::to_string(mode)}})
-                                        .body;
+                        auto it = std::find_if(rows.begin(), rows.end(),
+                                               [&](const Row& r) { return std::get<3>(r) == id; });
+                        auto body =
+                            client
+                                .get("mscores_getbestplayerscore.php", {{"level", level3(level)},
+                                                                        {"player", nickOf(p)},
+                                                                        {"mode", std::to_string(mode)}})
+                                .body;
                         if (it == rows.end()) {
                             EXPECT_EQ(body, "not found");
                         } else {
@@ -229,8 +257,9 @@ protected:
                 EXPECT_EQ(richest[i], std::get<2>(rich[i]) + "," + std::to_string(-std::get<0>(rich[i])))
                     << "richest place " << i;
             for (size_t i = 0; i < rich.size(); ++i)
-                EXPECT_EQ(client.get("mscores_getplayerrichiestpos.php", {{"player", std::get<2>(rich[i])}}).body,
-                          std::to_string(i) + "," + std::to_string(-std::get<0>(rich[i])));
+                EXPECT_EQ(
+                    client.get("mscores_getplayerrichiestpos.php", {{"player", std::get<2>(rich[i])}}).body,
+                    std::to_string(i) + "," + std::to_string(-std::get<0>(rich[i])));
             // Places 1 to 5 of the time boards.
             for (int p = 0; p < kPlayers; ++p) {
                 std::string flags = "00000";
@@ -239,7 +268,8 @@ protected:
                     for (size_t i = 0; i < rows.size() && i < 5; ++i)
                         if (nickById[std::get<3>(rows[i])] == nickOf(p)) flags[i] = '1';
                 }
-                EXPECT_EQ(client.get("mscores_getach3539.php", {{"nick", nickOf(p)}}).body, flags) << nickOf(p);
+                EXPECT_EQ(client.get("mscores_getach3539.php", {{"nick", nickOf(p)}}).body, flags)
+                    << nickOf(p);
             }
         }
     }
@@ -280,12 +310,19 @@ TEST_F(RankStoreTest, WithRedisGonePositionsWaitAndWritesStayAndRebuildRanksRest
     redis.kill();
     Client c(second.port());
     for (const char* endpoint : {"mscores_getscores.php", "mscores_getbestplayerscore.php"})
-        EXPECT_EQ(c.get(endpoint, {{"level", "004"}, {"player", nickOf(1)}, {"mode", "0"}}).status, 503) << endpoint;
+        EXPECT_EQ(c.get(endpoint, {{"level", "004"}, {"player", nickOf(1)}, {"mode", "0"}}).status, 503)
+            << endpoint;
     EXPECT_EQ(c.get("mscores_getrichiest.php", {}).status, 503);
     // Writes go on; the database keeps them.
     concurrentWrites({&first, &second}, 23, 10);
-    ASSERT_EQ(c.get("mscores_addscore.php", {{"level", "004"}, {"nick", nickOf(2)}, {"timec", "1.25"}, {"moves", "1"},
-                                            {"art", "0"}, {"aba", "-1"}, {"abb", "-1"}, {"mar", "0"}})
+    ASSERT_EQ(c.get("mscores_addscore.php", {{"level", "004"},
+                                             {"nick", nickOf(2)},
+                                             {"timec", "1.25"},
+                                             {"moves", "1"},
+                                             {"art", "0"},
+                                             {"aba", "-1"},
+                                             {"abb", "-1"},
+                                             {"mar", "0"}})
                   .body,
               "OK");
 
@@ -301,7 +338,9 @@ TEST_F(RankStoreTest, WithRedisGonePositionsWaitAndWritesStayAndRebuildRanksRest
     // The mark of missed writes is read at most a second late.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     expectAnswersMatchTheDatabase({&first, &second});
-    auto best = c.get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", nickOf(2)}, {"mode", "0"}}).body;
+    auto best =
+        c.get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", nickOf(2)}, {"mode", "0"}})
+            .body;
     EXPECT_EQ(best.substr(0, best.find(',')), "0");
 }
 
