@@ -5,6 +5,7 @@
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
 #include "frontend/KeyHabits.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "online/ServerRequests.h"
@@ -15,7 +16,6 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "play/MarbleLook.h"
 #include "progress/GameGlobals.h"
 #include "progress/TextCodes.h"
 
