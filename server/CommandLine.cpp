@@ -206,8 +206,9 @@ Serve options:
   --max-connections N    open connections at most (default: what the
                          descriptor limit allows, raised to its ceiling)
   --max-connections-per-address N
-                         open connections of one client address at most
-                         (default 64; 0 = no limit); more are refused at once
+                         open connections of one client address (an IPv6
+                         one by its /64) at most (default 64; 0 = no limit);
+                         more are refused at once
   --keep-alive-seconds N an idle connection is closed after N seconds
                          (default 2)
   --request-seconds N    a request (and the TLS handshake) must arrive whole

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unordered_map>
 
 namespace marble::server {
@@ -20,6 +22,13 @@ public:
             throw SqlError("cannot open SQLite database: " + msg);
         }
         sqlite3_busy_timeout(db_, 10000);
+        // Two processes turning a new file to WAL at once can deadlock, and
+        // SQLite then answers "locked" at once instead of waiting: try again.
+        for (int attempt = 0;; ++attempt) {
+            int mode = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (mode == SQLITE_OK || (mode != SQLITE_BUSY && mode != SQLITE_LOCKED) || attempt == 200) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt % 20));
+        }
         runScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     }
 
