@@ -530,8 +530,9 @@ void buildScoresScene(Scene& s) {
     // The switch: the artifact's picture, faint while the time board is shown.
     // A click anywhere on it reaches the pointer handling by its name.
     const float toggleWidth = 210;
-    GUIButton* toggleButton = button(ui.safe, "ArtifactToggle", Place{{1, 1}, {1, 1}, {-30, -18}, {toggleWidth, row}},
-                                     TextCode::ArtifactRuns, Style::Quiet, nullptr);
+    GUIButton* toggleButton =
+        button(ui.safe, "ArtifactToggle", Place{{1, 1}, {1, 1}, {-30, -18}, {toggleWidth, row}},
+               TextCode::ArtifactRuns, Style::Quiet, nullptr);
     if (Text* t = toggleButton->textObject.get()) {
         RectTransform* rt = t->gameObject().getComponent<RectTransform>();
         rt->place(Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(row, 0), Vec2(toggleWidth - row - 8, row - 8));
