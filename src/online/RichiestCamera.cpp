@@ -5,6 +5,7 @@
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
 #include "frontend/KeyHabits.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "online/ServerRequests.h"
@@ -15,7 +16,6 @@
 #include "platform/system/Screen.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "play/MarbleLook.h"
 #include "progress/GameGlobals.h"
 #include "progress/TextCodes.h"
 
@@ -149,7 +149,6 @@ void buildRichestScene(Scene& s) {
                TextAnchor::MiddleLeft, Palette::dim);
     localLabel(b, "CashHeader", Place{{1, 1}, {1, 1}, {-24, -52}, {180, 26}}, TextCode::Shards, 17,
                TextAnchor::MiddleRight, Palette::dim);
-    icon(b, "CashIcon", Place{{1, 1}, {1, 1}, {-206, -52}, {24, 24}}, gemIcon());
     for (int i = 0; i < RichiestCamera::kRows; ++i) {
         const float y = -80 - i * listRow;
         const std::string n = std::to_string(i + 1);

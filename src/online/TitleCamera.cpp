@@ -6,6 +6,7 @@
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
 #include "frontend/KeyHabits.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/SmallWidgets.h"
 #include "frontend/TextScrollBox.h"
@@ -30,8 +31,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "play/CameraControl.h"
-#include "play/MarbleLook.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"
@@ -253,8 +252,6 @@ void TitleCamera::getChallenge() {
             Log::warning("getChallenge failed: " + r.error);
             return;
         }
-        // The level controller reads the challenge from its own copy.
-        CameraControl::ChallengeData = ChallengeData;
         Log::info("*****************");
         Log::info(ChallengeData);
         Log::info("*****************");

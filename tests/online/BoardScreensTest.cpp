@@ -247,6 +247,15 @@ TEST_P(BoardScreens, ThePlayerOffTheBoardAndBeyondTheFirstTen) {
     // Twelve runs ahead of the player's: the server's position, plus one.
     EXPECT_EQ(own(*c), "13. Marbler 01:39.500 40");
     EXPECT_EQ(c->playerHighScoresPosition, "13.");
+
+    // Paged past before the replies came: only the last level's board is shown.
+    c->selectLevel(1);
+    c->nextLevel();
+    c->nextLevel();
+    settle();
+    EXPECT_EQ(text(c->infoText), "Track 003");
+    EXPECT_EQ(rows(*c)[0], "1. Runner1 00:21.000 1");
+    EXPECT_EQ(own(*c), "13. Marbler 01:39.500 40");
 }
 
 TEST_P(BoardScreens, TheArtifactBoardHasItsOwnRunsAndCanBeEmpty) {
