@@ -5,6 +5,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/system/Screen.h"
 
 namespace {
@@ -61,6 +62,8 @@ RectTransform::Frame RectTransform::frameOf(const GameObject* o) {
     return f;
 }
 
+void RectTransform::layoutChanged() { gameObject().scene().structureChanged(); }
+
 RectTransform::Frame RectTransform::frame() const { return frameOf(&gameObject()); }
 
 Vec2 RectTransform::anchoredPosition() const {
@@ -74,17 +77,18 @@ void RectTransform::setAnchoredPosition(Vec2 p) {
 }
 
 void RectTransform::place(Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
-    anchorMin_ = anchorMax_ = anchor;
-    pivot_ = pivot;
-    sizeDelta_ = size;
+    set(anchorMin_, anchor);
+    set(anchorMax_, anchor);
+    set(pivot_, pivot);
+    set(sizeDelta_, size);
     setAnchoredPosition(position);
 }
 
 void RectTransform::fill(float left, float bottom, float right, float top) {
-    anchorMin_ = Vec2(0, 0);
-    anchorMax_ = Vec2(1, 1);
-    pivot_ = Vec2(0.5f, 0.5f);
-    sizeDelta_ = Vec2(-(left + right), -(bottom + top));
+    set(anchorMin_, Vec2(0, 0));
+    set(anchorMax_, Vec2(1, 1));
+    set(pivot_, Vec2(0.5f, 0.5f));
+    set(sizeDelta_, Vec2(-(left + right), -(bottom + top)));
     setAnchoredPosition(Vec2((left - right) * 0.5f, (bottom - top) * 0.5f));
 }
 
