@@ -96,15 +96,18 @@ GameObject* EventSystem::topAt(Vec2 point) {
                 const RectTransform* rt = (*g)->raycastTarget() ? (*g)->rectTransformIfAny() : nullptr;
                 if (!rt) continue;
                 const GameObject& o = (*g)->gameObject();
-                last_.targets.push_back({&o, rt, o.transformVersion(), rt->containsScreenPoint(point)});
+                Target t{&o, RectTransform::layoutChain(&o), o.transformVersion(), false};
+                t.contains = RectTransform::contains(RectTransform::frameAlong(t.chain), point);
+                last_.targets.push_back(std::move(t));
             }
         }
     } else {
-        // Nothing came, went or changed its layout: only a moved target can change the answer.
+        // Nothing came, went or changed its layout: only a moved target can change
+        // the answer, and its layout chain still holds.
         for (Target& t : last_.targets)
             if (t.object->transformVersion() != t.version) {
                 t.version = t.object->transformVersion();
-                t.contains = t.rect->containsScreenPoint(point);
+                t.contains = RectTransform::contains(RectTransform::frameAlong(t.chain), point);
             }
     }
     for (const Target& t : last_.targets)

@@ -17,8 +17,8 @@
 #include "platform/core/ObjectRef.h"
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/PointerHandler.h"
+#include "platform/ui/RectTransform.h"
 
-class RectTransform;
 class Selectable;
 
 class EventSystem : public Component {
@@ -74,7 +74,7 @@ private:
     // pointer and the hierarchy stayed put re-tests only the targets that moved.
     struct Target {
         const GameObject* object;
-        const RectTransform* rect;
+        RectTransform::LayoutChain chain;
         uint64_t version;  // the object's transform version when tested
         bool contains;
     };

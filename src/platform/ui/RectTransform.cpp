@@ -36,29 +36,64 @@ const GameObject* layoutParent(const GameObject& o) {
 }
 }  // namespace
 
-RectTransform::Frame RectTransform::frameOf(const GameObject* o) {
+namespace {
+RectTransform::Frame screenFrame() {
     const Vec2 screen(Screen::width(), Screen::height());
-    if (!o) return {glm::mat3(1), Rect(0, 0, screen.x, screen.y)};
+    return {glm::mat3(1), Rect(0, 0, screen.x, screen.y)};
+}
+RectTransform::Frame canvasFrame(const Canvas& canvas) {
+    const Vec2 screen(Screen::width(), Screen::height());
+    const float s = canvas.scaleFactor();
+    const Vec2 size = screen / s;
+    return {translate2(screen * 0.5f) * scale2(Vec2(s)), Rect(-size.x / 2, -size.y / 2, size.x, size.y)};
+}
+}  // namespace
+
+RectTransform::Frame RectTransform::within(const Frame& pf, const GameObject& o) const {
+    const Vec2 pmin = pf.rect.min(), psize = pf.rect.size();
+    const Vec2 a0 = pmin + psize * anchorMin_, a1 = pmin + psize * anchorMax_;
+    const Vec2 size = (a1 - a0) + sizeDelta_;
+    const Vec2 pivotPos = a0 + (a1 - a0) * pivot_ + anchoredPosition();
+    const Vec3 sc = o.localScale();
+    const Vec3 right = o.localRotation() * Vec3(1, 0, 0);
+    const float angle = std::atan2(right.y, right.x);
+    Frame f;
+    f.rect = Rect(-size.x * pivot_.x, -size.y * pivot_.y, size.x, size.y);
+    f.toScreen = pf.toScreen * translate2(pivotPos) * rotate2(angle) * scale2(Vec2(sc.x, sc.y));
+    return f;
+}
+
+RectTransform::Frame RectTransform::frameOf(const GameObject* o) {
+    if (!o) return screenFrame();
     const Canvas* canvas = o->getComponent<Canvas>();
     const GameObject* parent = layoutParent(*o);
-    if (canvas && !parent) {
-        const float s = canvas->scaleFactor();
-        const Vec2 size = screen / s;
-        return {translate2(screen * 0.5f) * scale2(Vec2(s)), Rect(-size.x / 2, -size.y / 2, size.x, size.y)};
-    }
+    if (canvas && !parent) return canvasFrame(*canvas);
     const RectTransform* rt = o->getComponent<RectTransform>();
     const Frame pf = frameOf(parent);
     if (!rt) return pf;  // a plain object inside the interface passes its parent's frame on
-    const Vec2 pmin = pf.rect.min(), psize = pf.rect.size();
-    const Vec2 a0 = pmin + psize * rt->anchorMin_, a1 = pmin + psize * rt->anchorMax_;
-    const Vec2 size = (a1 - a0) + rt->sizeDelta_;
-    const Vec2 pivotPos = a0 + (a1 - a0) * rt->pivot_ + rt->anchoredPosition();
-    const Vec3 sc = o->localScale();
-    const Vec3 right = o->localRotation() * Vec3(1, 0, 0);
-    const float angle = std::atan2(right.y, right.x);
-    Frame f;
-    f.rect = Rect(-size.x * rt->pivot_.x, -size.y * rt->pivot_.y, size.x, size.y);
-    f.toScreen = pf.toScreen * translate2(pivotPos) * rotate2(angle) * scale2(Vec2(sc.x, sc.y));
+    return rt->within(pf, *o);
+}
+
+RectTransform::LayoutChain RectTransform::layoutChain(const GameObject* o) {
+    LayoutChain chain;
+    for (const GameObject* cur = o; cur;) {
+        const Canvas* canvas = cur->getComponent<Canvas>();
+        const GameObject* parent = layoutParent(*cur);
+        if (canvas && !parent) {
+            chain.canvas = canvas;
+            break;
+        }
+        chain.links.push_back({cur, cur->getComponent<RectTransform>()});
+        cur = parent;
+    }
+    std::reverse(chain.links.begin(), chain.links.end());
+    return chain;
+}
+
+RectTransform::Frame RectTransform::frameAlong(const LayoutChain& chain) {
+    Frame f = chain.canvas ? canvasFrame(*chain.canvas) : screenFrame();
+    for (const LayoutChain::Link& l : chain.links)
+        if (l.rect) f = l.rect->within(f, *l.object);
     return f;
 }
 
@@ -135,8 +170,9 @@ void RectTransform::setScreenPosition(Vec2 screen) {
     setAnchoredPosition(inParent - (a0 + (a1 - a0) * pivot_));
 }
 
-bool RectTransform::containsScreenPoint(Vec2 screen) const {
-    const Frame f = frame();
+bool RectTransform::containsScreenPoint(Vec2 screen) const { return contains(frame(), screen); }
+
+bool RectTransform::contains(const Frame& f, Vec2 screen) {
     if (std::abs(glm::determinant(f.toScreen)) < 1e-12f) return false;
     const Vec2 local = Vec2(glm::inverse(f.toScreen) * glm::vec3(screen, 1));
     return f.rect.contains(local);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
@@ -61,11 +62,26 @@ public:
     Frame frame() const;
     // The frame of any interface object: a canvas, an element, or nothing (the screen).
     static Frame frameOf(const GameObject* object);
+    // The objects an element's frame is laid out through, from the canvas down,
+    // found once: valid until the scene's structureVersion() moves on. The frame
+    // along it is frameOf(object) without looking anything up.
+    struct LayoutChain {
+        struct Link {
+            const GameObject* object;
+            const RectTransform* rect;  // none: passes its parent's frame on
+        };
+        const Canvas* canvas = nullptr;  // the root canvas; none: the screen
+        std::vector<Link> links;
+    };
+    static LayoutChain layoutChain(const GameObject* object);
+    static Frame frameAlong(const LayoutChain& chain);
+    static bool contains(const Frame& frame, Vec2 screen);
 
 protected:
 
 private:
     void layoutChanged();  // tells the scene's hit-test caches
+    Frame within(const Frame& parent, const GameObject& object) const;
     void set(Vec2& field, Vec2 v) {
         if (field == v) return;
         field = v;
