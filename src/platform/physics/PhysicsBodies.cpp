@@ -67,7 +67,8 @@ const PhysicMaterial& PhysicsWorld::Impl::materialOf(const btCollisionObject* o,
 
 RigidBody* PhysicsWorld::Impl::liveBodyFor(const GameObject& o) {
     for (const GameObject* g = &o; g; g = g->parent())
-        if (RigidBody* rb = g->findComponent<RigidBody>([](const RigidBody& b) { return b.isActiveAndEnabled(); }))
+        if (RigidBody* rb =
+                g->findComponent<RigidBody>([](const RigidBody& b) { return b.isActiveAndEnabled(); }))
             return rb;
     return nullptr;
 }

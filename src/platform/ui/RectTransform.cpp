@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Canvas.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/Canvas.h"
 
 namespace {
 glm::mat3 translate2(Vec2 t) {
