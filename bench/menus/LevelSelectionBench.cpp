@@ -87,4 +87,3 @@ void BM_LevelSelectionStepAndFrame(benchmark::State& state) {
 BENCHMARK(BM_LevelSelectionStepAndFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -27,11 +27,13 @@ protected:
     int previewRoots() {
         int n = 0;
         for (GameObject* r : SceneManager::activeScene().rootObjects())
-            if (r->activeSelf() && !r->isDestroyed() && r->tag() != "Static" && r->name() != "Main Camera") ++n;
+            if (r->activeSelf() && !r->isDestroyed() && r->tag() != "Static" && r->name() != "Main Camera")
+                ++n;
         return n;
     }
     static int piecesOf(int level) {
-        return int(LevelText::parseLines(TavoLevels::lines(level - 1), PieceKinds::Artifact::Piece).pieces.size());
+        return int(
+            LevelText::parseLines(TavoLevels::lines(level - 1), PieceKinds::Artifact::Piece).pieces.size());
     }
     void swipe(float dx) {
         const Vec2 from(640, 360);
@@ -156,9 +158,8 @@ TEST_F(LevelSelection, ThePlayersBestComesFromTheServer) {
     LevelData::setLevel(0, 2, 5, 8, 100, 80, 50);
     GameGlobals::emblemSelected = 5;
     Shop::uploadRecord();
-    const auto sent = call<bool>([&](auto done) {
-        return ServerRequests::uploadScore(1, nick_, 83.5, 4, false, 3, -1, 12, done);
-    });
+    const auto sent = call<bool>(
+        [&](auto done) { return ServerRequests::uploadScore(1, nick_, 83.5, 4, false, 3, -1, 12, done); });
     ASSERT_TRUE(sent.ok());
     auto* c = openAt(1);
     ASSERT_TRUE(runUntil([&] { return text("hsPersonalTime") == "01:23.500"; })) << text("netError");

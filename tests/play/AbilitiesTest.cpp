@@ -75,8 +75,8 @@ TEST_F(Abilities, HandAbilitiesWaitWhileTheMarbleRests) {
     EXPECT_LT(glm::length(body()->velocity()), 0.1f);
     EXPECT_TRUE(slotButton(cc()->abilityAButton)->active);
     // Views, the second chance and the freeze are never fired by hand.
-    for (int a : {AbilityCollection::ViewPower, AbilityCollection::SimulatePath, AbilityCollection::SecondChance,
-                  AbilityCollection::Freeze}) {
+    for (int a : {AbilityCollection::ViewPower, AbilityCollection::SimulatePath,
+                  AbilityCollection::SecondChance, AbilityCollection::Freeze}) {
         GameGlobals::abilityA = a;
         cc()->doRestart();
         rolling();
