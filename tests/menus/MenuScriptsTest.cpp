@@ -20,9 +20,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
     Outcome play(const std::string& script, const std::string& extra = "") {
         const auto file = writeFile(dir_ / ("play" + std::to_string(++runs_) + ".script"), script);
-        return runMarble("--headless --data-dir " + (dir_ / "data").string() + " --script " + file.string() + " " +
-                             extra,
-                         "LANG=en_US.UTF-8 LC_ALL=");
+        return runMarble(
+            "--headless --data-dir " + (dir_ / "data").string() + " --script " + file.string() + " " + extra,
+            "LANG=en_US.UTF-8 LC_ALL=");
     }
     std::filesystem::path dir_;
     int runs_ = 0;
