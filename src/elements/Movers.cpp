@@ -1,4 +1,5 @@
 #include "elements/Movers.h"
+#include "elements/ElementTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,13 +61,13 @@ void PlatformScript::fixedUpdate() {
                 if (moveTowards(endPosition)) startTime = now, platformState = 2;
                 break;
             case 2:
-                if (now - startTime >= sleepTime) platformState = 3;
+                if (ElementTime::reached(now, startTime, sleepTime)) platformState = 3;
                 break;
             case 3:
                 if (moveTowards(startPosition)) startTime = now, platformState = 4;
                 break;
             case 4:
-                if (now - startTime >= sleepTime) platformState = 0;
+                if (ElementTime::reached(now, startTime, sleepTime)) platformState = 0;
                 break;
             default:
                 break;
@@ -86,7 +87,7 @@ void PlatformScript::fixedUpdate() {
             if (platformAlpha > kPhaseEnd) platformAlpha = kPhaseEnd, startTime = now, platformState = 2;
             break;
         case 2:
-            if (now - startTime >= sleepTime) platformState = 3;
+            if (ElementTime::reached(now, startTime, sleepTime)) platformState = 3;
             break;
         case 3:
             place();
@@ -94,7 +95,7 @@ void PlatformScript::fixedUpdate() {
             if (platformAlpha < 0) platformAlpha = 0, startTime = now, platformState = 4;
             break;
         case 4:
-            if (now - startTime >= sleepTime) platformState = 0;
+            if (ElementTime::reached(now, startTime, sleepTime)) platformState = 0;
             break;
         default:
             break;
@@ -215,7 +216,7 @@ void ObjectGenerator::restart() {
 
 void ObjectGenerator::fixedUpdate() {
     const double now = Time::time();
-    if (!(now - startTime > genFrequency) || numObjects >= genQuantity) return;
+    if (!ElementTime::after(now, startTime, genFrequency) || numObjects >= genQuantity) return;
     GameObject* copy = scene().instantiate(myObject);
     if (!copy) {
         numObjects = genQuantity;  // a missing template makes nothing, once

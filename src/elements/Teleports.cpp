@@ -1,4 +1,5 @@
 #include "elements/Teleports.h"
+#include "elements/ElementTime.h"
 
 #include <algorithm>
 
@@ -101,7 +102,7 @@ void TeleportIn::fixedUpdate() {
         if (GameSettings::efxEnabled)
             if (auto* a = teleportOut->getComponent<AudioSource>()) a->play();
     } else if (state == 3) {
-        if (Time::time() - startTime > 2.5) state = 4;
+        if (ElementTime::after(Time::time(), startTime, 2.5)) state = 4;
     } else if (state == 4) {
         cScript->setControlEnabled(true, false);
         if (teleportOut) cScript->moveMarbleTo(teleportOut->position(), kRiseAbove);
@@ -164,7 +165,7 @@ void DoorControl::fixedUpdate() {
         case 1: {
             const float t = std::clamp(float((now - startTime) / openingTime), 0.0f, 1.0f);
             setAngle(closedAngle + (openAngle - closedAngle) * t);
-            if (now - startTime > openingTime) state = 2;
+            if (ElementTime::after(now, startTime, openingTime)) state = 2;
             break;
         }
         case 2:
@@ -174,7 +175,7 @@ void DoorControl::fixedUpdate() {
         case 3: {
             const float t = std::clamp(float((now - startTime) / closingTime), 0.0f, 1.0f);
             setAngle(openAngle + (closedAngle - openAngle) * t);
-            if (now - startTime > closingTime) state = 4;
+            if (ElementTime::after(now, startTime, closingTime)) state = 4;
             break;
         }
         case 4:

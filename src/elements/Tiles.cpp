@@ -1,4 +1,5 @@
 #include "elements/Tiles.h"
+#include "elements/ElementTime.h"
 
 #include <cmath>
 
@@ -92,24 +93,24 @@ void TileOnOff::fixedUpdate() {
     switch (state) {
         case 0:
             activateTile();
-            if (now > startTime + startDelay) {
+            if (ElementTime::after(now, startTime, startDelay)) {
                 startTime = now;
                 state = 1;
             }
             break;
         case 1:
-            if (now > startTime + timeOn) {
+            if (ElementTime::after(now, startTime, timeOn)) {
                 startTime = startFlashTime = now;
                 spotOn = true;
                 state = 2;
             }
             break;
         case 2:
-            if (now > startTime + timeFlashing) {
+            if (ElementTime::after(now, startTime, timeFlashing)) {
                 state = 3;
                 startTime = now;
                 deactivateTile();
-            } else if (now > startFlashTime + timeFlash) {
+            } else if (ElementTime::after(now, startFlashTime, timeFlash)) {
                 spotOn = !spotOn;
                 startFlashTime = now;
                 if (spotOn) {
@@ -123,7 +124,7 @@ void TileOnOff::fixedUpdate() {
             }
             break;
         case 3:
-            if (now > startTime + timeOff) {
+            if (ElementTime::after(now, startTime, timeOff)) {
                 startTime = now;
                 state = 4;
             }
@@ -157,7 +158,7 @@ void TileInstable::swing(float direction) {
 
 void TileInstable::fixedUpdate() {
     const double now = Time::time();
-    auto held = [&] { return now - startTime > holdTime; };
+    auto held = [&] { return ElementTime::after(now, startTime, holdTime); };
     auto hold = [&](int next) {
         state = next;
         startTime = now;
@@ -262,7 +263,7 @@ void DelayedFall::fixedUpdate() {
     if (fallStarted) {
         rb->addForce(-gAttenuation * Physics::gravity() * rb->mass());
     } else {
-        if (Time::time() > startTime + delay) {
+        if (ElementTime::after(Time::time(), startTime, delay)) {
             fallStarted = true;
             rb->setKinematic(false);
         }
