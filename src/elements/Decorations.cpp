@@ -1,9 +1,9 @@
 #include "elements/Decorations.h"
-#include "elements/ElementTime.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "elements/ElementTime.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/render/Light.h"

@@ -1,9 +1,9 @@
 #include "elements/Movers.h"
-#include "elements/ElementTime.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "elements/ElementTime.h"
 #include "elements/Tiles.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -203,6 +203,7 @@ void OscillatingCubes::fixedUpdate() {
 void ObjectGenerator::start() {
     random_.reseed(genCenter, 23);
     startTime = Time::time();
+    retime_ = true;
 }
 
 void ObjectGenerator::restart() {
@@ -212,10 +213,12 @@ void ObjectGenerator::restart() {
     numObjects = 0;
     random_.reseed(genCenter, 23);
     startTime = Time::time();
+    retime_ = true;
 }
 
 void ObjectGenerator::fixedUpdate() {
     const double now = Time::time();
+    if (retime_) startTime = now, retime_ = false;
     if (!ElementTime::after(now, startTime, genFrequency) || numObjects >= genQuantity) return;
     GameObject* copy = scene().instantiate(myObject);
     if (!copy) {

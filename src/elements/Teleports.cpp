@@ -1,8 +1,8 @@
 #include "elements/Teleports.h"
-#include "elements/ElementTime.h"
 
 #include <algorithm>
 
+#include "elements/ElementTime.h"
 #include "platform/assets/Material.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -144,6 +144,7 @@ void DoorControl::restart() {
     setAngle(closedAngle);
     state = 1;
     startTime = Time::time();
+    retime_ = true;
 }
 
 void DoorControl::openDoor() {
@@ -156,6 +157,7 @@ void DoorControl::closeDoor() {
 
 void DoorControl::fixedUpdate() {
     const double now = Time::time();
+    if (retime_) startTime = now, retime_ = false;
     switch (state) {
         case 0:
             if (axis == 2) setAngle(closedAngle);

@@ -1,8 +1,8 @@
 #include "elements/Tiles.h"
-#include "elements/ElementTime.h"
 
 #include <cmath>
 
+#include "elements/ElementTime.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSource.h"
@@ -40,12 +40,14 @@ void TileOnOff::start() {
     state = 0;
     LitMaterial = litMaterial();
     startTime = Time::time();
+    retime_ = true;
     setLitMaterial();
 }
 
 void TileOnOff::restart() {
     state = 0;
     startTime = Time::time();
+    retime_ = true;
     setLitMaterial();
 }
 
@@ -90,6 +92,7 @@ void TileOnOff::deactivateTile() {
 void TileOnOff::fixedUpdate() {
     if (!active) return;
     const double now = Time::time();
+    if (retime_) startTime = now, retime_ = false;
     switch (state) {
         case 0:
             activateTile();
@@ -143,6 +146,7 @@ void TileOnOff::fixedUpdate() {
 void TileInstable::start() {
     state = 0;
     startTime = Time::time();
+    retime_ = true;
 }
 
 void TileInstable::restart() {
@@ -158,6 +162,7 @@ void TileInstable::swing(float direction) {
 
 void TileInstable::fixedUpdate() {
     const double now = Time::time();
+    if (retime_) startTime = now, retime_ = false;
     auto held = [&] { return ElementTime::after(now, startTime, holdTime); };
     auto hold = [&](int next) {
         state = next;

@@ -28,6 +28,7 @@ void play(ParticleSystem* p) {
 
 void StartTriggerScript::reset() {
     state = 0;
+    entered = false;  // a restarted attempt rides the piston up as the first did
     if (stantuffo)
         if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->reset();
 }
@@ -55,7 +56,7 @@ void StartTriggerScript::fixedUpdate() {
                 if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->activate();
             break;
         case 2:
-            if (Time::time() > startTime + 2.0f) state = 3;
+            if (Time::time() - startTime > 2.0 + 1e-6) state = 3;  // the same step at any game time
             break;
         case 3: {
             play(effect1), play(effect2), play(effect3), play(effect4);
