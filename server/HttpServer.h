@@ -1,9 +1,11 @@
-// The server process's HTTP(S) face, made for the open internet: a few event
-// threads hold every connection (an idle or slow one costs a descriptor and a
-// few KiB, never a thread), a pool of request threads runs the endpoints, and
-// each request has a total deadline and bounded headers. Requests are logged
-// without their query (which may hold passwords) and "/mscores/..." is routed
-// to the endpoints.
+// The server process's HTTP(S) face, made for the open internet: one event
+// loop per core holds the connections (an idle or slow one costs a descriptor
+// and a few KiB, never a thread) and answers the quick reads; a pool of
+// request threads runs what hashes or writes. Each request has a total
+// deadline and bounded headers, pipelined requests are answered in order,
+// only GET reaches an endpoint, and an address holds a bounded number of
+// connections. Requests are logged without their query (which may hold
+// passwords) and "/mscores/..." is routed to the endpoints.
 #pragma once
 
 #include <memory>
@@ -36,6 +38,10 @@ constexpr size_t kMaxHeaderBytes = 16384;  // request line and header lines (431
 constexpr size_t kMaxHeaderFields = 100;   // header lines (431 beyond)
 constexpr size_t kMaxBody = 1024;          // the game sends none (413 beyond)
 constexpr int kMaxRequestsPerConnection = 1000;
+
+// The key under which the per-address limits count a client: an IPv4
+// address as it is, an IPv6 one by its /64 (one subscriber's share).
+std::string addressGroup(const std::string& address);
 
 // Raises the soft limit of open descriptors to the hard one; returns the limit.
 long raiseDescriptorLimit();

@@ -1,30 +1,162 @@
 // Boards answered from memory: one order-statistic index per board and level
 // and one for the balances, built from the database at start and told of every
-// committed write. Every account is in the name map, so look-ups of boards
+// committed write. Every account is in the name table, so look-ups of boards
 // never reach the database.
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <shared_mutex>
-#include <unordered_map>
+#include <string_view>
 
 #include "server/Boards.h"
-#include "server/StoreDetail.h"
 #include "server/Validation.h"
 
 namespace marble::server {
 namespace {
 
-using detail::toDouble;
-using detail::toInt;
+// Every account's nickname and look-up key, packed: the texts in one arena,
+// an offset per account id (ids are dense) and a flat hash table from key to
+// account. A rename appends the new texts; the old ones stay unused.
+class NameTable {
+public:
+    void put(int64_t account, std::string_view nick, std::string_view key) {
+        if (account < 0 || account >= int64_t(UINT32_MAX)) return;
+        if (auto old = textsOf(account)) eraseKey(old->second);
+        const size_t id = size_t(account);
+        if (byId_.size() <= id) byId_.resize(id + 1, kNone);
+        byId_[id] = uint32_t(arena_.size());
+        appendText(nick);
+        appendText(key);
+        putKey(uint32_t(account), key);
+    }
+
+    std::string_view nick(int64_t account) const {
+        auto t = textsOf(account);
+        return t ? t->first : std::string_view();
+    }
+
+    std::optional<int64_t> find(std::string_view key) const {
+        if (slots_.empty()) return std::nullopt;
+        for (size_t i = home(key);; i = next(i)) {
+            if (!slots_[i]) return std::nullopt;
+            if (textsOf(slots_[i] - 1)->second == key) return int64_t(slots_[i] - 1);
+        }
+    }
+
+    size_t memoryBytes() const {
+        return arena_.capacity() + byId_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(uint32_t);
+    }
+    void shrink() {
+        arena_.shrink_to_fit();
+        byId_.shrink_to_fit();
+    }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    void appendText(std::string_view t) {
+        const auto n = uint16_t(std::min<size_t>(t.size(), 65535));
+        arena_.push_back(char(n & 255));
+        arena_.push_back(char(n >> 8));
+        arena_.append(t.data(), n);
+    }
+    std::string_view textAt(size_t& at) const {
+        const size_t n = size_t(uint8_t(arena_[at])) | size_t(uint8_t(arena_[at + 1])) << 8;
+        std::string_view t(arena_.data() + at + 2, n);
+        at += 2 + n;
+        return t;
+    }
+    std::optional<std::pair<std::string_view, std::string_view>> textsOf(int64_t account) const {
+        if (account < 0 || size_t(account) >= byId_.size() || byId_[size_t(account)] == kNone)
+            return std::nullopt;
+        size_t at = byId_[size_t(account)];
+        auto nick = textAt(at);
+        return std::make_pair(nick, textAt(at));
+    }
+
+    size_t home(std::string_view key) const {
+        return size_t((uint64_t(uint32_t(std::hash<std::string_view>{}(key))) * slots_.size()) >> 32);
+    }
+    size_t next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+
+    void putKey(uint32_t account, std::string_view key) {
+        if ((used_ + 1) * 10 > slots_.size() * 8) {
+            std::vector<uint32_t> old(slots_.size() + slots_.size() / 2 + 16, 0);
+            old.swap(slots_);
+            used_ = 0;
+            for (uint32_t a : old)
+                if (a) putKey(a - 1, textsOf(a - 1)->second);
+        }
+        for (size_t i = home(key);; i = next(i)) {
+            if (slots_[i] && textsOf(slots_[i] - 1)->second == key) {
+                slots_[i] = account + 1;  // the name passed to another account
+                return;
+            }
+            if (!slots_[i]) {
+                slots_[i] = account + 1;
+                ++used_;
+                return;
+            }
+        }
+    }
+
+    void eraseKey(std::string_view key) {
+        if (slots_.empty()) return;
+        size_t i = home(key);
+        for (;; i = next(i)) {
+            if (!slots_[i]) return;
+            if (textsOf(slots_[i] - 1)->second == key) break;
+        }
+        size_t hole = i;
+        for (size_t j = next(hole); slots_[j]; j = next(j)) {
+            const size_t h = home(textsOf(slots_[j] - 1)->second);
+            const bool between = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
+            if (!between) {
+                slots_[hole] = slots_[j];
+                hole = j;
+            }
+        }
+        slots_[hole] = 0;
+        --used_;
+    }
+
+    std::string arena_;
+    std::vector<uint32_t> byId_;
+    std::vector<uint32_t> slots_;  // account + 1; 0 is empty
+    size_t used_ = 0;
+};
+
+// Start-up progress on the log, at most once a second.
+class FillProgress {
+public:
+    void step(const char* what, size_t done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::seconds(1)) return;
+        last_ = now;
+        std::fprintf(stderr, "marble-server: filling the rank index: %zu %s, %.1f s\n", done, what,
+                     seconds());
+    }
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_ = start_;
+};
 
 class IndexedBoards final : public Boards {
 public:
-    explicit IndexedBoards(SqlConnection& c) { load(c); }
+    explicit IndexedBoards(SqlConnection& c) {
+        for (RankIndex& index : boards_[size_t(Board::moves)]) index = RankIndex(RankIndex::Whole::first);
+        load(c);
+    }
 
     std::optional<int64_t> accountId(SqlConnection&, const std::string& nick) override {
+        const std::string key = nicknameKey(nick);
         std::shared_lock lock(mutex_);
-        auto it = idByKey_.find(nicknameKey(nick));
-        if (it == idByKey_.end()) return std::nullopt;
-        return it->second;
+        return names_.find(key);
     }
 
     std::optional<std::pair<int64_t, BoardEntry>> entry(SqlConnection&, Board board, int level,
@@ -68,12 +200,10 @@ public:
         return std::make_pair(*richest_.position(account), static_cast<int64_t>(-e->key.first));
     }
 
-    void accountNamed(int64_t account, const std::string& nick, int64_t cash,
-                      const std::string& previousNick) override {
+    void accountNamed(int64_t account, const std::string& nick, int64_t cash, const std::string&) override {
+        const std::string key = nicknameKey(nick);
         std::unique_lock lock(mutex_);
-        if (!previousNick.empty()) idByKey_.erase(nicknameKey(previousNick));
-        nickById_[account] = nick;
-        idByKey_[nicknameKey(nick)] = account;
+        names_.put(account, nick, key);
         setCash(account, cash);
     }
 
@@ -90,56 +220,73 @@ public:
     void rebuilt(const std::vector<BestRun>& all) override {
         std::unique_lock lock(mutex_);
         for (auto& boardSet : boards_)
-            for (auto& index : boardSet) index = RankIndex();
+            for (auto& index : boardSet) index.clear();
         for (const BestRun& b : all) boardOf(b.board, b.level).set(b.key, b.info);
+    }
+
+    size_t entries() const override {
+        std::shared_lock lock(mutex_);
+        size_t n = 0;
+        for (auto& boardSet : boards_)
+            for (auto& index : boardSet) n += index.size();
+        return n;
     }
 
 private:
     void load(SqlConnection& c) {
         std::unique_lock lock(mutex_);
-        int64_t last = 0;
-        for (;;) {
-            auto rows =
-                c.run("SELECT id, nick, cash, nick_key FROM accounts WHERE id > ? ORDER BY id LIMIT 50000", {last})
-                    .rows;
-            if (rows.empty()) break;
-            for (auto& r : rows) {
-                int64_t id = toInt(r[0]);
-                nickById_[id] = r[1];
-                idByKey_[r[3]] = id;
-                setCash(id, toInt(r[2]));
-                last = id;
+        FillProgress progress;
+        size_t accounts = 0;
+        std::vector<RankKey> rich;
+        c.scan("SELECT id, nick, nick_key, cash FROM accounts", [&](const SqlFields& f) {
+            names_.put(f[0].integer, f[1].text, f[2].text);
+            rich.push_back(RankKey{-static_cast<double>(f[3].integer), 0, 0, f[0].integer});
+            progress.step("accounts", ++accounts);
+        });
+        std::sort(rich.begin(), rich.end());
+        for (const RankKey& k : rich) richest_.append(k);
+        rich = {};
+        // Each read follows one of the board indices, so entries arrive in
+        // board order and are appended.
+        size_t entries = 0;
+        auto fill = [&](const SqlFields& f) {
+            const auto board = static_cast<Board>(f[0].integer);
+            const int64_t level = f[1].integer;
+            if (level < 1 || level > kLevelCount || f[0].integer < 0 || f[0].integer > 2) return;
+            boardOf(board, int(level))
+                .append(boardKey(board, f[4].real, f[5].integer, f[3].integer, f[2].integer),
+                        RankInfo{int32_t(f[6].integer), int32_t(f[7].integer), int32_t(f[8].integer),
+                                 int32_t(f[9].integer)});
+            progress.step("board entries", ++entries);
+        };
+        const std::string columns =
+            "SELECT board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, marble "
+            "FROM best ";
+        c.scan(columns + "WHERE board IN (0, 1) ORDER BY board, level, time, moves, run_id, account_id",
+               fill);
+        c.scan(columns + "WHERE board = 2 ORDER BY board, level, moves, time, run_id, account_id", fill);
+        size_t bytes = names_.memoryBytes() + richest_.memoryBytes();
+        names_.shrink();
+        richest_.shrink();
+        for (auto& boardSet : boards_)
+            for (auto& index : boardSet) {
+                index.shrink();
+                bytes += index.memoryBytes();
             }
-        }
-        for (int b = 0; b < 3; ++b)
-            for (int level = 1; level <= kLevelCount; ++level) {
-                auto rows = c.run(
-                                 "SELECT account_id, run_id, time, moves, artifact, ability_a, ability_b, marble "
-                                 "FROM best WHERE board = ? AND level = ?",
-                                 {int64_t(b), int64_t(level)})
-                                .rows;
-                const auto board = static_cast<Board>(b);
-                RankIndex& index = boardOf(board, level);
-                for (auto& r : rows)
-                    index.set(boardKey(board, toDouble(r[2]), toInt(r[3]), toInt(r[1]), toInt(r[0])),
-                              RankInfo{int32_t(toInt(r[4])), int32_t(toInt(r[5])), int32_t(toInt(r[6])),
-                                       int32_t(toInt(r[7]))});
-            }
+        std::fprintf(
+            stderr, "marble-server: rank index filled: %zu accounts, %zu board entries in %.2f s, %.1f MiB\n",
+            accounts, entries, progress.seconds(), double(bytes) / (1024.0 * 1024.0));
     }
 
     RankIndex& boardOf(Board board, int level) { return boards_[size_t(board)][size_t(level - 1)]; }
     const RankIndex& boardOf(Board board, int level) const { return boards_[size_t(board)][size_t(level - 1)]; }
     void setCash(int64_t account, int64_t cash) { richest_.set(RankKey{-static_cast<double>(cash), 0, 0, account}); }
-    std::string nickOf(int64_t account) const {
-        auto it = nickById_.find(account);
-        return it == nickById_.end() ? std::string() : it->second;
-    }
+    std::string nickOf(int64_t account) const { return std::string(names_.nick(account)); }
 
     mutable std::shared_mutex mutex_;
     std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
     RankIndex richest_;
-    std::unordered_map<int64_t, std::string> nickById_;
-    std::unordered_map<std::string, int64_t> idByKey_;  // by nicknameKey
+    NameTable names_;
 };
 
 }  // namespace

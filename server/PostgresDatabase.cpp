@@ -3,10 +3,20 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 namespace marble::server {
 namespace {
+
+// Type ids of the columns a scan decodes (pg_type.h).
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
+
+uint64_t bigEndian(const char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
 
 // "?" placeholders become "$1", "$2", ... (no statement of ours has "?" in a literal).
 std::string numberPlaceholders(const std::string& sql) {
@@ -61,17 +71,110 @@ public:
         return take(res);
     }
 
+    // A binary cursor read in batches: numbers arrive as the server keeps
+    // them and a table of millions of rows never sits in memory at once.
+    void scan(const std::string& sql, const std::function<void(const SqlFields&)>& each) override {
+        const bool own = !inTransaction_;
+        if (own) begin();
+        try {
+            take(PQexec(conn_, ("DECLARE marble_scan BINARY NO SCROLL CURSOR FOR " + sql).c_str()));
+            SqlFields fields;
+            for (;;) {
+                PGresult* res = PQexecParams(conn_, "FETCH 20000 FROM marble_scan", 0, nullptr, nullptr,
+                                             nullptr, nullptr, 1);
+                if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+                    take(res);
+                    break;
+                }
+                const int rows = PQntuples(res), cols = PQnfields(res);
+                fields.assign(static_cast<size_t>(cols), SqlField{});
+                try {
+                    for (int r = 0; r < rows; ++r) {
+                        for (int c = 0; c < cols; ++c) decode(res, r, c, fields[static_cast<size_t>(c)]);
+                        each(fields);
+                    }
+                } catch (...) {
+                    PQclear(res);
+                    throw;
+                }
+                PQclear(res);
+                if (rows == 0) break;
+            }
+            take(PQexec(conn_, "CLOSE marble_scan"));
+        } catch (...) {
+            if (own) {
+                try {
+                    rollback();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+        if (own) commit();
+    }
+
     void runScript(const std::string& sql) override { take(PQexec(conn_, sql.c_str())); }
-    void begin() override { run("BEGIN", {}); }
-    void commit() override { run("COMMIT", {}); }
-    void rollback() override { run("ROLLBACK", {}); }
+    void begin() override {
+        run("BEGIN", {});
+        inTransaction_ = true;
+    }
+    void commit() override {
+        inTransaction_ = false;
+        run("COMMIT", {});
+    }
+    void rollback() override {
+        inTransaction_ = false;
+        run("ROLLBACK", {});
+    }
 
 private:
+    static void decode(const PGresult* res, int r, int c, SqlField& f) {
+        f = SqlField{};
+        if (PQgetisnull(res, r, c)) return;
+        const char* v = PQgetvalue(res, r, c);
+        const int n = PQgetlength(res, r, c);
+        switch (PQftype(res, c)) {
+            case kBool:
+            case kInt2:
+            case kInt4:
+            case kInt8: {
+                // Sign-extend from the column's width.
+                const uint64_t raw = bigEndian(v, n);
+                const int shift = 64 - 8 * n;
+                f.integer =
+                    shift > 0 ? static_cast<int64_t>(raw << shift) >> shift : static_cast<int64_t>(raw);
+                f.real = static_cast<double>(f.integer);
+                return;
+            }
+            case kFloat4: {
+                const auto bits = static_cast<uint32_t>(bigEndian(v, 4));
+                float x;
+                std::memcpy(&x, &bits, 4);
+                f.real = x;
+                f.integer = static_cast<int64_t>(f.real);
+                return;
+            }
+            case kFloat8: {
+                const uint64_t bits = bigEndian(v, 8);
+                std::memcpy(&f.real, &bits, 8);
+                f.integer = static_cast<int64_t>(f.real);
+                return;
+            }
+            default:
+                f.text = std::string_view(v, static_cast<size_t>(n));
+        }
+    }
+
     SqlResult take(PGresult* res) {
         ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             std::string msg = PQresultErrorMessage(res);
+            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            // Deadlock, or a serialisation failure.
+            const bool conflict =
+                state && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0);
             PQclear(res);
+            if (conflict) throw SqlConflict("PostgreSQL: " + msg);
             if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_), statements_.clear();
             throw SqlError("PostgreSQL: " + msg);
         }
@@ -100,6 +203,7 @@ private:
     }
 
     PGconn* conn_ = nullptr;
+    bool inTransaction_ = false;
     std::unordered_map<std::string, std::string> statements_;
 };
 

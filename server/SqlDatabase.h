@@ -5,10 +5,12 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,9 +24,25 @@ struct SqlResult {
     int64_t changes = 0;  // rows touched by an INSERT, UPDATE or DELETE
 };
 
+// One column of a scanned row as the database keeps it: a whole number (also
+// given as a real), a real (also given truncated) or text.
+struct SqlField {
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+};
+using SqlFields = std::vector<SqlField>;
+
 class SqlError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A statement given up to break a deadlock with another connection: the same
+// work succeeds once the other side commits.
+class SqlConflict : public SqlError {
+public:
+    using SqlError::SqlError;
 };
 
 // One connection; used by one thread at a time. Statements are written with
@@ -33,11 +51,18 @@ class SqlConnection {
 public:
     virtual ~SqlConnection() = default;
     virtual SqlResult run(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
+    // Reads every row of a query without parameters, in the database's own
+    // binary form (no numbers through text), in batches: for filling indices
+    // from large tables. Fields are valid during the call only.
+    virtual void scan(const std::string& sql, const std::function<void(const SqlFields&)>& each) = 0;
     // Runs several statements without parameters (schema set-up only).
     virtual void runScript(const std::string& sql) = 0;
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+
+    // Transactions open on this connection (kept by SqlTransaction).
+    int transactionDepth = 0;
 };
 
 enum class SqlDialect { sqlite, postgres };
@@ -82,25 +107,48 @@ private:
     size_t size_;
 };
 
-// Commits on commit(); rolls back when left without it.
+// Commits on commit(); rolls back when left without it. Inside another
+// transaction on the same connection it is a savepoint of it: commit() keeps
+// its changes for the outer commit, leaving without it undoes them alone.
 class SqlTransaction {
 public:
-    explicit SqlTransaction(SqlConnection& c) : conn_(c) { conn_.begin(); }
+    explicit SqlTransaction(SqlConnection& c) : conn_(c), depth_(c.transactionDepth++) {
+        try {
+            if (depth_ == 0)
+                conn_.begin();
+            else
+                conn_.runScript("SAVEPOINT " + name());
+        } catch (...) {
+            --conn_.transactionDepth;
+            throw;
+        }
+    }
     ~SqlTransaction() {
         if (!done_) {
             try {
-                conn_.rollback();
+                if (depth_ == 0)
+                    conn_.rollback();
+                else
+                    conn_.runScript("ROLLBACK TO SAVEPOINT " + name() + "; RELEASE SAVEPOINT " + name());
             } catch (...) {
             }
+            --conn_.transactionDepth;
         }
     }
     void commit() {
-        conn_.commit();
+        if (depth_ == 0)
+            conn_.commit();
+        else
+            conn_.runScript("RELEASE SAVEPOINT " + name());
         done_ = true;
+        --conn_.transactionDepth;
     }
 
 private:
+    std::string name() const { return "nested" + std::to_string(depth_); }
+
     SqlConnection& conn_;
+    int depth_;
     bool done_ = false;
 };
 

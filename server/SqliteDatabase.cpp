@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unordered_map>
 
 namespace marble::server {
@@ -20,6 +22,13 @@ public:
             throw SqlError("cannot open SQLite database: " + msg);
         }
         sqlite3_busy_timeout(db_, 10000);
+        // Two processes turning a new file to WAL at once can deadlock, and
+        // SQLite then answers "locked" at once instead of waiting: try again.
+        for (int attempt = 0;; ++attempt) {
+            int mode = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (mode == SQLITE_OK || (mode != SQLITE_BUSY && mode != SQLITE_LOCKED) || attempt == 200) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt % 20));
+        }
         runScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     }
 
@@ -73,6 +82,53 @@ public:
         result.changes = sqlite3_changes(db_);
         sqlite3_reset(stmt);
         return result;
+    }
+
+    void scan(const std::string& sql, const std::function<void(const SqlFields&)>& each) override {
+        sqlite3_stmt* stmt = prepare(sql);
+        sqlite3_reset(stmt);
+        const int cols = sqlite3_column_count(stmt);
+        SqlFields fields(static_cast<size_t>(cols));
+        for (;;) {
+            int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                std::string msg = sqlite3_errmsg(db_);
+                sqlite3_reset(stmt);
+                throw SqlError("SQLite: " + msg);
+            }
+            for (int c = 0; c < cols; ++c) {
+                SqlField& f = fields[static_cast<size_t>(c)];
+                switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER:
+                        f.integer = sqlite3_column_int64(stmt, c);
+                        f.real = static_cast<double>(f.integer);
+                        f.text = {};
+                        break;
+                    case SQLITE_FLOAT:
+                        f.real = sqlite3_column_double(stmt, c);
+                        f.integer = static_cast<int64_t>(f.real);
+                        f.text = {};
+                        break;
+                    case SQLITE_NULL:
+                        f = SqlField{};
+                        break;
+                    default: {
+                        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                        f = SqlField{};
+                        if (t)
+                            f.text = std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+                    }
+                }
+            }
+            try {
+                each(fields);
+            } catch (...) {
+                sqlite3_reset(stmt);
+                throw;
+            }
+        }
+        sqlite3_reset(stmt);
     }
 
     void runScript(const std::string& sql) override {

@@ -245,7 +245,8 @@ int FitText::fittingSize(const Text& text, Vec2 box, int maxSize, int minSize) {
         o.box = box;
         o.lineSpacing = text.lineSpacing();
         const Font::Layout lay = font->layout(text.text(), o);
-        const bool fits = lay.size.x <= box.x + 0.5f && lay.size.y <= box.y + 0.5f;
+        // A little room to spare: the screen lays the text out at its own pixel size.
+        const bool fits = lay.size.x <= box.x * 0.96f && lay.size.y <= box.y + 0.5f;
         if (fits) return size;
     }
     return minSize;

@@ -37,8 +37,10 @@ AccountForm buildAccountForm(Scene& s, int titleCode) {
     ui.safe->addComponent<TabNavigation>();
     Image* p = panel(ui.safe, "AccountPanel", Place{{0, 0.5f}, {0, 0.5f}, {48, 0}, {kPanelWidth, 600}});
     f.panel = &p->gameObject();
+    // One line: a long title shrinks rather than running into the first label.
     localLabel(f.panel, "TitleText", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {kInner, 50}}, titleCode, 34,
-               TextAnchor::MiddleLeft, Palette::gold);
+               TextAnchor::MiddleLeft, Palette::gold)
+        ->setWrap(false);
     f.y = -82;
     return f;
 }
@@ -78,10 +80,15 @@ std::vector<GUIButton*> AccountForm::addButtons(const std::vector<ButtonSpec>& b
     std::vector<GUIButton*> out;
     const float h = rowHeight();
     const float gap = 12;
-    const float w = (kInner - gap * (buttons.size() - 1)) / std::max<size_t>(1, buttons.size());
+    // The main button takes a larger share, so its caption (often the longest) stays readable.
+    const size_t n = std::max<size_t>(1, buttons.size());
+    const float span = kInner - gap * (n - 1);
+    const float mainShare = n == 1 ? 1.0f : n == 2 ? 0.58f : 0.4f;
     float x = -kInner / 2;
     y -= 8;
-    for (const auto& b : buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const auto& b = buttons[i];
+        const float w = i == 0 ? span * mainShare : span * (1 - mainShare) / (n - 1);
         auto action = b.action;
         // Centred pivots: a button grows under the pointer about its middle.
         out.push_back(button(panel, b.name, Place{{0.5f, 1}, {0.5f, 0.5f}, {x + w / 2, y - h / 2}, {w, h}},

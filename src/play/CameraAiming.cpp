@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elements/ObjectHiding.h"
+#include "frontend/Effects.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/core/GameObject.h"
@@ -155,10 +157,11 @@ bool CameraControl::stepCameraDrag() {
 void CameraControl::startOrbitingAroundTarget() {
     orbitingAroundTarget = true;
     saveHeading = headingAngle;
-    if (GameObject* hiding = scene().find("ObjectHiding")) {
-        // The occlusion hiding stands down for the final view.
-        for (const auto& c : hiding->components()) c->setEnabled(false);
-    }
+    // The occlusion hiding stands down for the final view.
+    ObjectHidingScript* hiding = nullptr;
+    if (GameObject* o = scene().find("ObjectHiding")) hiding = o->getComponent<ObjectHidingScript>();
+    if (!hiding) hiding = scene().findObjectOfType<ObjectHidingScript>();
+    if (hiding) hiding->hidingEnabled = false;
 }
 
 void CameraControl::stopOrbitingAroundTarget() {
@@ -170,6 +173,7 @@ void CameraControl::startZoomOut() {
     zoomDistance = 0;
     zoomingOut = true;
     computeLevelExtents();
+    if (auto* fader = getComponent<FadeCameraScript>()) fader->startFadeOut();
 }
 
 void CameraControl::computeLevelExtents() {

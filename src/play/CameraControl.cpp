@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "frontend/Effects.h"
+#include "frontend/GUIButton.h"
 #include "level/LevelBuilder.h"
 #include "online/ServerRequests.h"
+#include "online/TitleCamera.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Texture.h"
 #include "platform/audio/AudioSource.h"
@@ -33,7 +36,6 @@
 #include "play/LevelTriggers.h"
 #include "play/MarbleScript.h"
 #include "play/Pickups.h"
-#include "play/PlayButton.h"
 #include "play/Restartable.h"
 #include "progress/AbilityCollection.h"
 #include "progress/GameGlobals.h"
@@ -236,6 +238,9 @@ void CameraControl::start() {
     put(goldMovesText, LevelData::getMovesGold(levelNum));
     put(silverMovesText, LevelData::getMovesSilver(levelNum));
     put(bronzeMovesText, LevelData::getMovesBronze(levelNum));
+    // The level name zooms in.
+    if (levelNameText)
+        if (auto* z = levelNameText->getComponent<ZoomingText>()) z->startZoom();
     // The equipped marble's ratings.
     if (const marbleData* m = MarbleCollection::get(GameGlobals::marbleSelected)) {
         marbleMaxSpeed = MarblePhysics::ratingFactor(m->maxSpeed);
@@ -268,8 +273,10 @@ void CameraControl::requestPersonalBests() {
 }
 
 void CameraControl::buildChallengeLevel() {
-    if (ChallengeData.empty() || ChallengeData == Protocol::kNoChallenge) return;  // nothing to build
-    ChallengeBuild built = LevelBuilder::buildChallengeLevel(scene(), ChallengeData);
+    // The title keeps the downloaded text until the challenge scene builds from it.
+    const std::string& data = TitleCamera::ChallengeData;
+    if (data.empty() || data == Protocol::kNoChallenge) return;  // nothing to build
+    ChallengeBuild built = LevelBuilder::buildChallengeLevel(scene(), data);
     if (!built.built) {
         // A malformed challenge builds nothing; without a start piece the level goes back to the title.
         for (const LevelFault& f : built.faults) Log::error("Challenge: " + f.message());
@@ -337,7 +344,7 @@ void CameraControl::setupSlot(int ability, GameObject* button, Image* image, Gam
         active = isHandAbility(ability);
     }
     if (button)
-        if (auto* b = button->getComponent<PlayButton>()) b->makeActive(active, active);
+        if (auto* b = button->getComponent<GUIButton>()) b->makeActive(active, active);
     show(mButton, active);
 }
 
@@ -579,7 +586,7 @@ void CameraControl::nextLevel() {
 
 void CameraControl::spendSlot(GameObject* button, GameObject* mButton) {
     if (button)
-        if (auto* b = button->getComponent<PlayButton>()) b->makeActive(false, true);
+        if (auto* b = button->getComponent<GUIButton>()) b->makeActive(false, true);
     show(mButton, false);
 }
 

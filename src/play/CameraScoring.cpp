@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frontend/Effects.h"
 #include "online/AccountSync.h"
 #include "online/Outbox.h"
 #include "online/ServerRequests.h"
@@ -10,6 +11,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/ObjectRef.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Image.h"
@@ -26,19 +28,22 @@ void showGraphic(Component* g, bool on) {
     if (g) g->gameObject().setActive(on);
 }
 
-// A badge of the end-of-level panel pops up and stays `stay` seconds.
+// A badge of the end-of-level panel pops up and stays `stay` seconds (its
+// own, set in the scene, when negative). The badge's object comes alive first;
+// its zoom starts once its own start has run, a moment later.
 void popBadge(Component& owner, Image* badge, float stay) {
     if (!badge) return;
     badge->gameObject().setActive(true);
-    badge->gameObject().setLocalScale(Vec3(1));
-    GameObject* o = &badge->gameObject();
-    const uint64_t id = o->id();
-    owner.invoke(stay, [o, id] {
-        if (o->id() == id && !o->isDestroyed()) o->setActive(false);
+    ObjectRef<ZoomingIcon> zoom = badge->getComponent<ZoomingIcon>();
+    owner.invoke(0.05f, [zoom, stay] {
+        if (ZoomingIcon* z = zoom.get()) {
+            if (stay >= 0) z->delay = stay;
+            z->startZoom();
+        }
     });
 }
 
-constexpr float kDefaultBadgeStay = 6;
+constexpr float kSceneStay = -1;
 
 }  // namespace
 
@@ -182,9 +187,9 @@ bool CameraControl::isTimePersonalBest() const {
 void CameraControl::activatePersonalMovesBest() { popBadge(*this, ELMovesBest, 15); }
 void CameraControl::activatePersonalBest() { popBadge(*this, ELTimeBest, 15); }
 void CameraControl::activateDouble() { popBadge(*this, ELDouble, 15); }
-void CameraControl::activateExtraShards() { popBadge(*this, ELExtraShards, kDefaultBadgeStay); }
-void CameraControl::activateChallengeSuccess() { popBadge(*this, ELChallengeSuccess, 15); }
-void CameraControl::activateChallengeFail() { popBadge(*this, ELChallengeFail, 15); }
+void CameraControl::activateExtraShards() { popBadge(*this, ELExtraShards, kSceneStay); }
+void CameraControl::activateChallengeSuccess() { popBadge(*this, ELChallengeSuccess, kSceneStay); }
+void CameraControl::activateChallengeFail() { popBadge(*this, ELChallengeFail, kSceneStay); }
 
 void CameraControl::hideSLElements() {
     for (Component* c : std::initializer_list<Component*>{

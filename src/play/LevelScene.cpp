@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "elements/ElementPieces.h"
+#include "frontend/Effects.h"
+#include "frontend/GUIButton.h"
+#include "frontend/MarbleLook.h"
 #include "level/LevelBuilder.h"
 #include "level/PieceFields.h"
 #include "level/PieceTemplates.h"
@@ -38,16 +41,15 @@
 #include "play/CameraControl.h"
 #include "play/HintScript.h"
 #include "play/LevelTriggers.h"
-#include "play/MarbleLook.h"
 #include "play/MarbleScript.h"
 #include "play/Pickups.h"
-#include "play/PlayButton.h"
 #include "play/PlayPieces.h"
 #include "play/SolutionPlayer.h"
 #include "progress/GameGlobals.h"
 #include "progress/Notification.h"
 #include "progress/ResourceCatalog.h"
 #include "progress/TavoLocalize.h"
+#include "progress/TextCodes.h"
 
 namespace {
 
@@ -117,18 +119,35 @@ Text* label(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, 
     return t;
 }
 
+// The shared button; its caption is the localised text `textCode` (none for 0).
 GameObject* button(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
-                   const std::string& caption, std::function<void()> onClick) {
-    Image* bg = image(s, name, parent, anchor, pos, size, Color(0.55f, 0.75f, 1.0f, 0.95f),
-                      tex(TextureNames::button));
+                   int textCode, std::function<void()> onClick) {
+    Image* bg = image(s, name, parent, anchor, pos, size, Color::white(), tex(TextureNames::button));
     bg->setSliceBorder(Vec4(16));
     bg->setRaycastTarget(true);
-    auto* b = bg->gameObject().addComponent<PlayButton>();
-    b->onClick = std::move(onClick);
-    if (!caption.empty())
-        label(s, "Caption", &bg->gameObject(), Vec2(0.5f), Vec2(0), size, caption, 22,
-              TextAnchor::MiddleCenter);
+    auto* b = bg->gameObject().addComponent<GUIButton>();
+    b->normalCol = Color(0.55f, 0.75f, 1.0f, 0.95f);
+    b->hilightCol = Color(0.75f, 0.9f, 1.0f, 1);
+    b->selectCol = Color(0.45f, 0.6f, 0.9f, 1);
+    bg->setColor(b->normalCol);
+    b->callBackSelect = [fn = std::move(onClick)](int) { fn(); };
+    if (textCode) {
+        b->textObject = label(s, "Caption", &bg->gameObject(), Vec2(0.5f), Vec2(0), size, "", 22,
+                              TextAnchor::MiddleCenter);
+        b->textID = textCode;
+    }
     return &bg->gameObject();
+}
+
+// An end-panel badge that pops up and vanishes again after `stay` seconds.
+Image* badge(Scene& s, const std::string& name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size, Color c,
+             std::shared_ptr<Texture> t, float stay) {
+    Image* img = image(s, name, parent, anchor, pos, size, c, std::move(t));
+    auto* z = img->gameObject().addComponent<ZoomingIcon>();
+    z->me = img;
+    z->delay = stay;
+    z->alphaStep = 0.05f;  // full size in about half a second
+    return img;
 }
 
 AudioSource* soundObject(Scene& s, const std::string& name, const char* clip, GameObject* parent = nullptr) {
@@ -263,19 +282,27 @@ void buildInterface(Scene& s, CameraControl& cc) {
     hs->rectTransform().setPivot(Vec2(0.5f));
     hs->setRaycastTarget(true);
 
-    // Top left: level name, timer, moves and the artifact.
-    Image* top = image(s, "LevelPanel", safe, Vec2(0, 1), Vec2(16, -14), Vec2(330, 128), kGlass,
+    // The level's name: a title that zooms in over the track, stays and fades.
+    cc.levelNameText = label(s, "LevelName", safe, Vec2(0.5f, 0.74f), Vec2(0), Vec2(900, 90), "", 60,
+                             TextAnchor::MiddleCenter, Color(1, 0.95f, 0.8f, 1));
+    cc.levelNameText->rectTransform().setPivot(Vec2(0.5f));
+    cc.levelNameText->setShadowOffset(3);
+    if (auto* zoom = cc.levelNameText->gameObject().addComponent<ZoomingText>()) {
+        zoom->me = cc.levelNameText;
+        zoom->speed = 0.03f;  // about a second to full size
+    }
+
+    // Top left: timer, moves and the artifact.
+    Image* top = image(s, "LevelPanel", safe, Vec2(0, 1), Vec2(16, -14), Vec2(330, 92), kGlass,
                        tex(TextureNames::panel));
     top->setRaycastTarget(false);
-    cc.levelNameText = label(s, "LevelName", &top->gameObject(), Vec2(0, 1), Vec2(16, -8), Vec2(300, 38), "",
-                             28, TextAnchor::UpperLeft);
     cc.timerText =
-        label(s, "TimerText", &top->gameObject(), Vec2(0, 1), Vec2(16, -50), Vec2(180, 36), "00:00.000", 28);
-    cc.movesIcon = image(s, "MovesIcon", &top->gameObject(), Vec2(0, 1), Vec2(16, -92), Vec2(30, 30),
+        label(s, "TimerText", &top->gameObject(), Vec2(0, 1), Vec2(16, -10), Vec2(180, 36), "00:00.000", 28);
+    cc.movesIcon = image(s, "MovesIcon", &top->gameObject(), Vec2(0, 1), Vec2(16, -52), Vec2(30, 30),
                          Color::white(), GameGlobals::goldIconTexture);
     cc.movesCountText =
-        label(s, "MovesText", &top->gameObject(), Vec2(0, 1), Vec2(54, -90), Vec2(100, 34), "0", 26);
-    cc.artifactIcon = image(s, "ArtifactIcon", &top->gameObject(), Vec2(0, 1), Vec2(270, -52), Vec2(44, 44),
+        label(s, "MovesText", &top->gameObject(), Vec2(0, 1), Vec2(54, -50), Vec2(100, 34), "0", 26);
+    cc.artifactIcon = image(s, "ArtifactIcon", &top->gameObject(), Vec2(0, 1), Vec2(270, -24), Vec2(44, 44),
                             Color(1, 1, 1, 0.4f), tex(TextureNames::artifact));
 
     // Top right: the medal thresholds.
@@ -312,16 +339,17 @@ void buildInterface(Scene& s, CameraControl& cc) {
     cc.controlPanel = panel;
     GameObject* p = &panel->gameObject();
     CameraControl* c = &cc;
-    cc.menuButton = button(s, "MenuButton", p, Vec2(0, 0.5f), Vec2(16, -36), Vec2(120, 72), "Menu",
+    cc.menuButton = button(s, "MenuButton", p, Vec2(0, 0.5f), Vec2(16, -36), Vec2(120, 72), TextCode::Menu,
                            [c] { c->hideShowMenu(); });
-    cc.restartButton = button(s, "RestartButton", p, Vec2(0, 0.5f), Vec2(146, -36), Vec2(120, 72), "Restart",
-                              [c] { c->doRestart(); });
-    cc.exitButton = button(s, "ExitButton", p, Vec2(0, 0.5f), Vec2(276, -36), Vec2(120, 72), "Exit",
+    cc.restartButton = button(s, "RestartButton", p, Vec2(0, 0.5f), Vec2(146, -36), Vec2(120, 72),
+                              TextCode::Restart, [c] { c->doRestart(); });
+    cc.exitButton = button(s, "ExitButton", p, Vec2(0, 0.5f), Vec2(276, -36), Vec2(120, 72), TextCode::Exit,
                            [c] { c->doExit(); });
     auto slot = [&](const char* name, float x, std::function<void()> fire, GameObject*& button_,
                     Image*& image_, const char* textName) {
-        button_ = button(s, name, p, Vec2(0, 0.5f), Vec2(x, -36), Vec2(72, 72), "", std::move(fire));
+        button_ = button(s, name, p, Vec2(0, 0.5f), Vec2(x, -36), Vec2(72, 72), 0, std::move(fire));
         image_ = button_->getComponent<Image>();
+        button_->getComponent<GUIButton>()->normalCol = Color::white();
         image_->setColor(Color::white());
         Text* t = label(s, textName, button_, Vec2(0.5f, 0), Vec2(-30, 4), Vec2(60, 24), "", 18,
                         TextAnchor::MiddleCenter);
@@ -333,16 +361,16 @@ void buildInterface(Scene& s, CameraControl& cc) {
         "AbilityB", 526, [c] { c->doUseAbilityB(); }, cc.abilityBButton, cc.abilityB, "BText");
 
     // Phone buttons: larger, at the screen's edges.
-    cc.menuMButton = button(s, "MenuMButton", safe, Vec2(0, 0), Vec2(16, 16), Vec2(150, 100), "Menu",
+    cc.menuMButton = button(s, "MenuMButton", safe, Vec2(0, 0), Vec2(16, 16), Vec2(150, 100), TextCode::Menu,
                             [c] { c->hideShowMenu(); });
     cc.restartMButton = button(s, "RestartMButton", safe, Vec2(0, 0), Vec2(176, 16), Vec2(150, 100),
-                               "Restart", [c] { c->doRestart(); });
-    cc.exitMButton = button(s, "ExitMButton", safe, Vec2(1, 0), Vec2(-16, 16), Vec2(150, 100), "Exit",
+                               TextCode::Restart, [c] { c->doRestart(); });
+    cc.exitMButton = button(s, "ExitMButton", safe, Vec2(1, 0), Vec2(-16, 16), Vec2(150, 100), TextCode::Exit,
                             [c] { c->doExit(); });
-    cc.abilityAMButton = button(s, "AbilityAM", safe, Vec2(1, 0), Vec2(-16, 136), Vec2(110, 110), "",
+    cc.abilityAMButton = button(s, "AbilityAM", safe, Vec2(1, 0), Vec2(-16, 136), Vec2(110, 110), 0,
                                 [c] { c->doUseAbilityA(); });
     cc.abilityAM = cc.abilityAMButton->getComponent<Image>();
-    cc.abilityBMButton = button(s, "AbilityBM", safe, Vec2(1, 0), Vec2(-136, 136), Vec2(110, 110), "",
+    cc.abilityBMButton = button(s, "AbilityBM", safe, Vec2(1, 0), Vec2(-136, 136), Vec2(110, 110), 0,
                                 [c] { c->doUseAbilityB(); });
     cc.abilityBM = cc.abilityBMButton->getComponent<Image>();
 
@@ -356,16 +384,21 @@ void buildInterface(Scene& s, CameraControl& cc) {
         image(s, "Menu", canvasObj, Vec2(0.5f), Vec2(0), Vec2(360, 380), kGlass, tex(TextureNames::panel));
     menu->rectTransform().setPivot(Vec2(0.5f));
     cc.menu = &menu->gameObject();
-    const std::array<std::pair<const char*, std::function<void()>>, 5> entries = {{
-        {"Abilities", [c] { c->goToAbilities(); }},
-        {"Marbles", [c] { c->goToMarbles(); }},
-        {"Emblems", [c] { c->goToEmblems(); }},
-        {"Settings", [c] { c->goToSettings(); }},
-        {"Resume", [c] { c->hideMenu(); }},
+    struct Entry {
+        const char* name;
+        int text;
+        std::function<void()> action;
+    };
+    const std::array<Entry, 5> entries = {{
+        {"Abilities", TextCode::Abilities, [c] { c->goToAbilities(); }},
+        {"Marbles", TextCode::Marbles, [c] { c->goToMarbles(); }},
+        {"Emblems", TextCode::Emblems, [c] { c->goToEmblems(); }},
+        {"Settings", TextCode::Settings, [c] { c->goToSettings(); }},
+        {"Resume", TextCode::Resume, [c] { c->hideMenu(); }},
     }};
     for (size_t i = 0; i < entries.size(); ++i)
-        button(s, std::string("Menu") + entries[i].first, cc.menu, Vec2(0.5f, 1),
-               Vec2(-150, -20 - 70.0f * float(i)), Vec2(300, 60), entries[i].first, entries[i].second);
+        button(s, std::string("Menu") + entries[i].name, cc.menu, Vec2(0.5f, 1),
+               Vec2(-150, -20 - 70.0f * float(i)), Vec2(300, 60), entries[i].text, entries[i].action);
 
     // The end-of-level panel.
     Image* group = image(s, "EL-Group", safe, Vec2(0.5f), Vec2(0), Vec2(520, 330), Color(0, 0, 0, 0.25f));
@@ -380,11 +413,13 @@ void buildInterface(Scene& s, CameraControl& cc) {
     image(s, "EL-MovesIcon", g, Vec2(0, 1), Vec2(30, -150), Vec2(40, 40), Color::white(),
           tex(TextureNames::movesGold));
     label(s, "EL-MovesText", g, Vec2(0, 1), Vec2(80, -150), Vec2(120, 40), "", 30);
-    image(s, "EL-MovesBest", g, Vec2(0, 1), Vec2(200, -150), Vec2(40, 40), kGold, tex(TextureNames::starOn));
+    badge(s, "EL-MovesBest", g, Vec2(0, 1), Vec2(200, -150), Vec2(40, 40), kGold, tex(TextureNames::starOn),
+          15);
     image(s, "EL-TimeIcon", g, Vec2(0, 1), Vec2(270, -150), Vec2(40, 40), Color::white(),
           tex(TextureNames::starOff));
     label(s, "EL-TimeText", g, Vec2(0, 1), Vec2(316, -150), Vec2(160, 40), "", 30);
-    image(s, "EL-TimeBest", g, Vec2(0, 1), Vec2(470, -150), Vec2(40, 40), kGold, tex(TextureNames::starOn));
+    badge(s, "EL-TimeBest", g, Vec2(0, 1), Vec2(470, -150), Vec2(40, 40), kGold, tex(TextureNames::starOn),
+          15);
     image(s, "EL-ShardsIcon", g, Vec2(0, 1), Vec2(30, -210), Vec2(40, 40), Color::white(),
           tex(TextureNames::shard));
     label(s, "EL-ShardsText", g, Vec2(0, 1), Vec2(80, -210), Vec2(200, 40), "", 30);
@@ -392,16 +427,17 @@ void buildInterface(Scene& s, CameraControl& cc) {
           TextAnchor::MiddleLeft, kGold);
     label(s, "EL-ExtraShardsText", g, Vec2(0, 1), Vec2(290, -260), Vec2(200, 40), "", 26,
           TextAnchor::MiddleLeft, Color(0.5f, 1, 1, 1));
-    image(s, "EL-ExtraShards", g, Vec2(0, 1), Vec2(240, -260), Vec2(40, 40), Color(0.5f, 1, 1, 1),
-          tex(TextureNames::shard));
+    badge(s, "EL-ExtraShards", g, Vec2(0, 1), Vec2(240, -260), Vec2(40, 40), Color(0.5f, 1, 1, 1),
+          tex(TextureNames::shard), 4);
     label(s, "EL-ChallengeSuccessCaption", g, Vec2(0.5f, 0), Vec2(-100, 10), Vec2(200, 40), "", 26);
-    image(s, "EL-ChallengeSuccess", g, Vec2(0.5f, 1), Vec2(-160, -20), Vec2(90, 90), Color(0.4f, 1, 0.5f, 1),
-          tex(TextureNames::starOn));
-    image(s, "EL-ChallengeFail", g, Vec2(0.5f, 1), Vec2(70, -20), Vec2(90, 90), Color(1, 0.4f, 0.4f, 1),
-          tex(TextureNames::starOff));
+    badge(s, "EL-ChallengeSuccess", g, Vec2(0.5f, 1), Vec2(-160, -20), Vec2(90, 90), Color(0.4f, 1, 0.5f, 1),
+          tex(TextureNames::starOn), 15);
+    badge(s, "EL-ChallengeFail", g, Vec2(0.5f, 1), Vec2(70, -20), Vec2(90, 90), Color(1, 0.4f, 0.4f, 1),
+          tex(TextureNames::starOff), 15);
     label(s, "EL-UploadText", g, Vec2(0.5f, 0), Vec2(-200, -40), Vec2(400, 30), "", 20,
           TextAnchor::MiddleCenter, Color(1, 0.85f, 0.5f, 1));
-    image(s, "EL-Double", g, Vec2(1, 1), Vec2(-110, -20), Vec2(90, 90), kGold, tex(TextureNames::artifact));
+    badge(s, "EL-Double", g, Vec2(1, 1), Vec2(-110, -20), Vec2(90, 90), kGold, tex(TextureNames::artifact),
+          15);
 
     // Notification and hint panels, sliding in from the sides.
     Image* note = image(s, "Notification", safe, Vec2(1, 1), Vec2(0, -160), Vec2(420, 110), kGlass,
@@ -456,6 +492,7 @@ CameraControl* buildTemplate(Scene& s, const LevelTableRow& r, bool challenge) {
     auto* cam = camObj->addComponent<Camera>();
     cam->setFieldOfView(55);
     camObj->addComponent<Backdrop>(Backdrop::Look{});
+    camObj->addComponent<FadeCameraScript>();  // from black at the start, to black at the end
     auto* cc = camObj->addComponent<CameraControl>();
     ElementPieces::rigCamera(*camObj);
     cc->challengeLevel = challenge;

@@ -7,7 +7,9 @@
 #include "frontend/Effects.h"
 #include "frontend/KeyCurve.h"
 #include "frontend/PreludeCamera.h"
+#include "frontend/SceneFlow.h"
 #include "frontend/TextScrollBox.h"
+#include "platform/assets/Texture.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -209,4 +211,45 @@ TEST_F(FrontendTest, ALongMessageScrollsThroughEveryLine) {
     box->scrollTo(-5);
     EXPECT_EQ(box->firstLine(), 0);
     EXPECT_EQ(box->view->text().rfind("Line 0", 0), 0u);
+}
+
+TEST(ColorPickerRule, ReadsThePixelUnderThePointerWithItsOffset) {
+    ColorPicker_Material picker;
+    auto tex = std::make_shared<Texture>(256, 256, 4, "Picker");
+    tex->setPixel(18, 256 - 38, Color(1, 0, 0, 1));
+    picker.colorPickerTexture = tex;
+    picker.guiTextureX = 10, picker.guiTextureY = 20;
+    // Column x - 10 + 8, row height - floor(y - 20 + 8).
+    EXPECT_EQ(picker.pick(20, 50.5f), Color(1, 0, 0, 1));
+}
+
+TEST_F(FrontendTest, TheBackdropCameraGlidesToItsTargetAndCircles) {
+    class Orbit : public MenuCamera {
+    public:
+        void fixedUpdate() override { orbitStep(); }
+    };
+    Orbit* c = nullptr;
+    GameObject* target = nullptr;
+    open("S", [&](Scene& s) {
+        target = s.createObject("Target");
+        target->setPosition(Vec3(10, 0, 0));
+        c = s.createObject("Camera")->addComponent<Orbit>();
+        c->target = target;
+        c->oscillating = false;
+        c->camMotionSpeed = 2;
+        c->distanceFromTarget = 5;
+        c->heightAboveGround = 1;
+        c->orbitingAngleDelta = 0;
+    });
+    steps(1);
+    EXPECT_NEAR(c->currentPosition.x, 5, 1e-4f);  // halfway from the origin
+    steps(30);
+    EXPECT_NEAR(c->gameObject().position().x, 15, 1e-3f);  // cos(0) * 5 beyond the target
+    EXPECT_NEAR(c->gameObject().position().y, 1, 1e-3f);
+    c->orbitingAngleDelta = 200;
+    c->headingAngle = 100;
+    steps(1);
+    EXPECT_FLOAT_EQ(c->headingAngle, 300);
+    steps(1);
+    EXPECT_FLOAT_EQ(c->headingAngle, 0);  // reaching 360 (radians, as tuned) starts again
 }

@@ -7,7 +7,11 @@
 #include "frontend/SmallWidgets.h"
 #include "frontend/SwipeHandler.h"
 #include "platform/assets/Texture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progress/AbilityCollection.h"
 
@@ -239,4 +243,50 @@ TEST_F(FrontendTest, ThePulsingButtonSwingsBetweenPointEightAndOnePointTwo) {
     EXPECT_NEAR(lo, 0.8f, 0.002f);
     EXPECT_NEAR(hi, 1.2f, 0.002f);
     EXPECT_FLOAT_EQ(z->gameObject().localScale().y, z->currentZoom);
+}
+
+TEST_F(FrontendTest, TabStepsTheFocusAndPanelsAndExitButtonsFollowTheirRules) {
+    InputField* first = nullptr;
+    InputField* second = nullptr;
+    Panel* panel = nullptr;
+    ExitButton* exit = nullptr;
+    auto desktop = Texture::solid(Color(1, 0, 0, 1)), phone = Texture::solid(Color(0, 1, 0, 1));
+    InputFeed::setTouchDevice(true);
+    open("S", [&](Scene& s) {
+        s.createObject("EventSystem")->addComponent<EventSystem>();
+        GameObject* canvas = s.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        for (int i = 0; i < 2; ++i) {
+            GameObject* o = s.createObject("Field" + std::to_string(i), canvas);
+            o->addComponent<RectTransform>()->place(Vec2(0.5f), Vec2(0.5f), Vec2(0, 100 - 100 * i),
+                                                    Vec2(200, 40));
+            o->addComponent<Image>();
+            (i == 0 ? first : second) = o->addComponent<InputField>();
+        }
+        canvas->addComponent<TabNavigation>();
+        GameObject* p = s.createObject("Panel", canvas);
+        panel = p->addComponent<Panel>();
+        panel->panelImage = p->addComponent<Image>();
+        panel->desktopGUI = desktop;
+        panel->mobileGUI = phone;
+        GameObject* e = s.createObject("Exit", canvas);
+        exit = e->addComponent<ExitButton>();
+        exit->mButton = e->addComponent<Image>();
+    });
+    EXPECT_EQ(panel->panelImage->texture(), phone);
+    InputFeed::key(Key::Tab, true);  // nothing focused: the first field
+    Engine::runFrames(1);
+    InputFeed::key(Key::Tab, false);
+    Engine::runFrames(1);
+    EXPECT_TRUE(first->isFocused() || second->isFocused());
+    InputField* was = first->isFocused() ? first : second;
+    InputFeed::key(Key::Tab, true);
+    Engine::runFrames(1);
+    InputFeed::key(Key::Tab, false);
+    Engine::runFrames(1);
+    EXPECT_FALSE(was->isFocused());  // one step, not two
+    exit->Hide();
+    EXPECT_FALSE(exit->mButton->enabled());
+    exit->Show();
+    EXPECT_TRUE(exit->mButton->enabled());
 }

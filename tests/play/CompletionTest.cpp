@@ -2,6 +2,8 @@
 // their timings, the shard arithmetic, medals, personal bests, the flags the
 // achievements read, and where the game goes next.
 #include "PlayFixture.h"
+#include "elements/ObjectHiding.h"
+#include "online/TitleCamera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progress/LevelData.h"
@@ -85,7 +87,16 @@ TEST_F(Completion, GoldPlusShardsDoubledByTheArtifactCountsTwoHundredForty) {
     EXPECT_EQ(cc()->ELExtraShardsText->text(), "+20");
     EXPECT_TRUE(Log::contains("playAnnouncement"));
     EXPECT_TRUE(cc()->orbitingAroundTarget);
+    auto* hiding = scene().findObjectOfType<ObjectHidingScript>();
+    ASSERT_TRUE(hiding);
+    EXPECT_FALSE(hiding->hidingEnabled);  // the occlusion hiding stands down for the final view
     EXPECT_NEAR(timeInState(3), 4.0, 0.05);
+    // No best known: both badges popped up and are standing.
+    for (Image* b : {cc()->ELMovesBest, cc()->ELTimeBest, cc()->ELExtraShards}) {
+        EXPECT_TRUE(b->gameObject().activeInHierarchy()) << b->gameObject().name();
+        EXPECT_TRUE(b->enabled()) << b->gameObject().name();
+        EXPECT_GT(b->gameObject().localScale().x, 0.5f) << b->gameObject().name();
+    }
     EXPECT_EQ(levelShards(), "+120");
     EXPECT_NEAR(timeInState(4), 3.0, 0.05);
     EXPECT_EQ(levelShards(), "+240");
@@ -239,7 +250,7 @@ TEST_F(Completion, ChallengeGoalsAreScoredByMovesOrTime) {
         {0, 3, 4, 1, false},
     };
     for (const Case& c : cases) {
-        CameraControl::ChallengeData.clear();
+        TitleCamera::ChallengeData.clear();
         openLevel(
             "Challenge", [](Scene& s) { straightTrack(s); }, true);
         ASSERT_TRUE(waitReady());

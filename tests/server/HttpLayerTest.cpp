@@ -102,6 +102,8 @@ TEST_F(HttpLayerTest, SlowConnectionsNeitherBlockOthersNorLastPastTheirDeadline)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     auto [median, slowest] = plainRequestTimes(port());
+    RecordProperty("plain_request_median_us", static_cast<int>(median * 1000));
+    RecordProperty("plain_request_slowest_us", static_cast<int>(slowest * 1000));
     EXPECT_LT(median, kPromptMs);
     EXPECT_LT(slowest, kSlowestMs);
     // Past the deadline of the whole request, every slow connection is closed.
@@ -142,6 +144,8 @@ TEST_F(HttpLayerTest, SilentAndIdleConnectionsDoNotBlockOthers) {
         ASSERT_NE(r[0].head.find("Keep-Alive"), std::string::npos);
     }
     auto [median, slowest] = plainRequestTimes(port());
+    RecordProperty("plain_request_median_us", static_cast<int>(median * 1000));
+    RecordProperty("plain_request_slowest_us", static_cast<int>(slowest * 1000));
     EXPECT_LT(median, kPromptMs);
     EXPECT_LT(slowest, kSlowestMs);
     // The idle ones still work.
@@ -177,6 +181,18 @@ TEST_F(HttpLayerTest, ConnectionsBeyondTheCapOfAnAddressAreRefused) {
     Raw again(port(), "127.0.0.2");
     again.send(get("/mscores/mscores_get_challenge.php"));
     EXPECT_EQ(again.replies(1).size(), 1u);
+}
+
+TEST(HttpLayerAddressTest, AnIpv6SubscriberCountsAsOneAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (auto [address, group] : cases) EXPECT_EQ(addressGroup(address), group) << address;
 }
 
 TEST_F(HttpLayerTest, ConnectionsBeyondTheServersCapAreRefused) {
@@ -356,6 +372,7 @@ TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCos
     for (auto& t : senders) t.join();
     for (int s : statuses) EXPECT_EQ(s, 431);
     long after = residentKiB(server.pid(), "VmHWM:");
+    RecordProperty("peak_growth_kib", static_cast<int>(after - before));
     EXPECT_LT(after - before, 8 * 1024) << "peak grew from " << before << " KiB to " << after << " KiB";
     EXPECT_EQ(warmUp.get("mscores_get_challenge.php").body, "Err1");
     // An idle connection costs a few KiB: a thousand of them, well under 16 MiB.
@@ -367,6 +384,7 @@ TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCos
     }
     for (auto& c : idle) ASSERT_EQ(c->replies(1).size(), 1u);
     long grown = residentKiB(server.pid(), "VmRSS:") - resident;
+    RecordProperty("thousand_idle_connections_kib", static_cast<int>(grown));
     EXPECT_LT(grown, 16 * 1024) << grown << " KiB for 1000 idle connections";
 }
 

@@ -89,5 +89,94 @@ TEST(RankIndexTest, FirstAndSecondPlaceSwap) {
     EXPECT_FALSE(index.position(3).has_value());
 }
 
+// Boards large enough to split and empty blocks, filled in order and then
+// changed at random, on both key layouts; every shown value comes back.
+TEST(RankIndexTest, FilledInOrderThenChangedMatchesBruteForce) {
+    for (auto whole : {RankIndex::Whole::second, RankIndex::Whole::first}) {
+        SCOPED_TRACE(whole == RankIndex::Whole::first ? "moves first" : "time first");
+        std::mt19937_64 rng(99);
+        const bool movesFirst = whole == RankIndex::Whole::first;
+        auto randomKey = [&](int64_t run, int64_t account) {
+            double time = double(rng() % 50) * 0.25, moves = double(rng() % 6);
+            return movesFirst ? RankKey{moves, time, run, account} : RankKey{time, moves, run, account};
+        };
+        auto randomInfo = [&] {
+            return RankInfo{int32_t(rng() % 2), int32_t(rng() % 10) - 1, int32_t(rng() % 10) - 1,
+                            int32_t(rng() % 20)};
+        };
+        std::map<int64_t, RankEntry> truth;
+        std::vector<RankEntry> fill;
+        int64_t run = 0;
+        for (int64_t a = 0; a < 6000; ++a) fill.push_back({randomKey(++run, a), randomInfo()});
+        std::sort(fill.begin(), fill.end(), [](auto& x, auto& y) { return x.key < y.key; });
+        RankIndex index(whole);
+        for (auto& e : fill) {
+            index.append(e.key, e.info);
+            truth[e.key.account] = e;
+        }
+        // Out of order and repeated appends fall back to a plain set.
+        index.append(fill[10].key, fill[10].info);
+        RankEntry early{randomKey(++run, 7000), randomInfo()};
+        index.append(early.key, early.info);
+        truth[7000] = early;
+        auto check = [&] {
+            std::vector<RankEntry> sorted;
+            for (auto& [a, e] : truth) sorted.push_back(e);
+            std::sort(sorted.begin(), sorted.end(), [](auto& x, auto& y) { return x.key < y.key; });
+            ASSERT_EQ(index.size(), sorted.size());
+            auto top = index.top(25);
+            for (size_t i = 0; i < top.size(); ++i) ASSERT_EQ(top[i].key, sorted[i].key);
+            for (size_t i = 0; i < sorted.size(); ++i) {
+                ASSERT_EQ(*index.position(sorted[i].key.account), int64_t(i));
+                auto e = index.entry(sorted[i].key.account);
+                ASSERT_EQ(e->key, sorted[i].key);
+                ASSERT_EQ(e->info, sorted[i].info);
+            }
+        };
+        check();
+        for (int op = 0; op < 20000; ++op) {
+            const int64_t account = int64_t(rng() % 7200);
+            if (rng() % 3 == 0) {
+                index.erase(account);
+                truth.erase(account);
+                ASSERT_FALSE(index.position(account).has_value());
+            } else {
+                RankEntry e{randomKey(++run, account), randomInfo()};
+                index.set(e.key, e.info);
+                truth[account] = e;
+            }
+            if (op % 4000 == 0) check();
+        }
+        check();
+        // Emptied entirely, then used again.
+        for (auto& [a, e] : truth) index.erase(a);
+        EXPECT_EQ(index.size(), 0u);
+        EXPECT_TRUE(index.top(10).empty());
+        index.set(early.key, early.info);
+        EXPECT_EQ(*index.position(7000), 0);
+    }
+}
+
+TEST(RankIndexTest, KeysThatDoNotPackAreRefused) {
+    struct Case {
+        const char* what;
+        RankKey key;
+        RankInfo info;
+    };
+    const Case cases[] = {
+        {"fractional moves", {1.0, 2.5, 1, 1}, {}},
+        {"negative moves", {1.0, -1, 1, 1}, {}},
+        {"account past 32 bits", {1.0, 2, 1, int64_t(1) << 33}, {}},
+        {"negative run", {1.0, 2, -4, 1}, {}},
+        {"ability below -1", {1.0, 2, 1, 1}, {0, -2, -1, 0}},
+        {"marble past 255", {1.0, 2, 1, 1}, {0, -1, -1, 256}},
+    };
+    for (const Case& c : cases) {
+        RankIndex index;
+        EXPECT_THROW(index.set(c.key, c.info), std::out_of_range) << c.what;
+        EXPECT_EQ(index.size(), 0u) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace marble::server

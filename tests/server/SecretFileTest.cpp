@@ -109,5 +109,26 @@ TEST(SecretFileTest, TwoServersStartedTogetherKeepTheSecretTheyStartedWith) {
     }
 }
 
+TEST(SecretFileTest, TwoServersOnOneNewSqliteFileStartTogetherAndAnswerAlike) {
+    for (int round = 0; round < 5; ++round) {
+        TestDatabase db(Backend::sqlite);
+        std::vector<std::string> args = {"--db", db.address, "--secret-file", db.secretFile,
+                                         "--no-access-log"};
+        std::unique_ptr<ServerProcess> a, b;
+        std::thread other([&] { b = std::make_unique<ServerProcess>(args); });
+        a = std::make_unique<ServerProcess>(args);
+        other.join();
+        ASSERT_GT(a->port(), 0) << a->errorOutput();
+        ASSERT_GT(b->port(), 0) << b->errorOutput();
+        // A temporary account's password comes from the secret: both tell its owner the same.
+        Client ca(a->port()), cb(b->port());
+        std::string nick = ca.get("mscores_addtempplayer.php").body;
+        nick = nick.substr(0, nick.find(','));
+        ASSERT_FALSE(nick.empty());
+        std::string fromA = ca.get("mscores_getaccountdata.php", {{"nick", nick}}).body;
+        EXPECT_EQ(cb.get("mscores_getaccountdata.php", {{"nick", nick}}).body, fromA);
+    }
+}
+
 }  // namespace
 }  // namespace marble::server::test
