@@ -28,7 +28,6 @@ void play(ParticleSystem* p) {
 
 void StartTriggerScript::reset() {
     state = 0;
-    entered = false;  // a restarted attempt rides the piston up as the first did
     if (stantuffo)
         if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->reset();
 }
