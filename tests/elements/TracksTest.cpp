@@ -53,7 +53,8 @@ protected:
         for (const GameObject* o : s.rootObjects()) {
             if (!(o->compareTag("HideObject") || o->compareTag("Start") || o->name() == "Marble")) continue;
             const Vec3 p = o->position();
-            const Quat q = o->rotation();
+            // A ball's turn is not where it is: a restart leaves it as it was.
+            const Quat q = o->name() == "Marble" ? Quat(1, 0, 0, 0) : o->rotation();
             mix(&p, sizeof p);
             mix(&q, sizeof q);
             const bool on = o->activeSelf();
