@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,31 @@ public:
 
     // Board entries held in memory (0 when counted by the database).
     virtual size_t entries() const { return 0; }
+
+    // A shared rank store is told inside the database transaction, while the
+    // rows it changes are locked, so every server process's writes reach it
+    // in the database's order; the others are told after the commit.
+    virtual bool writesWithDatabase() const { return false; }
+    // The write went to the database but not to the rank store: positions
+    // answer 503 everywhere until rebuildFrom.
+    virtual void markStale(SqlConnection& c) {}
+    // Refills the rank store from the database (inside a write transaction).
+    virtual void rebuildFrom(SqlConnection& c) {}
+};
+
+// The shared rank store cannot be reached (or is not filled): positions are
+// answered 503, writes still go to the database.
+class RankStoreUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Reads every account and best run into the indices.
 std::unique_ptr<Boards> makeIndexedBoards(SqlConnection& c);
 std::unique_ptr<Boards> makeSqlBoards();
+// Boards in a Redis server shared by several server processes:
+// "redis://HOST:PORT" with an optional "/PREFIX" for the keys (default
+// "marble"). Fills the store from the database when it is empty or stale.
+std::unique_ptr<Boards> makeRedisBoards(const std::string& address, SqlConnection& c, SqlDialect dialect);
 
 }  // namespace marble::server

@@ -53,6 +53,8 @@ int admin(const std::vector<std::string>& args) {
         };
         if (a == "--db")
             store.database = value();
+        else if (a == "--rank-store")
+            store.rankStore = value();
         else if (a == "--secret-file")
             store.secretFile = value();
         else if (a == "--day")
@@ -161,6 +163,14 @@ int admin(const std::vector<std::string>& args) {
         }
         return 0;
     }
+    if (command == "rebuild-ranks") {
+        if (store.rankStore.empty())
+            throw std::runtime_error("rebuild-ranks needs --rank-store redis://HOST:PORT");
+        std::string err = gs.rebuildRanks();
+        if (!err.empty()) throw std::runtime_error(err);
+        std::printf("rank store filled from the database\n");
+        return 0;
+    }
     if (command == "rebuild-boards") {
         gs.rebuildBoardsFromLog();
         std::printf("boards rebuilt from the submission log\n");
@@ -196,8 +206,9 @@ Serve options:
   --max-connections N    open connections at most (default: what the
                          descriptor limit allows, raised to its ceiling)
   --max-connections-per-address N
-                         open connections of one client address at most
-                         (default 64; 0 = no limit); more are refused at once
+                         open connections of one client address (an IPv6
+                         one by its /64) at most (default 64; 0 = no limit);
+                         more are refused at once
   --keep-alive-seconds N an idle connection is closed after N seconds
                          (default 2)
   --request-seconds N    a request (and the TLS handshake) must arrive whole
@@ -216,10 +227,15 @@ Serve options:
   --no-rank-index        count positions in the database instead of the
                          in-memory index (for several server processes on
                          one PostgreSQL database)
+  --rank-store redis://HOST:PORT[/PREFIX]
+                         keep the boards in a Redis server shared by every
+                         server process on the database (keys under PREFIX,
+                         default marble); filled from the database at start
+                         when empty
   --no-access-log        do not log requests (paths only are ever logged)
   --help                 this text
 
-Admin commands (take --db and --secret-file as above):
+Admin commands (take --db, --secret-file and --rank-store as above):
   add-challenge --day YYYY-MM-DD --level FILE --type 0|1 --value N --prize N
                          add the daily challenge of that day (UTC): the level
                          text file, type 0 = at most N throws, 1 = within N
@@ -228,6 +244,8 @@ Admin commands (take --db and --secret-file as above):
                          set the title message of a language
   list-challenges        list the challenges
   rebuild-boards         rebuild every board from the submission log
+  rebuild-ranks          refill the rank store from the database (after a
+                         Redis restart, or when it missed writes)
   keys --nick NAME [--revoke N|all]
                          list the devices that hold keys of the account, or
                          revoke one (or all: the account then takes writes
@@ -267,6 +285,12 @@ bool parseServeOptions(const std::vector<std::string>& args, ServerOptions& o, s
             }
         } else if (a == "--db") {
             if (!value(o.store.database)) return false;
+        } else if (a == "--rank-store") {
+            if (!value(o.store.rankStore)) return false;
+            if (o.store.rankStore.rfind("redis://", 0) != 0) {
+                error = "--rank-store takes redis://HOST:PORT";
+                return false;
+            }
         } else if (a == "--tls-cert") {
             if (!value(o.tlsCert)) return false;
         } else if (a == "--tls-key") {

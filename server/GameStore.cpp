@@ -36,14 +36,47 @@ GameStore::GameStore(const StoreOptions& options)
       db_(openDatabase(options.database)),
       pool_(std::make_unique<SqlPool>(*db_, options.connections)),
       secret_(options.secretFile),
-      hasher_(options.hashCost, options.hashSlots) {
+      hasher_(options.hashCost, options.hashSlots),
+      commit_(std::make_unique<GroupCommit>(*pool_, options.groupCommit)) {
     auto c = pool_->acquire();
     migrateSchema(*c, pool_->dialect());
     sqlBoards_ = makeSqlBoards();
-    boards_ = options_.rankIndex ? makeIndexedBoards(*c) : makeSqlBoards();
+    if (!options_.rankStore.empty())
+        boards_ = makeRedisBoards(options_.rankStore, *c, pool_->dialect());
+    else
+        boards_ = options_.rankIndex ? makeIndexedBoards(*c) : makeSqlBoards();
 }
 
 GameStore::~GameStore() = default;
+
+void GameStore::tell(SqlConnection& c, GroupCommit::AfterCommit& after, std::function<void()> step) {
+    if (!boards_->writesWithDatabase()) {
+        after.push_back(std::move(step));
+        return;
+    }
+    try {
+        step();
+    } catch (const RankStoreUnavailable& e) {
+        std::fprintf(stderr,
+                     "marble-server: %s; the write is kept, positions answer 503 until rebuild-ranks\n",
+                     e.what());
+        boards_->markStale(c);
+    }
+}
+
+std::string GameStore::rebuildRanks() {
+    if (options_.rankStore.empty()) return "no --rank-store given";
+    std::string error;
+    write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+        try {
+            boards_->rebuildFrom(*c);
+        } catch (const RankStoreUnavailable& e) {
+            error = e.what();
+        }
+        return ok(wire::kOK);
+    });
+    return error;
+}
 
 std::string GameStore::today() { return challenges::today(); }
 
@@ -66,28 +99,28 @@ bool GameStore::mayWrite(SqlConnection& c, const accounts::Account& account, con
 // ---- accounts ---------------------------------------------------------------
 
 Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        char nick[32];
-        std::snprintf(nick, sizeof nick, "Player%09u", randombytes_uniform(1000000000u));
-        if (boards_->accountId(*c, nick)) continue;
-        int64_t id = 0;
-        std::string key;
-        try {
-            SqlTransaction tx(*c);
-            id = accounts::insert(*c, nick, nullptr, "", true);
-            if (keys.wantsKey) key = accountkeys::issue(*c, id);
-            tx.commit();
-        } catch (const SqlError&) {
-            continue;  // taken meanwhile by another server process
+    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            char nick[32];
+            std::snprintf(nick, sizeof nick, "Player%09u", randombytes_uniform(1000000000u));
+            if (boards_->accountId(*c, nick)) continue;
+            int64_t id = 0;
+            std::string key;
+            try {
+                SqlTransaction tx(*c);
+                id = accounts::insert(*c, nick, nullptr, "", true);
+                if (keys.wantsKey) key = accountkeys::issue(*c, id);
+                tx.commit();
+            } catch (const SqlError&) {
+                continue;  // taken meanwhile by another server process
+            }
+            tell(*c, after, [this, id, name = std::string(nick)] { boards_->accountNamed(id, name, 0, ""); });
+            Reply reply = ok(std::string(nick) + ",1");
+            reply.issuedKey = std::move(key);
+            return reply;
         }
-        boards_->accountNamed(id, nick, 0, "");
-        Reply reply = ok(std::string(nick) + ",1");
-        reply.issuedKey = std::move(key);
-        return reply;
-    }
-    return Reply{500, "ERROR"};
+        return Reply{500, "ERROR"};
+    });
 }
 
 Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
@@ -101,24 +134,24 @@ Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, con
     }
     auto hash = hasher_.hash(pass);
     if (!hash) return busy();
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    if (taken(*c)) return ok(wire::kNicknameTaken);
-    int64_t id = 0;
-    std::string key;
-    try {
-        SqlTransaction tx(*c);
-        id = accounts::insert(*c, nick, *hash, email, false);
-        if (keys.wantsKey) key = accountkeys::issue(*c, id);
-        tx.commit();
-    } catch (const SqlError&) {
-        if (taken(*c)) return ok(wire::kNicknameTaken);  // another server process won
-        throw;
-    }
-    boards_->accountNamed(id, nick, 0, "");
-    Reply reply = ok(wire::kOK);
-    reply.issuedKey = std::move(key);
-    return reply;
+    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+        if (taken(*c)) return ok(wire::kNicknameTaken);
+        int64_t id = 0;
+        std::string key;
+        try {
+            SqlTransaction tx(*c);
+            id = accounts::insert(*c, nick, *hash, email, false);
+            if (keys.wantsKey) key = accountkeys::issue(*c, id);
+            tx.commit();
+        } catch (const SqlError&) {
+            if (taken(*c)) return ok(wire::kNicknameTaken);  // another server process won
+            throw;
+        }
+        tell(*c, after, [this, id, nick] { boards_->accountNamed(id, nick, 0, ""); });
+        Reply reply = ok(wire::kOK);
+        reply.issuedKey = std::move(key);
+        return reply;
+    });
 }
 
 Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass, const KeyRequest& keys) {
@@ -133,11 +166,10 @@ Reply GameStore::checkPlayer(const std::string& nick, const std::string& pass, c
     Reply reply = ok(wire::kOK);
     if (keys.wantsKey) {
         // A login on a device that speaks keys: this device's key from now on.
-        std::lock_guard write(writeMutex_);
-        auto c = pool_->acquire();
-        SqlTransaction tx(*c);
-        reply.issuedKey = accountkeys::issue(*c, account->id);
-        tx.commit();
+        write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+            reply.issuedKey = accountkeys::issue(*c, account->id);
+            return reply;
+        });
     }
     return reply;
 }
@@ -168,54 +200,54 @@ Reply GameStore::updatePassword(const std::string& nick, const std::string& oldP
     if (result != PasswordHasher::Result::match) return ok(wire::kErr1Upper);
     auto hash = hasher_.hash(newPass);
     if (!hash) return busy();
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    SqlTransaction tx(*c);
-    // Only if the password did not change meanwhile.
-    bool changed = accounts::setPassword(*c, account->id, *hash, account->passHash);
-    // The other devices sign in again with the new password.
-    if (changed) accountkeys::dropOthers(*c, account->id, keys.key);
-    tx.commit();
-    return ok(changed ? wire::kOK : wire::kError);
+    return write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+        // Only if the password did not change meanwhile.
+        bool changed = accounts::setPassword(*c, account->id, *hash, account->passHash);
+        // The other devices sign in again with the new password.
+        if (changed) accountkeys::dropOthers(*c, account->id, keys.key);
+        return ok(changed ? wire::kOK : wire::kError);
+    });
 }
 
 Reply GameStore::migrateAccount(const std::string& from, const std::string& to, const std::string& pass,
                                 const std::string& email, int64_t cash, const KeyRequest& keys) {
     auto hash = hasher_.hash(pass);
     if (!hash) return busy();
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    auto source = accounts::find(*c, from);
-    if (!source || !source->temporary) return ok(wire::kNotFound);
-    if (!mayWrite(*c, *source, keys)) return forbidden();
-    auto taken = [&] {
-        return (nicknameKey(to) != nicknameKey(source->nick) && boards_->accountId(*c, to)) ||
-               accounts::lookAlikeTaken(*c, to, source->id);
-    };
-    if (taken()) return ok(wire::kNicknameTaken);
-    bool moved = false;
-    std::string key;
-    try {
-        SqlTransaction tx(*c);
-        moved = accounts::migrate(*c, source->id, to, *hash, email, cash);
-        if (moved) {
-            // The temporary account's devices do not carry over to the named one.
-            accountkeys::dropAll(*c, source->id);
-            if (keys.wantsKey) key = accountkeys::issue(*c, source->id);
+    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+        auto source = accounts::find(*c, from);
+        if (!source || !source->temporary) return ok(wire::kNotFound);
+        if (!mayWrite(*c, *source, keys)) return forbidden();
+        auto taken = [&] {
+            return (nicknameKey(to) != nicknameKey(source->nick) && boards_->accountId(*c, to)) ||
+                   accounts::lookAlikeTaken(*c, to, source->id);
+        };
+        if (taken()) return ok(wire::kNicknameTaken);
+        bool moved = false;
+        std::string key;
+        try {
+            SqlTransaction tx(*c);
+            moved = accounts::migrate(*c, source->id, to, *hash, email, cash);
+            if (moved) {
+                // The temporary account's devices do not carry over to the named one.
+                accountkeys::dropAll(*c, source->id);
+                if (keys.wantsKey) key = accountkeys::issue(*c, source->id);
+            }
+            tx.commit();
+        } catch (const SqlError&) {
+            // Another server process took the name, or the account, at the same moment.
+            auto now = accounts::find(*c, from);
+            if (taken() || !now || !now->temporary) return ok(wire::kNicknameTaken);
+            throw;
         }
-        tx.commit();
-    } catch (const SqlError&) {
-        // Another server process took the name, or the account, at the same moment.
-        auto now = accounts::find(*c, from);
-        if (taken() || !now || !now->temporary) return ok(wire::kNicknameTaken);
-        throw;
-    }
-    // Lost to another rename of the same account, or the name went meanwhile.
-    if (!moved) return ok(wire::kNicknameTaken);
-    boards_->accountNamed(source->id, to, cash, source->nick);
-    Reply reply = ok(wire::kOK);
-    reply.issuedKey = std::move(key);
-    return reply;
+        // Lost to another rename of the same account, or the name went meanwhile.
+        if (!moved) return ok(wire::kNicknameTaken);
+        tell(*c, after, [this, id = source->id, to, cash, previous = source->nick] {
+            boards_->accountNamed(id, to, cash, previous);
+        });
+        Reply reply = ok(wire::kOK);
+        reply.issuedKey = std::move(key);
+        return reply;
+    });
 }
 
 Reply GameStore::accountRecord(const std::string& nick) {
@@ -226,64 +258,66 @@ Reply GameStore::accountRecord(const std::string& nick) {
 
 Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r,
                                      const KeyRequest& keys) {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    auto account = accounts::find(*c, nick);
-    if (!account) return ok(wire::kError);
-    if (!mayWrite(*c, *account, keys)) return forbidden();
-    SqlTransaction tx(*c);
-    accounts::setRecord(*c, account->id, r);
-    tx.commit();
-    boards_->cashChanged(account->id, r.playerCash);
-    return ok(wire::kOK);
+    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+        auto account = accounts::find(*c, nick);
+        if (!account) return ok(wire::kError);
+        if (!mayWrite(*c, *account, keys)) return forbidden();
+        accounts::setRecord(*c, account->id, r);
+        tell(*c, after, [this, id = account->id, cash = r.playerCash] { boards_->cashChanged(id, cash); });
+        return ok(wire::kOK);
+    });
 }
 
 // ---- runs and boards --------------------------------------------------------
 
 Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys) {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    auto account = accounts::find(*c, nick);
-    if (!account) return ok(wire::kNotFound);
-    if (!mayWrite(*c, *account, keys)) return forbidden();
-    const int64_t id = account->id;
-    SqlTransaction tx(*c);
-    // The submission log comes first: every board can be rebuilt from it.
-    int64_t runId =
-        toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
-                     "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                     {id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
-                      int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
-                  .rows[0][0]);
-    std::vector<BestRun> changed;
-    const RankInfo info{int32_t(run.artifact), run.abilityA, run.abilityB, run.marble};
-    for (Board board : {Board::time, Board::artifact, Board::moves}) {
-        if (board == Board::artifact && !run.artifact) continue;
-        // The database keeps the better run itself, so several server
-        // processes on one database cannot overwrite a better run.
-        const char* better =
-            board == Board::moves
-                ? "(excluded.moves, excluded.time, excluded.run_id) < (best.moves, best.time, best.run_id)"
-                : "(excluded.time, excluded.moves, excluded.run_id) < (best.time, best.moves, best.run_id)";
-        auto changes =
-            c->run(
-                 std::string(
-                     "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
-                     "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, level, "
-                     "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
-                     "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
-                     "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
-                     better,
-                 {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves, int64_t(run.artifact),
-                  int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble)})
-                .changes;
-        if (changes > 0)
-            changed.push_back(
-                BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
-    }
-    tx.commit();
-    for (const BestRun& b : changed) boards_->bestChanged(b);
-    return ok(wire::kOK);
+    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+        auto account = accounts::find(*c, nick);
+        if (!account) return ok(wire::kNotFound);
+        if (!mayWrite(*c, *account, keys)) return forbidden();
+        const int64_t id = account->id;
+        // The submission log comes first: every board can be rebuilt from it.
+        int64_t runId =
+            toInt(c->run("INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, "
+                         "marble, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                         {id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
+                          int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
+                      .rows[0][0]);
+        std::vector<BestRun> changed;
+        const RankInfo info{int32_t(run.artifact), run.abilityA, run.abilityB, run.marble};
+        for (Board board : {Board::time, Board::artifact, Board::moves}) {
+            if (board == Board::artifact && !run.artifact) continue;
+            // The database keeps the better run itself, so several server
+            // processes on one database cannot overwrite a better run.
+            const char* better = board == Board::moves ? "(excluded.moves, excluded.time, excluded.run_id) < "
+                                                         "(best.moves, best.time, best.run_id)"
+                                                       : "(excluded.time, excluded.moves, excluded.run_id) < "
+                                                         "(best.time, best.moves, best.run_id)";
+            auto changes =
+                c->run(
+                     std::string(
+                         "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, "
+                         "ability_a, "
+                         "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, "
+                         "level, "
+                         "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
+                         "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
+                         "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
+                         better,
+                     {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves,
+                      int64_t(run.artifact), int64_t(run.abilityA), int64_t(run.abilityB),
+                      int64_t(run.marble)})
+                    .changes;
+            if (changes > 0)
+                changed.push_back(
+                    BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
+        }
+        if (!changed.empty())
+            tell(*c, after, [this, changed] {
+                for (const BestRun& b : changed) boards_->bestChanged(b);
+            });
+        return ok(wire::kOK);
+    });
 }
 
 std::optional<int64_t> GameStore::sqlBoardPosition(Board board, int level, const std::string& nick) {
@@ -296,17 +330,21 @@ std::optional<int64_t> GameStore::sqlBoardPosition(Board board, int level, const
 }
 
 Reply GameStore::bestPlayerScore(int level, const std::string& nick, int mode) {
-    auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(wire::kNotFound);
-    auto e = boards_->entry(*c, boardOfMode(mode), level, *id);
-    if (!e) return ok(wire::kNotFound);
-    return ok(replies::bestRun(e->first, e->second));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        auto id = boards_->accountId(*c, nick);
+        if (!id) return ok(wire::kNotFound);
+        auto e = boards_->entry(*c, boardOfMode(mode), level, *id);
+        if (!e) return ok(wire::kNotFound);
+        return ok(replies::bestRun(e->first, e->second));
+    });
 }
 
 Reply GameStore::scores(int level, int mode) {
-    auto c = pool_->acquire();
-    return ok(replies::board(boards_->top(*c, boardOfMode(mode), level, 10)));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        return ok(replies::board(boards_->top(*c, boardOfMode(mode), level, 10)));
+    });
 }
 
 Reply GameStore::playerEmblem(const std::string& nick) {
@@ -317,15 +355,19 @@ Reply GameStore::playerEmblem(const std::string& nick) {
 }
 
 Reply GameStore::positionFlags(const std::string& nick) {
-    auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(std::string("00000"));
-    return ok(boards_->positionFlags(*c, *id));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        auto id = boards_->accountId(*c, nick);
+        if (!id) return ok(std::string("00000"));
+        return ok(boards_->positionFlags(*c, *id));
+    });
 }
 
 Reply GameStore::richest() {
-    auto c = pool_->acquire();
-    return ok(replies::richest(boards_->richest(*c, 10)));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        return ok(replies::richest(boards_->richest(*c, 10)));
+    });
 }
 
 std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
@@ -338,63 +380,69 @@ std::optional<int64_t> GameStore::sqlRichestPosition(const std::string& nick) {
 }
 
 Reply GameStore::richestPosition(const std::string& nick) {
-    auto c = pool_->acquire();
-    auto id = boards_->accountId(*c, nick);
-    if (!id) return ok(wire::kNotFound);
-    auto p = boards_->richestPosition(*c, *id);
-    if (!p) return ok(wire::kNotFound);
-    return ok(replies::richestPosition(p->first, p->second));
+    return ranked([&]() -> Reply {
+        auto c = pool_->acquire();
+        auto id = boards_->accountId(*c, nick);
+        if (!id) return ok(wire::kNotFound);
+        auto p = boards_->richestPosition(*c, *id);
+        if (!p) return ok(wire::kNotFound);
+        return ok(replies::richestPosition(p->first, p->second));
+    });
 }
 
 void GameStore::rebuildBoardsFromLog() {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    struct Best {
-        RankKey key;
-        double time;
-        int64_t moves;
-        std::array<int64_t, 4> info;
-    };
-    std::map<std::tuple<int, int, int64_t>, Best> best;
-    int64_t last = 0;
-    for (;;) {
-        auto rows = c->run(
-                         "SELECT id, account_id, level, time, moves, artifact, ability_a, ability_b, marble "
-                         "FROM runs WHERE id > ? ORDER BY id LIMIT 50000",
-                         {last})
-                        .rows;
-        if (rows.empty()) break;
-        for (auto& r : rows) {
-            int64_t run = toInt(r[0]), account = toInt(r[1]);
-            int level = int(toInt(r[2]));
-            double time = toDouble(r[3]);
-            int64_t moves = toInt(r[4]);
-            bool art = r[5] == "1";
-            last = run;
-            for (Board board : {Board::time, Board::artifact, Board::moves}) {
-                if (board == Board::artifact && !art) continue;
-                RankKey key = boardKey(board, time, moves, run, account);
-                auto k = std::make_tuple(int(board), level, account);
-                auto it = best.find(k);
-                if (it == best.end() || key < it->second.key)
-                    best[k] = Best{key, time, moves, {toInt(r[5]), toInt(r[6]), toInt(r[7]), toInt(r[8])}};
+    write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+        struct Best {
+            RankKey key;
+            double time;
+            int64_t moves;
+            std::array<int64_t, 4> info;
+        };
+        std::map<std::tuple<int, int, int64_t>, Best> best;
+        int64_t last = 0;
+        for (;;) {
+            auto rows =
+                c->run(
+                     "SELECT id, account_id, level, time, moves, artifact, ability_a, ability_b, marble "
+                     "FROM runs WHERE id > ? ORDER BY id LIMIT 50000",
+                     {last})
+                    .rows;
+            if (rows.empty()) break;
+            for (auto& r : rows) {
+                int64_t run = toInt(r[0]), account = toInt(r[1]);
+                int level = int(toInt(r[2]));
+                double time = toDouble(r[3]);
+                int64_t moves = toInt(r[4]);
+                bool art = r[5] == "1";
+                last = run;
+                for (Board board : {Board::time, Board::artifact, Board::moves}) {
+                    if (board == Board::artifact && !art) continue;
+                    RankKey key = boardKey(board, time, moves, run, account);
+                    auto k = std::make_tuple(int(board), level, account);
+                    auto it = best.find(k);
+                    if (it == best.end() || key < it->second.key)
+                        best[k] =
+                            Best{key, time, moves, {toInt(r[5]), toInt(r[6]), toInt(r[7]), toInt(r[8])}};
+                }
             }
         }
-    }
-    SqlTransaction tx(*c);
-    c->run("DELETE FROM best");
-    std::vector<BestRun> all;
-    all.reserve(best.size());
-    for (auto& [k, b] : best) {
-        c->run("INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, ability_b, "
-               "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
-                b.info[0], b.info[1], b.info[2], b.info[3]});
-        all.push_back(BestRun{static_cast<Board>(std::get<0>(k)), std::get<1>(k), b.key,
-                              RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])}});
-    }
-    tx.commit();
-    boards_->rebuilt(all);
+        c->run("DELETE FROM best");
+        std::vector<BestRun> all;
+        all.reserve(best.size());
+        for (auto& [k, b] : best) {
+            c->run(
+                "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+                "ability_b, "
+                "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {int64_t(std::get<0>(k)), int64_t(std::get<1>(k)), std::get<2>(k), b.key.run, b.time, b.moves,
+                 b.info[0], b.info[1], b.info[2], b.info[3]});
+            all.push_back(BestRun{
+                static_cast<Board>(std::get<0>(k)), std::get<1>(k), b.key,
+                RankInfo{int32_t(b.info[0]), int32_t(b.info[1]), int32_t(b.info[2]), int32_t(b.info[3])}});
+        }
+        tell(*c, after, [this, all = std::move(all)] { boards_->rebuilt(all); });
+        return ok(wire::kOK);
+    });
 }
 
 // ---- message and challenge --------------------------------------------------
@@ -419,36 +467,36 @@ Reply GameStore::challengeOpen(const std::string& nick) {
 }
 
 Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys) {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    auto ch = challenges::ofDay(*c, today(), false);
-    auto account = accounts::find(*c, nick);
-    if (!account) return ok(wire::kNotFound);
-    if (!mayWrite(*c, *account, keys)) return forbidden();
-    if (!ch || ch->id != challengeId) return ok(wire::kError);
-    SqlTransaction tx(*c);
-    challenges::complete(*c, challengeId, account->id);
-    tx.commit();
-    return ok(wire::kOK);
+    return write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+        auto ch = challenges::ofDay(*c, today(), false);
+        auto account = accounts::find(*c, nick);
+        if (!account) return ok(wire::kNotFound);
+        if (!mayWrite(*c, *account, keys)) return forbidden();
+        if (!ch || ch->id != challengeId) return ok(wire::kError);
+        challenges::complete(*c, challengeId, account->id);
+        return ok(wire::kOK);
+    });
 }
 
 std::string GameStore::addChallenge(const ChallengeEntry& entry, int64_t* idOut) {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    if (challenges::ofDay(*c, entry.day, false)) return "a challenge already runs on " + entry.day;
-    SqlTransaction tx(*c);
-    int64_t id = challenges::add(*c, entry);
-    tx.commit();
-    if (idOut) *idOut = id;
-    return "";
+    std::string error;
+    write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+        if (challenges::ofDay(*c, entry.day, false)) {
+            error = "a challenge already runs on " + entry.day;
+            return ok(wire::kError);
+        }
+        int64_t id = challenges::add(*c, entry);
+        if (idOut) *idOut = id;
+        return ok(wire::kOK);
+    });
+    return error;
 }
 
 std::string GameStore::setMessage(int lang, const std::string& text) {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    SqlTransaction tx(*c);
-    challenges::setMessage(*c, lang, text);
-    tx.commit();
+    write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+        challenges::setMessage(*c, lang, text);
+        return ok(wire::kOK);
+    });
     return "";
 }
 
@@ -460,18 +508,21 @@ std::optional<std::vector<accountkeys::Device>> GameStore::devices(const std::st
 }
 
 std::string GameStore::revokeDevice(const std::string& nick, int64_t device) {
-    std::lock_guard write(writeMutex_);
-    auto c = pool_->acquire();
-    auto account = accounts::find(*c, nick);
-    if (!account) return "no account named " + nick;
-    SqlTransaction tx(*c);
-    if (device == 0) {
-        accountkeys::dropAll(*c, account->id);
-    } else if (!accountkeys::revoke(*c, account->id, device)) {
-        return "the account has no device " + std::to_string(device);
-    }
-    tx.commit();
-    return "";
+    std::string error;
+    write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+        auto account = accounts::find(*c, nick);
+        if (!account) {
+            error = "no account named " + nick;
+            return ok(wire::kError);
+        }
+        // Revoking one device that is not there changes nothing.
+        if (device == 0)
+            accountkeys::dropAll(*c, account->id);
+        else if (!accountkeys::revoke(*c, account->id, device))
+            error = "the account has no device " + std::to_string(device);
+        return ok(wire::kOK);
+    });
+    return error;
 }
 
 std::string GameStore::listChallenges() {

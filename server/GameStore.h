@@ -18,6 +18,7 @@
 #include "server/Accounts.h"
 #include "server/Boards.h"
 #include "server/Challenges.h"
+#include "server/GroupCommit.h"
 #include "server/PasswordHasher.h"
 #include "server/Schema.h"
 #include "server/ServerSecret.h"
@@ -34,6 +35,10 @@ struct StoreOptions {
     // Positions from the in-memory index; off, every position is an SQL count
     // (for several server processes on one database).
     bool rankIndex = true;
+    // "redis://HOST:PORT": positions from a Redis server shared by every
+    // process on the database (overrides rankIndex).
+    std::string rankStore;
+    GroupCommitOptions groupCommit;
 };
 
 // The 15 uploaded values of an account record, in wire order.
@@ -108,8 +113,14 @@ public:
     std::optional<int64_t> sqlRichestPosition(const std::string& nick);
     // Rebuilds every board from the submission log (repair after damage).
     void rebuildBoardsFromLog();
+    // Refills the shared rank store from the database; an error text, empty on success.
+    std::string rebuildRanks();
 
     static std::string today();
+
+    GroupCommit::Stats commitStats() const { return commit_->stats(); }
+    // Board entries held in memory.
+    size_t indexEntries() const { return boards_->entries(); }
 
 private:
     // Whether a write may change the account: unkeyed, or one of its keys.
@@ -124,7 +135,30 @@ private:
     ServerSecret secret_;
     PasswordHasher hasher_;
 
-    std::mutex writeMutex_;  // one writer at a time
+    // Runs a write in the next shared transaction (one writer at a time) and
+    // returns its reply once durable.
+    template <class F>
+    Reply write(F&& f) {
+        Reply reply;
+        commit_->run([&](SqlConnection& c, GroupCommit::AfterCommit& after) { reply = f(&c, after); });
+        return reply;
+    }
+
+    // Tells the boards of a write: inside the transaction for a shared rank
+    // store (a store that cannot be reached marks itself stale, the write
+    // stays), after the commit for the in-memory index.
+    void tell(SqlConnection& c, GroupCommit::AfterCommit& after, std::function<void()> step);
+    // A read of the boards; 503 while the shared rank store cannot answer.
+    template <class F>
+    Reply ranked(F&& f) {
+        try {
+            return f();
+        } catch (const RankStoreUnavailable& e) {
+            return Reply{503, "busy, try again"};
+        }
+    }
+
+    std::unique_ptr<GroupCommit> commit_;
     std::unique_ptr<Boards> boards_;     // indexed or counted, as configured
     std::unique_ptr<Boards> sqlBoards_;  // always counted: checks and repair
 };

@@ -160,6 +160,18 @@ bool isHttpError(const error_code& ec) {
 
 }  // namespace
 
+std::string addressGroup(const std::string& address) {
+    error_code ec;
+    auto a = asio::ip::make_address(address, ec);
+    if (ec) return address;
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    if (a.is_v4()) return a.to_string();
+    // One subscriber holds a whole /64: counted as one address.
+    auto bytes = a.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
 long raiseDescriptorLimit() {
     rlimit lim{};
     if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
@@ -262,20 +274,22 @@ namespace {
 class Admission {
 public:
     Admission(HttpServer::Impl& server, std::string address, size_t loop)
-        : server_(&server), address_(std::move(address)), loop_(loop) {
+        : server_(&server), address_(std::move(address)), group_(addressGroup(address_)), loop_(loop) {
         ++server_->loopLoad[loop_];
     }
     Admission(const Admission&) = delete;
     Admission& operator=(const Admission&) = delete;
     ~Admission() {
         --server_->loopLoad[loop_];
-        server_->release(address_);
+        server_->release(group_);
     }
     const std::string& address() const { return address_; }
+    // What the limits count: the address, or its /64.
+    const std::string& group() const { return group_; }
 
 private:
     HttpServer::Impl* server_;
-    std::string address_;
+    std::string address_, group_;
     size_t loop_;
 };
 
@@ -307,6 +321,7 @@ public:
 private:
     beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
     const std::string& address() const { return admission_.address(); }
+    const std::string& group() const { return admission_.group(); }
 
     void waitForRequest() {
         if (buffer_.size() > 0) return readRequest();
@@ -365,7 +380,7 @@ private:
         if (!endpointName(path_, name)) return respond(404, "unknown endpoint", kPlain, !keepAlive);
         auto params =
             parseQuery(question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
-        Request request{std::move(name), std::move(params), address(),
+        Request request{std::move(name), std::move(params), group(),
                         [self = this->shared_from_this()](std::string_view field) {
                             // The request stays put until its reply is written.
                             auto& message = self->parser_->get();
@@ -502,7 +517,7 @@ void HttpServer::Impl::onAccept(const error_code& ec, tcp::socket socket, size_t
             a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
         address = a.to_string();
     }
-    if (e || !admit(address)) {
+    if (e || !admit(addressGroup(address))) {
         // Refused before any byte is read: a reset, no reply.
         socket.set_option(asio::socket_base::linger(true, 0), e);
         socket.close(e);

@@ -39,6 +39,10 @@ constexpr size_t kMaxHeaderFields = 100;   // header lines (431 beyond)
 constexpr size_t kMaxBody = 1024;          // the game sends none (413 beyond)
 constexpr int kMaxRequestsPerConnection = 1000;
 
+// The key under which the per-address limits count a client: an IPv4
+// address as it is, an IPv6 one by its /64 (one subscriber's share).
+std::string addressGroup(const std::string& address);
+
 // Raises the soft limit of open descriptors to the hard one; returns the limit.
 long raiseDescriptorLimit();
 

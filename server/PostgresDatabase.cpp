@@ -169,7 +169,12 @@ private:
         ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             std::string msg = PQresultErrorMessage(res);
+            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            // Deadlock, or a serialisation failure.
+            const bool conflict =
+                state && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0);
             PQclear(res);
+            if (conflict) throw SqlConflict("PostgreSQL: " + msg);
             if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_), statements_.clear();
             throw SqlError("PostgreSQL: " + msg);
         }

@@ -111,12 +111,20 @@ CREATE INDEX account_keys_by_account ON account_keys (account_id, id);
         // 5: the board indices carry every shown column, so filling the rank
         // index is one sequential read of each and no look-up in the table.
         R"(
-DROP INDEX best_by_time;
-DROP INDEX best_by_moves;
+DROP INDEX IF EXISTS best_by_time;
+DROP INDEX IF EXISTS best_by_moves;
 CREATE INDEX best_by_time ON best (board, level, time, moves, run_id, account_id, artifact, ability_a, ability_b,
   marble);
 CREATE INDEX best_by_moves ON best (board, level, moves, time, run_id, account_id, artifact, ability_a, ability_b,
   marble);
+)",
+        // 6: whether a shared rank store missed a write and must be rebuilt.
+        R"(
+CREATE TABLE IF NOT EXISTS rank_store (
+  id INTEGER PRIMARY KEY,
+  stale INTEGER NOT NULL
+);
+INSERT INTO rank_store (id, stale) SELECT 1, 0 WHERE NOT EXISTS (SELECT 1 FROM rank_store);
 )",
     };
     return list;

@@ -38,6 +38,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A statement given up to break a deadlock with another connection: the same
+// work succeeds once the other side commits.
+class SqlConflict : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
 // One connection; used by one thread at a time. Statements are written with
 // "?" placeholders and prepared once per connection.
 class SqlConnection {
@@ -53,6 +60,9 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+
+    // Transactions open on this connection (kept by SqlTransaction).
+    int transactionDepth = 0;
 };
 
 enum class SqlDialect { sqlite, postgres };
@@ -97,25 +107,48 @@ private:
     size_t size_;
 };
 
-// Commits on commit(); rolls back when left without it.
+// Commits on commit(); rolls back when left without it. Inside another
+// transaction on the same connection it is a savepoint of it: commit() keeps
+// its changes for the outer commit, leaving without it undoes them alone.
 class SqlTransaction {
 public:
-    explicit SqlTransaction(SqlConnection& c) : conn_(c) { conn_.begin(); }
+    explicit SqlTransaction(SqlConnection& c) : conn_(c), depth_(c.transactionDepth++) {
+        try {
+            if (depth_ == 0)
+                conn_.begin();
+            else
+                conn_.runScript("SAVEPOINT " + name());
+        } catch (...) {
+            --conn_.transactionDepth;
+            throw;
+        }
+    }
     ~SqlTransaction() {
         if (!done_) {
             try {
-                conn_.rollback();
+                if (depth_ == 0)
+                    conn_.rollback();
+                else
+                    conn_.runScript("ROLLBACK TO SAVEPOINT " + name() + "; RELEASE SAVEPOINT " + name());
             } catch (...) {
             }
+            --conn_.transactionDepth;
         }
     }
     void commit() {
-        conn_.commit();
+        if (depth_ == 0)
+            conn_.commit();
+        else
+            conn_.runScript("RELEASE SAVEPOINT " + name());
         done_ = true;
+        --conn_.transactionDepth;
     }
 
 private:
+    std::string name() const { return "nested" + std::to_string(depth_); }
+
     SqlConnection& conn_;
+    int depth_;
     bool done_ = false;
 };
 

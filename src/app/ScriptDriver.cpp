@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -355,9 +356,20 @@ bool ScriptDriver::startNext() {
 
 void ScriptDriver::beforeFrame() {
     if (finished_) return;
-    // Headless frames outrun the network: give the transfers in flight a moment
-    // of real time each frame, so a reply takes as many frames as it would live.
-    if (Http::client().activeTransfers() > 0) Http::client().wait(2);
+    // Scripted frames outrun the network, and by how much depends on the
+    // machine: a busy or instrumented one answers many frames later. Game time
+    // waits for the transfers in flight instead, so a script sees each reply
+    // after the same game time everywhere. The client's own time-outs end a
+    // transfer that is never answered; the deadline is only a backstop.
+    HttpClient& http = Http::client();
+    if (http.activeTransfers() > 0) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(http.settings().totalTimeoutSeconds + 5);
+        while (http.activeTransfers() > 0 && std::chrono::steady_clock::now() < until) {
+            http.wait(10);
+            http.pump();
+        }
+    }
     for (;;) {
         if (!current_ || phase_ < 0) {
             if (startNext()) return;

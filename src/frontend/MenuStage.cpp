@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "frontend/MarbleLook.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Primitives.h"
 #include "platform/core/GameObject.h"
@@ -9,7 +10,6 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
-#include "play/MarbleLook.h"
 
 MenuStage buildMenuStage(Scene& s, const Backdrop::Look& look, float sideOffset, float heading) {
     // The camera's right, seen from its place on the orbit at `heading`.

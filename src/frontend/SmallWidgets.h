@@ -2,7 +2,9 @@
 // background that differs on a phone, and the pulsing button.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
@@ -56,4 +58,24 @@ public:
     void fixedUpdate() override;
 
 protected:
+};
+
+class GUIButton;
+
+// KeyMenu: a column of buttons walked with the keyboard: Down or Tab to the
+// next, Up or Shift+Tab to the one before (skipping hidden and inactive ones),
+// the one reached shown as under the pointer; the screen presses it on Enter.
+class KeyMenu : public Component {
+public:
+    std::vector<ObjectRef<GUIButton>> buttons;  // top to bottom
+    int current = -1;                           // none until a key is used
+    std::function<bool()> blocked;              // a dialog is up: keys are not the menu's
+
+    void update() override;
+    // Presses the button reached, as a click would; false when none is.
+    bool pressCurrent();
+
+private:
+    bool usable(int i) const;
+    void moveTo(int i);
 };

@@ -2,6 +2,7 @@
 
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/MarbleLook.h"
 #include "online/AccountForm.h"
 #include "online/AccountKeys.h"
 #include "online/ServerRequests.h"
@@ -10,7 +11,6 @@
 #include "platform/services/PreferenceStore.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
-#include "play/MarbleLook.h"
 #include "progress/GameGlobals.h"
 #include "progress/TextCodes.h"
 

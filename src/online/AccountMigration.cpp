@@ -13,31 +13,7 @@
 #include "progress/TavoLocalize.h"
 #include "progress/TextCodes.h"
 
-void AccountMigration::start() {
-    if (!startMenu(GameGlobals::gameGlobalsInitialized, "Intro")) return;
-    if (nickNameField) nickNameField->select();
-    if (profanityInfoText) profanityInfoText->setEnabled(false);
-}
-
-void AccountMigration::update() {
-    if (backPressed())
-        doBack();
-    else if (enterPressed())
-        doOK();
-}
-
-void AccountMigration::doProfanityCheck() { showProfanityWarning(fields()); }
-
-NewAccountFields AccountMigration::fields() const {
-    return {nickNameField.get(), passwordField.get(), emailField.get(), infoText.get(),
-            profanityInfoText.get()};
-}
-
-void AccountMigration::doOK() {
-    if (busy_) return;
-    const NewAccountFields f = fields();
-    if (!passNewAccountChecks(f, AccountRules::checkMigration(f.nickname(), f.passwordText(), f.emailText())))
-        return;
+void AccountMigration::send(const std::string&, const std::string&, const std::string&) {
     migrateAccount(PreferenceStore::shared().getString("DefaultName"),
                    static_cast<long long>(GameGlobals::playerCash) + kMigrationBonus);
 }
@@ -75,16 +51,7 @@ void buildAccountMigrationScene(Scene& s) {
     AccountForm f = buildAccountForm(s, TextCode::MigrateAccount);
     auto* c = f.camera->addComponent<AccountMigration>();
     setUpAccountCamera(*c, f);
-    c->nickNameField =
-        f.addField("nickNameField", "NicknameLabel", TextCode::Nickname, TextCode::Nickname, false, 24);
-    c->passwordField =
-        f.addField("passwordField", "PasswordLabel", TextCode::Password, TextCode::Password, true);
-    c->emailField = f.addField("emailField", "EmailLabel", TextCode::Email, TextCode::Email);
-    c->emailField->setContentType(InputField::ContentType::EmailAddress);
-    c->infoText = f.addLine("infoText", 19, UiKit::Palette::warning, 48);
-    c->profanityInfoText = f.addLine("profanityInfoText", 19, UiKit::Palette::warning);
-    c->profanityInfoText->setText(TavoLocalize::get(TextCode::NicknameNotAllowed));
-    c->nickNameField->onValueChanged = [c](const std::string&) { c->doProfanityCheck(); };
+    addNewAccountRows(f, *c);
     f.addButtons({{"OKButton", TextCode::MigrateAccount, UiKit::Style::Primary, [c] { c->doOK(); }},
                   {"BackButton", TextCode::Back, UiKit::Style::Quiet, [c] { c->doBack(); }}});
     f.finish();

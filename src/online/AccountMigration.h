@@ -2,33 +2,26 @@
 // one with the player's own nickname, password and e-mail, and 20000 shards more.
 #pragma once
 
-#include "frontend/SceneFlow.h"
-#include "platform/core/ObjectRef.h"
+#include "online/NewAccountScreen.h"
+#include "progress/GameGlobals.h"
 
-class InputField;
-struct NewAccountFields;
 class Scene;
-class Text;
 
-class AccountMigration : public MenuCamera {
+class AccountMigration : public NewAccountScreen {
 public:
     static constexpr int kMigrationBonus = 20000;
 
-    ObjectRef<InputField> nickNameField, passwordField, emailField;
-    ObjectRef<Text> infoText, profanityInfoText;
-
-    void start() override;
-    void fixedUpdate() override { orbitStep(); }
-    void update() override;
-
-    void doOK();
-    void doProfanityCheck();
     void doBack() { loadScene("AccountEditing"); }
     void migrateAccount(const std::string& fromName, long long cash);
 
-private:
-    NewAccountFields fields() const;
-    bool busy_ = false;
+protected:
+    bool ready() const override { return GameGlobals::gameGlobalsInitialized; }
+    std::vector<AccountRules::Failure> checks(const std::string& nick, const std::string& pass,
+                                              const std::string& email) const override {
+        return AccountRules::checkMigration(nick, pass, email);
+    }
+    void send(const std::string& nick, const std::string& pass, const std::string& email) override;
+    void leave() override { doBack(); }
 };
 
 void buildAccountMigrationScene(Scene& scene);

@@ -2,32 +2,26 @@
 // e-mail), checked on the device first, then asked of the server.
 #pragma once
 
-#include "frontend/SceneFlow.h"
-#include "platform/core/ObjectRef.h"
+#include "online/NewAccountScreen.h"
 
-class InputField;
-struct NewAccountFields;
 class Scene;
-class Text;
 
-class NickNameCamera : public MenuCamera {
+class NickNameCamera : public NewAccountScreen {
 public:
-    ObjectRef<InputField> nickNameField, passwordField, emailField;
-    ObjectRef<Text> infoText, profanityInfoText;
-
-    void start() override;
-    void fixedUpdate() override { orbitStep(); }
-    void update() override;
-
-    void doOK();
-    void doProfanityCheck();
     void doCancel() { loadScene("Title"); }
     void doLogin() { loadScene("AccountLogin"); }
     void addPlayer(const std::string& nick, const std::string& pass, const std::string& email);
 
-private:
-    NewAccountFields fields() const;
-    bool busy_ = false;  // a request is on its way: OK waits for its answer
+protected:
+    bool ready() const override { return SceneFlow::bootHasRun(); }
+    std::vector<AccountRules::Failure> checks(const std::string& nick, const std::string& pass,
+                                              const std::string& email) const override {
+        return AccountRules::checkCreation(nick, pass, email);
+    }
+    void send(const std::string& nick, const std::string& pass, const std::string& email) override {
+        addPlayer(nick, pass, email);
+    }
+    void leave() override { doCancel(); }
 };
 
 void buildAccountCreationScene(Scene& scene);

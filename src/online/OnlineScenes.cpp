@@ -5,6 +5,8 @@
 #include "online/AccountLogin.h"
 #include "online/AccountMigration.h"
 #include "online/NickNameCamera.h"
+#include "online/RichiestCamera.h"
+#include "online/ScoresCamera.h"
 #include "online/TitleCamera.h"
 #include "platform/core/SceneManager.h"
 
@@ -15,4 +17,6 @@ void registerOnlineScenes() {
     SceneManager::registerScene("AccountEditing", buildAccountEditingScene);
     SceneManager::registerScene("AccountChangePW", buildAccountChangePWScene);
     SceneManager::registerScene("AccountMigration", buildAccountMigrationScene);
+    SceneManager::registerScene("Scores", buildScoresScene);
+    SceneManager::registerScene("Richest", buildRichestScene);
 }

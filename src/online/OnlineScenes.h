@@ -1,4 +1,4 @@
-// The online scenes: the title and the five account screens.
+// The online scenes: the title, the five account screens and the two boards.
 #pragma once
 
 void registerOnlineScenes();

@@ -6,7 +6,9 @@
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
 #include "frontend/KeyHabits.h"
+#include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
+#include "frontend/SmallWidgets.h"
 #include "frontend/TextScrollBox.h"
 #include "frontend/UiKit.h"
 #include "online/AccountSync.h"
@@ -29,8 +31,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "play/CameraControl.h"
-#include "play/MarbleLook.h"
 #include "progress/AbilityCollection.h"
 #include "progress/EmblemsCollection.h"
 #include "progress/GameGlobals.h"
@@ -149,7 +149,8 @@ void TitleCamera::update() {
         else
             doQuit();
     } else if (enterPressed()) {
-        doPlay();
+        // The button the keys reached, else Play.
+        if (!keyMenu || !keyMenu->pressCurrent()) doPlay();
     }
 }
 
@@ -251,8 +252,6 @@ void TitleCamera::getChallenge() {
             Log::warning("getChallenge failed: " + r.error);
             return;
         }
-        // The level controller reads the challenge from its own copy.
-        CameraControl::ChallengeData = ChallengeData;
         Log::info("*****************");
         Log::info(ChallengeData);
         Log::info("*****************");
@@ -363,11 +362,14 @@ void buildTitleScene(Scene& s) {
     Image* menu =
         panel(ui.safe, "MenuPanel", Place{{0, 0.5f}, {0, 0.5f}, {36, -30}, {320, 6 * (row + gap) + 22}});
     GameObject* col = &menu->gameObject();
+    auto* keys = col->addComponent<KeyMenu>();
+    title->keyMenu = keys;
     float y = -16;
     const auto menuButton = [&](const char* name, int code, Style style, void (TitleCamera::*fn)()) {
         GUIButton* b = button(col, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {288, row}}, code, style,
                               [title, fn](int) { (title->*fn)(); });
         y -= row + gap;
+        keys->buttons.push_back(b);
         return b;
     };
     menuButton("PlayButton", TextCode::Play, Style::Primary, &TitleCamera::doPlay);
@@ -390,6 +392,7 @@ void buildTitleScene(Scene& s) {
     challenge->hilightCol = Color(0.7f, 0.45f, 1.0f, 1);
     title->challengeOpenButton = &challenge->gameObject();
     title->challengeOpenButtonText = challenge->textObject.get();
+    keys->buttons.push_back(challenge);
     icon(&challenge->gameObject(), "ChallengeIcon",
          Place{{0, 0.5f}, {0, 0.5f}, {14, 0}, {row * 0.6f, row * 0.6f}}, starIcon());
 
@@ -483,4 +486,8 @@ void buildTitleScene(Scene& s) {
         };
         title->quitDialog = dlg;
     }
+    keys->blocked = [title] {
+        return (title->startupAlert && title->startupAlert->alertOn) ||
+               (title->quitDialog && title->quitDialog->alertOn);
+    };
 }

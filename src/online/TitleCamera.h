@@ -15,6 +15,7 @@
 
 class AlertDialog;
 class GUIButton;
+class KeyMenu;
 class Image;
 class Material;
 class MarbleDisplay;
@@ -46,6 +47,7 @@ public:
     ObjectRef<Image> AccountImage;
     ObjectRef<StartupAlert> startupAlert;
     ObjectRef<AlertDialog> quitDialog;
+    ObjectRef<KeyMenu> keyMenu;  // the menu column walked with the keys
     std::string defaultUsername;
 
     void start() override;

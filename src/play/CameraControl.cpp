@@ -10,6 +10,7 @@
 #include "frontend/GUIButton.h"
 #include "level/LevelBuilder.h"
 #include "online/ServerRequests.h"
+#include "online/TitleCamera.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Texture.h"
 #include "platform/audio/AudioSource.h"
@@ -272,8 +273,10 @@ void CameraControl::requestPersonalBests() {
 }
 
 void CameraControl::buildChallengeLevel() {
-    if (ChallengeData.empty() || ChallengeData == Protocol::kNoChallenge) return;  // nothing to build
-    ChallengeBuild built = LevelBuilder::buildChallengeLevel(scene(), ChallengeData);
+    // The title keeps the downloaded text until the challenge scene builds from it.
+    const std::string& data = TitleCamera::ChallengeData;
+    if (data.empty() || data == Protocol::kNoChallenge) return;  // nothing to build
+    ChallengeBuild built = LevelBuilder::buildChallengeLevel(scene(), data);
     if (!built.built) {
         // A malformed challenge builds nothing; without a start piece the level goes back to the title.
         for (const LevelFault& f : built.faults) Log::error("Challenge: " + f.message());

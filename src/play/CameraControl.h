@@ -47,8 +47,6 @@ public:
     float challengeValue = 0;
     int challengePrize = 0;             // shards for meeting the goal
     static inline int challengeID = 0;  // server id of the current challenge
-    // The text the challenge scene builds from (the title keeps it until then).
-    static inline std::string ChallengeData;
 
     std::array<std::shared_ptr<Texture>, 10> abilityTextures;  // ability i at i, empty slot at 9
     Image* controlPanel = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "frontend/MarbleLook.h"
 #include "platform/assets/Material.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -9,7 +10,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TextMesh.h"
-#include "play/MarbleLook.h"
 #include "progress/GameGlobals.h"
 #include "progress/GameSettings.h"
 #include "progress/MarbleCollection.h"

@@ -217,7 +217,13 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
     std::string why;
     int s = settle(o.maxStepsToStart, 0, &why);
     if (s < 0) return result(run, false, "before the first throw: " + why);
-    for (size_t k = 0; k < throws.size() && s == 0; ++k) {
+    size_t made = 0;
+    for (size_t k = 0; s == 0; ++k) {
+        std::optional<SolutionThrow> extra;
+        if (o.atRest) extra = o.atRest(k);
+        if (k >= throws.size() && !extra) break;
+        const SolutionThrow next = k < throws.size() ? throws[k] : *extra;
+        made = k + 1;
         CameraControl& cc = *controller();
         GameObject& m = *marble();
         const int before = cc.movesCount;
@@ -230,13 +236,13 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
             return result(run, false,
                           "throw " + std::to_string(k + 1) + ": the press did not take the marble");
         }
-        const Drag d = dragFor(throws[k].power, throws[k].angle, cc.headingAngle);
+        const Drag d = dragFor(next.power, next.angle, cc.headingAngle);
         const Vec2 to = at + Vec2(d.dx, d.dy);
         moveTo(to, o.touch);
         run.step();
         // The aim follows the pointer only while the marble rests; a marble
         // still settling takes the drag a step or two later.
-        for (int i = 0; i < 50 && std::fabs(cc.speedValue - throws[k].power) > 1e-3f; ++i) run.step();
+        for (int i = 0; i < 50 && std::fabs(cc.speedValue - next.power) > 1e-3f; ++i) run.step();
         releaseAt(to, o.touch);
         run.step();
         for (int i = 0; i < 50 && cc.movesCount == before && !finished(); ++i) run.step();
@@ -246,8 +252,7 @@ ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
         if (s < 0) return result(run, false, "throw " + std::to_string(k + 1) + ": " + why);
     }
     if (s != 1)
-        return result(run, false,
-                      "all " + std::to_string(throws.size()) + " throws made, the end not reached");
+        return result(run, false, "all " + std::to_string(made) + " throws made, the end not reached");
     ReplayResult r = result(run, true, "");
     if (o.playToLeave) {
         const std::string name = SceneManager::activeScene().name();

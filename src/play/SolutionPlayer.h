@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ struct Options {
     int maxStepsPerThrow = 50 * 90;  // a throw that has not settled after this is a failure
     int maxStepsToStart = 50 * 20;   // from the scene's start to the first throw
     bool playToLeave = false;        // after finishing, keep playing until the scene is left
+    // Called each time the marble rests ready for throw k (0 before the first),
+    // also after the last one; past the list's end the throw it returns is made
+    // next, and none ends the play. The solver searches from rests this way.
+    std::function<std::optional<SolutionThrow>(size_t k)> atRest;
 };
 
 // Plays in the active scene, which must be a level scene that has just loaded.

@@ -47,7 +47,7 @@ constexpr int MigrateAccount = 371, ShowPassword = 372, Wallet = 373, TemporaryA
 
 // Leaderboards.
 constexpr int Leaderboard = 375, RichestPlayers = 376, Position = 377, Player = 378, BestTimes = 379;
-constexpr int NoScoresYet = 399;
+constexpr int NoScoresYet = 399, ArtifactRuns = 430;
 
 // Challenge.
 constexpr int DailyChallenge = 380, Prize = 381, ChallengeGoal = 382, ChallengeClosed = 383;
@@ -164,6 +164,7 @@ constexpr int kAll[] = {
     Player,
     BestTimes,
     NoScoresYet,
+    ArtifactRuns,
     DailyChallenge,
     Prize,
     ChallengeGoal,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -87,11 +88,62 @@ TEST_F(ToolTest, ReplayJudgesBySolutionAndGoldLimit) {
 }
 
 TEST_F(ToolTest, BadCommandLinesShowTheUsage) {
-    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x"}) {
+    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x",
+                             "solve", "solve 1 -j 0", "solve 1 --budget x", "solve 1 --frob"}) {
         const ToolRun r = tool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: marble-level"), std::string::npos) << args;
     }
+}
+
+// Small tracks the solver has never seen: it finishes each within the throws
+// it was designed for, and what it prints is a solution replay finishes. Played as level 50, whose
+// gold limit is far above these.
+TEST_F(ToolTest, SolveFinishesSmallTracksAndPrintsSolutionsThatReplay) {
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t moves;
+    } cases[] = {
+        {"straight", "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\nEnd (1),0,0,8,0,0,0,1,1,1\n",
+         1},
+        {"corner",
+         "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\nTileCornerW (1),0,0,8,0,0,0,1,1,1\n"
+         "TileObstacle1 (1),4,0,8,0,90,0,1,1,1\nTile2W (2),8,0,8,0,90,0,1,1,1\nEnd (1),12,0,8,0,90,0,1,1,1\n",
+         2},
+        // Open tiles: a marble thrown hard rolls off the edge.
+        {"open",
+         "Start (1),0,0,0,0,0,0,1,1,1\nTile0W (1),0,0,4,0,0,0,1,1,1\nTile0W (2),0,0,8,0,0,0,1,1,1\n"
+         "Tile0W (3),4,0,8,0,90,0,1,1,1\nTile0W (4),8,0,8,0,90,0,1,1,1\nEnd (1),12,0,8,0,90,0,1,1,1\n",
+         3},
+    };
+    for (const Case& c : cases) {
+        const std::string level = file(std::string(c.name) + ".txt", c.text);
+        const ToolRun solved = tool("solve " + level + " --level 50 -j 2 --budget 300 --quiet");
+        ASSERT_EQ(solved.status, 0) << c.name << ": " << solved.out;
+        size_t throws = 0;
+        std::string solution;
+        std::istringstream lines(solved.out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#') ++throws, solution += line + "\n";
+        EXPECT_GE(throws, 1u) << c.name << ": " << solved.out;
+        EXPECT_LE(throws, c.moves) << c.name << ": " << solved.out;
+        const ToolRun replayed = tool("replay " + level + " " + file("s.txt", solution) + " --level 50");
+        EXPECT_EQ(replayed.status, 0) << c.name << ": " << replayed.out;
+        EXPECT_NE(replayed.out.find("finished in " + std::to_string(throws) + " moves"), std::string::npos)
+            << replayed.out;
+    }
+}
+
+// An end out of reach: the budget ends the search, and the throws to the rest
+// nearest the end are printed as the best so far.
+TEST_F(ToolTest, SolveWithinItsBudgetPrintsTheBestSoFar) {
+    const std::string level = file("island.txt",
+                                   "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
+                                   "TileCornerW (1),0,0,8,0,0,0,1,1,1\nEnd (1),0,0,60,0,0,0,1,1,1\n");
+    const ToolRun r = tool("solve " + level + " --level 50 -j 2 --budget 4 --quiet");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("not finished"), std::string::npos) << r.out;
 }
 
 }  // namespace

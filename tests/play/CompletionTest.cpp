@@ -3,6 +3,7 @@
 // achievements read, and where the game goes next.
 #include "PlayFixture.h"
 #include "elements/ObjectHiding.h"
+#include "online/TitleCamera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progress/LevelData.h"
@@ -249,7 +250,7 @@ TEST_F(Completion, ChallengeGoalsAreScoredByMovesOrTime) {
         {0, 3, 4, 1, false},
     };
     for (const Case& c : cases) {
-        CameraControl::ChallengeData.clear();
+        TitleCamera::ChallengeData.clear();
         openLevel(
             "Challenge", [](Scene& s) { straightTrack(s); }, true);
         ASSERT_TRUE(waitReady());

@@ -4,6 +4,7 @@
 
 #include "PlayFixture.h"
 #include "level/PieceTemplates.h"
+#include "online/TitleCamera.h"
 #include "platform/ui/Image.h"
 #include "progress/TavoLocalize.h"
 
@@ -71,7 +72,7 @@ TEST_F(LevelText, AnAuthorsTextIsReplayedAsTheLevelItStandsFor) {
 
 TEST_F(LevelText, TheChallengeIsBuiltFromItsDownloadedTextAndScoredByItsGoal) {
     const std::string bullet = "\xE2\x80\xA2";
-    CameraControl::ChallengeData =
+    TitleCamera::ChallengeData =
         std::string(kTrack) + bullet + "0" + bullet + "2" + bullet + "750" + bullet + "31";
     openChallenge();
     EXPECT_EQ(cc()->challengeType, 0);
@@ -90,13 +91,13 @@ TEST_F(LevelText, TheChallengeIsBuiltFromItsDownloadedTextAndScoredByItsGoal) {
     EXPECT_TRUE(endTrigger()->challengeCompleted);
 
     // A malformed challenge builds nothing and the scene goes back to the title.
-    CameraControl::ChallengeData = "Start,0,0" + bullet + "0" + bullet + "2" + bullet + "750" + bullet + "31";
+    TitleCamera::ChallengeData = "Start,0,0" + bullet + "0" + bullet + "2" + bullet + "750" + bullet + "31";
     SceneManager::clearRegistry();
     SceneManager::registerScene("Title", [](Scene&) {});
     openChallenge();
     EXPECT_EQ(scene().name(), "Title");
     EXPECT_TRUE(Log::contains("Challenge: line 1: Start needs 10 fields, the line has 3"));
-    CameraControl::ChallengeData.clear();
+    TitleCamera::ChallengeData.clear();
 }
 
 TEST_F(LevelText, TheFirstTrackReplayedTwiceEndsWithTheSameTransforms) {

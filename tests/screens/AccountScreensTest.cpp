@@ -309,3 +309,46 @@ TEST_F(AccountScreens, TheKeyboardWalksTheForms) {
                      "click AccountButton\nwait-scene AccountEditing\nkey Escape\nwait-scene Title\n");
     EXPECT_EQ(r.status, 0) << r.output;
 }
+
+// On the title the keys walk the menu: Down to the next button, Up to the one
+// before (from nothing reached: the last), Enter presses it.
+TEST_F(AccountScreens, TheKeysWalkTheTitlesMenu) {
+    Outcome account = play(kFirstRunToTitle +
+                           "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+                           "wait-scene AccountEditing\nkey Escape\nwait-scene Title\n");
+    EXPECT_EQ(account.status, 0) << account.output;
+    // The hidden challenge button is passed over: Up reaches Quit, which ends the game.
+    Outcome quit = play("wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 1\nkey Up\nkey Enter\nwait 1\n");
+    EXPECT_EQ(quit.status, 1);
+    EXPECT_NE(quit.output.find("found it ended"), std::string::npos) << quit.output;
+}
+
+TEST_F(AccountScreens, ANicknameTheFilterFlagsSendsNothing) {
+    Outcome r = play(kToCreation + fill("nickNameField", "stfu") + fill("passwordField", "password1") +
+                     fill("emailField", "me@example.org") +
+                     "click OKButton\nwait 1\nexpect-scene AccountCreation\n"
+                     "expect-text profanityInfoText That nickname is not allowed, please choose another\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(pref("data", "PlayerName"), "<none>");  // logged out, and no account made
+}
+
+// A real server that stops between two runs: the second title says there is no
+// network, its buttons wait, and the stored account stays as it was.
+TEST_F(AccountScreens, AServerThatStoppedLeavesTheAccountAlone) {
+    GameServer server(dir_ / "server");
+    ASSERT_GT(server.port(), 0);
+    const std::string url = server.url();
+    Outcome first = play(kFirstRunToTitle, "data", url);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string nick = pref("data", "DefaultName");
+    server.stop();
+    Outcome later = play(
+        "wait-scene Intro\ntap 20 20\nwait-scene Title\nwait 2\n"
+        "expect-text nickNameText No internet connection!\n"
+        "click AccountButton\nwait 0.5\nexpect-scene Title\n"
+        "click PlayButton\nwait 1\nexpect-scene Title\n",
+        "data", url);
+    EXPECT_EQ(later.status, 0) << later.output;
+    EXPECT_EQ(pref("data", "DefaultName"), nick);
+    EXPECT_EQ(pref("data", "PlayerName"), nick);
+}

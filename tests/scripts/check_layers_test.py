@@ -26,6 +26,8 @@ GOOD = {
     "src/platform/ui/Text.cpp": '#include "platform/assets/Font.h"\n#include "Local.h"\n',
     "src/play/Ball.cpp": '#include "platform/physics/Physics.h"\n#include "progress/Settings.h"\n',
     "src/app/main.cpp": '#include "server/EmbeddedServer.h"\n#include "play/Ball.h"\n',
+    "src/play/Level.cpp": '#include "online/Requests.h"\n#include "frontend/Button.h"\n',
+    "src/online/Title.cpp": '#include "frontend/Button.h"\n#include "progress/Settings.h"\n',
     "server/Endpoints.cpp": '#include "server/GameStore.h"\n#include "platform/common/Utf8.h"\n',
 }
 
@@ -46,6 +48,9 @@ class LayerCheck(unittest.TestCase):
             ("src/platform/render/Camera.cpp", "play/Ball.h", "platform/render may use only"),
             ("server/GameStore.cpp", "online/Protocol.h", "server may use only: platform/common"),
             ("src/progress/Settings.cpp", "app/AppOptions.h", "progress may use only"),
+            # The game's folders: online sits below play.
+            ("src/online/Title.cpp", "play/CameraControl.h", "online may use only"),
+            ("src/online/Title.cpp", "elements/Movers.h", "online may use only"),
         ]
         for path, inc, rule in cases:
             with self.subTest(path=path, include=inc):

@@ -183,6 +183,18 @@ TEST_F(HttpLayerTest, ConnectionsBeyondTheCapOfAnAddressAreRefused) {
     EXPECT_EQ(again.replies(1).size(), 1u);
 }
 
+TEST(HttpLayerAddressTest, AnIpv6SubscriberCountsAsOneAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (auto [address, group] : cases) EXPECT_EQ(addressGroup(address), group) << address;
+}
+
 TEST_F(HttpLayerTest, ConnectionsBeyondTheServersCapAreRefused) {
     ServerOptions o = testOptions(*db_);
     o.maxConnections = 16;
@@ -360,6 +372,7 @@ TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCos
     for (auto& t : senders) t.join();
     for (int s : statuses) EXPECT_EQ(s, 431);
     long after = residentKiB(server.pid(), "VmHWM:");
+    RecordProperty("peak_growth_kib", static_cast<int>(after - before));
     EXPECT_LT(after - before, 8 * 1024) << "peak grew from " << before << " KiB to " << after << " KiB";
     EXPECT_EQ(warmUp.get("mscores_get_challenge.php").body, "Err1");
     // An idle connection costs a few KiB: a thousand of them, well under 16 MiB.
@@ -371,6 +384,7 @@ TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCos
     }
     for (auto& c : idle) ASSERT_EQ(c->replies(1).size(), 1u);
     long grown = residentKiB(server.pid(), "VmRSS:") - resident;
+    RecordProperty("thousand_idle_connections_kib", static_cast<int>(grown));
     EXPECT_LT(grown, 16 * 1024) << grown << " KiB for 1000 idle connections";
 }
 

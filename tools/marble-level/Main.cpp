@@ -5,7 +5,8 @@
 //   marble-level export FILE                the text a built level exports
 //   marble-level shot LEVEL FILE.png [--size WxH] [--plain]   an overhead picture
 //   marble-level replay LEVEL [SOLUTION] [--level N] [--trace]   play a recorded solution
-//   marble-level solve LEVEL [--moves N]    search for a solution
+//   marble-level solve LEVEL [-j N] [--budget S] [--moves N] [--beam N] [--level N] [--quiet]
+//                                           search for the fewest throws that finish
 //   marble-level kinds                      every piece kind and its extra fields
 //
 // LEVEL is a level text's path, a level number (7) or a scene name
@@ -19,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "level/LevelBuilder.h"
@@ -40,6 +42,7 @@
 #include "platform/system/Screen.h"
 #include "platform/system/Window.h"
 #include "tools/marble-level/Replay.h"
+#include "tools/marble-level/Solver.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +55,8 @@ int usage(const char* why = nullptr) {
                  "       marble-level export FILE\n"
                  "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
                  "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
-                 "       marble-level solve LEVEL [--moves N]\n"
+                 "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--level "
+                 "N] [--quiet]\n"
                  "       marble-level kinds\n"
                  "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;
@@ -374,12 +378,37 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "solve") {
-        int moves = 6;
+        MarbleLevelSolver::Options so;
+        so.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+        int as = 0;
         std::vector<std::string> rest;
+        auto number = [&](size_t& i, double lo, double hi, double& out) {
+            if (i + 1 >= args.size()) return false;
+            char* end = nullptr;
+            out = std::strtod(args[++i].c_str(), &end);
+            return end && !*end && out >= lo && out <= hi;
+        };
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--moves" && i + 1 < args.size()) {
-                moves = std::atoi(args[++i].c_str());
-                if (moves < 1 || moves > 40) return usage("--moves wants 1 to 40");
+            double v = 0;
+            if (args[i] == "--moves") {
+                if (!number(i, 1, 40, v)) return usage("--moves wants 1 to 40");
+                so.maxMoves = int(v);
+            } else if (args[i] == "-j" || args[i] == "--jobs") {
+                if (!number(i, 1, 512, v)) return usage("-j wants 1 to 512 processes");
+                so.jobs = int(v);
+            } else if (args[i] == "--budget") {
+                if (!number(i, 1, 7 * 24 * 3600, v)) return usage("--budget wants seconds, at least 1");
+                so.budget = v;
+            } else if (args[i] == "--beam") {
+                if (!number(i, 1, 100000, v)) return usage("--beam wants 1 or more rests");
+                so.beam = int(v);
+            } else if (args[i] == "--level" && i + 1 < args.size()) {
+                as = levelNumberOf(args[++i]);
+                if (!as) return usage("--level wants a level number, 1 to 100");
+            } else if (args[i] == "--quiet") {
+                so.progress = false;
+            } else if (args[i].rfind("-", 0) == 0) {
+                return usage(("unknown option " + args[i]).c_str());
             } else {
                 rest.push_back(args[i]);
             }
@@ -387,8 +416,8 @@ int main(int argc, char** argv) {
         if (rest.size() != 1) return usage("solve needs a level");
         auto source = levelSource(rest[0]);
         if (!source) return usage(("no level " + rest[0]).c_str());
-        return MarbleLevelReplay::solve(source->name, source->text, source->number ? source->number : 1,
-                                        moves);
+        if (as) source->number = as;
+        return MarbleLevelSolver::solve(source->name, source->text, source->number ? source->number : 1, so);
     }
     return usage(("unknown command " + cmd).c_str());
 }

@@ -1,4 +1,4 @@
-// The replay and solve commands of marble-level: a level's scene played
+// The replay command of marble-level: a level's scene played
 // headless through the real pointer input, judged by the level's gold limit.
 #pragma once
 
@@ -17,8 +17,8 @@ std::string solutionResource(int levelNumber);
 int run(const std::string& levelName, const std::string& levelText, int levelNumber,
         const std::string& solutionFile, bool trace = false);
 
-// Searches throws, one rest at a time, for a way to the end within maxMoves;
-// prints the solution found (the solution file's form) and returns 0, or 1.
-int solve(const std::string& levelName, const std::string& levelText, int levelNumber, int maxMoves);
+// Starts the engine headless with the level's scene registered: the scene
+// "Track NNN" of `levelNumber` is built from `levelText`.
+void startLevel(const std::string& levelText, int levelNumber);
 
 }  // namespace MarbleLevelReplay

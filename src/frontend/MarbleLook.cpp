@@ -1,4 +1,4 @@
-#include "play/MarbleLook.h"
+#include "frontend/MarbleLook.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,116 @@
+// Writes that share one transaction: each commits or fails alone, waits for
+// the shared commit, and the steps after it run only for what was committed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "ServerFixture.h"
+#include "server/GroupCommit.h"
+#include "server/SqlDatabase.h"
+
+namespace marble::server::test {
+namespace {
+
+class GroupCommitTest : public testing::TestWithParam<Backend> {};
+
+TEST_P(GroupCommitTest, FailedWritesRollBackAloneAndCommittedOnesAreSeenAfterwards) {
+    TestDatabase db(GetParam());
+    if (!db.available) GTEST_SKIP() << "MARBLE_TEST_PG not set: PostgreSQL tests skipped";
+    auto database = openDatabase(db.address);
+    SqlPool pool(*database, 4);
+    {
+        auto c = pool.acquire();
+        c->runScript("CREATE TABLE items (id BIGINT PRIMARY KEY, note TEXT NOT NULL)");
+    }
+    // A long window and a batch the size of the writers: they gather.
+    constexpr int kWriters = 16;
+    GroupCommit commit(pool, {std::chrono::milliseconds(200), kWriters});
+    std::atomic<int> afterSteps{0};
+    std::vector<std::string> outcome(kWriters);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w)
+        threads.emplace_back([&, w] {
+            try {
+                commit.run([&, w](SqlConnection& c, GroupCommit::AfterCommit& after) {
+                    c.run("INSERT INTO items (id, note) VALUES (?, ?)", {int64_t(w), std::string("first")});
+                    // Every third write fails after its insert: the insert goes too.
+                    if (w % 3 == 0) throw std::runtime_error("refused");
+                    // A nested transaction that fails keeps the outer write.
+                    try {
+                        SqlTransaction inner(c);
+                        c.run("INSERT INTO items (id, note) VALUES (?, ?)",
+                              {int64_t(w), std::string("twin")});
+                        inner.commit();
+                    } catch (const SqlError&) {
+                    }
+                    after.push_back([&] { ++afterSteps; });
+                });
+                outcome[size_t(w)] = "ok";
+            } catch (const std::exception& e) {
+                outcome[size_t(w)] = e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+
+    std::set<int64_t> expected;
+    for (int w = 0; w < kWriters; ++w) {
+        if (w % 3 == 0) {
+            EXPECT_EQ(outcome[size_t(w)], "refused");
+        } else {
+            EXPECT_EQ(outcome[size_t(w)], "ok");
+            expected.insert(w);
+        }
+    }
+    EXPECT_EQ(afterSteps.load(), int(expected.size()));
+    // Read on another connection: what was answered is committed.
+    auto c = pool.acquire();
+    std::set<int64_t> present;
+    for (auto& r : c->run("SELECT id, note FROM items").rows) {
+        present.insert(std::stoll(r[0]));
+        EXPECT_EQ(r[1], "first");
+    }
+    EXPECT_EQ(present, expected);
+    auto stats = commit.stats();
+    EXPECT_EQ(stats.writes, uint64_t(kWriters));
+    EXPECT_LT(stats.batches, stats.writes) << "no write shared a commit";
+}
+
+TEST_P(GroupCommitTest, AFailedCommitFailsEveryWriteOfTheBatch) {
+    TestDatabase db(GetParam());
+    if (!db.available) GTEST_SKIP() << "MARBLE_TEST_PG not set: PostgreSQL tests skipped";
+    auto database = openDatabase(db.address);
+    SqlPool pool(*database, 2);
+    {
+        auto c = pool.acquire();
+        // Checked only at commit: the batch's commit fails.
+        c->runScript(
+            GetParam() == Backend::postgres
+                ? "CREATE TABLE parent (id BIGINT PRIMARY KEY); CREATE TABLE child (p BIGINT REFERENCES "
+                  "parent (id) DEFERRABLE INITIALLY DEFERRED)"
+                : "PRAGMA foreign_keys=ON; CREATE TABLE parent (id INTEGER PRIMARY KEY); CREATE TABLE "
+                  "child (p INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
+    }
+    GroupCommit commit(pool, {std::chrono::microseconds(0), 8});
+    bool afterRan = false;
+    EXPECT_THROW(commit.run([&](SqlConnection& c, GroupCommit::AfterCommit& after) {
+        c.run("INSERT INTO child (p) VALUES (?)", {int64_t(42)});
+        after.push_back([&] { afterRan = true; });
+    }),
+                 SqlError);
+    EXPECT_FALSE(afterRan);
+    auto c = pool.acquire();
+    EXPECT_EQ(c->run("SELECT COUNT(*) FROM child").rows[0][0], "0");
+    // The next write starts afresh.
+    commit.run([](SqlConnection& w, GroupCommit::AfterCommit&) {
+        w.run("INSERT INTO parent (id) VALUES (?)", {int64_t(1)});
+    });
+    EXPECT_EQ(c->run("SELECT COUNT(*) FROM parent").rows[0][0], "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GroupCommitTest, testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
+
+}  // namespace
+}  // namespace marble::server::test
