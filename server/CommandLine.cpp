@@ -387,9 +387,9 @@ int runCommandLine(const std::vector<std::string>& args) {
         std::fprintf(stderr, "marble-server: %s\n", server.error().c_str());
         return 1;
     }
-    std::printf("marble-server filling the boards; /healthz answers on %s:%d meanwhile\n",
-                options.host.c_str(), port);
-    std::fflush(stdout);
+    if (!server.store().ready())
+        std::fprintf(stderr, "marble-server: filling the boards; /healthz answers on %s:%d meanwhile\n",
+                     options.host.c_str(), port);
     // The line that names the port comes once every endpoint answers.
     std::atomic<bool> served{false};
     std::thread announce([&] {

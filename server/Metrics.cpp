@@ -29,7 +29,8 @@ std::string le(double bound) {
 
 }  // namespace
 
-Metrics::Metrics(const std::vector<std::string>& endpoints) : names_(endpoints), endpoints_(endpoints.size() + 1) {
+Metrics::Metrics(const std::vector<std::string>& endpoints)
+    : names_(endpoints), endpoints_(endpoints.size() + 1) {
     names_.push_back("other");
     for (size_t i = 0; i < names_.size(); ++i) index_.emplace(names_[i], i);
 }
@@ -53,7 +54,8 @@ void Metrics::request(const std::string& endpoint, int status, double seconds) {
 }
 
 void Metrics::reply(int status) {
-    if (status >= 100 && status < 600) statuses_[size_t(status - 100)].fetch_add(1, std::memory_order_relaxed);
+    if (status >= 100 && status < 600)
+        statuses_[size_t(status - 100)].fetch_add(1, std::memory_order_relaxed);
 }
 
 std::string Metrics::text(GameStore& store) const {
@@ -63,8 +65,8 @@ std::string Metrics::text(GameStore& store) const {
     for (size_t i = 0; i < names_.size(); ++i)
         for (size_t c = 0; c < 4; ++c)
             if (uint64_t n = endpoints_[i].byClass[c].load(std::memory_order_relaxed))
-                line(out, "marble_requests_total", "endpoint=\"" + names_[i] + "\",code=\"" + kClass[c] + "\"",
-                     double(n));
+                line(out, "marble_requests_total",
+                     "endpoint=\"" + names_[i] + "\",code=\"" + kClass[c] + "\"", double(n));
     header(out, "marble_request_seconds", "histogram", "Time to answer an endpoint request.");
     for (size_t i = 0; i < names_.size(); ++i) {
         const Endpoint& e = endpoints_[i];
@@ -74,7 +76,8 @@ std::string Metrics::text(GameStore& store) const {
         uint64_t cumulative = 0;
         for (size_t b = 0; b < kBuckets.size(); ++b) {
             cumulative += e.buckets[b].load(std::memory_order_relaxed);
-            line(out, "marble_request_seconds_bucket", base + ",le=\"" + le(kBuckets[b]) + "\"", double(cumulative));
+            line(out, "marble_request_seconds_bucket", base + ",le=\"" + le(kBuckets[b]) + "\"",
+                 double(cumulative));
         }
         cumulative += e.buckets[kBuckets.size()].load(std::memory_order_relaxed);
         line(out, "marble_request_seconds_bucket", base + ",le=\"+Inf\"", double(cumulative));
@@ -100,7 +103,8 @@ std::string Metrics::text(GameStore& store) const {
         // Powers of two, and the largest batch.
         const size_t size = k + 1;
         if ((size & (size - 1)) == 0 || size == commits.bySize.size())
-            line(out, "marble_commit_batch_size_bucket", "le=\"" + std::to_string(size) + "\"", double(cumulative));
+            line(out, "marble_commit_batch_size_bucket", "le=\"" + std::to_string(size) + "\"",
+                 double(cumulative));
     }
     line(out, "marble_commit_batch_size_bucket", "le=\"+Inf\"", double(commits.batches));
     line(out, "marble_commit_batch_size_sum", "", double(commits.writes));

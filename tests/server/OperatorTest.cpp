@@ -18,7 +18,7 @@ namespace {
 // Every sample line of the text format, by name with its labels.
 std::map<std::string, double> samples(const std::string& text) {
     std::map<std::string, double> out;
-    const std::regex sample(R"(^([a-z_]+(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})?) (-?[0-9.e+]+|\+Inf)$)");
+    const std::regex sample(R"(^([a-z_]+(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})?) ([-+0-9.e]+|\+Inf)$)");
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("# HELP ", 0) == 0 || line.rfind("# TYPE ", 0) == 0) continue;
@@ -44,10 +44,13 @@ class OperatorTest : public ServerTest {};
 
 TEST_P(OperatorTest, MetricsCountRequestsLatenciesStatusesBatchesAndEntries) {
     MARBLE_SKIP_WITHOUT_DB();
-    EXPECT_EQ(client_->get("mscores_addplayer.php", {{"nick", "Watcher"}, {"pass", "password1"}, {"email", "w@x.org"}})
-                  .body,
-              "OK");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(upload(*client_, "Watcher", std::to_string(30 - i) + ".5").body, "OK");
+    EXPECT_EQ(
+        client_
+            ->get("mscores_addplayer.php", {{"nick", "Watcher"}, {"pass", "password1"}, {"email", "w@x.org"}})
+            .body,
+        "OK");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(upload(*client_, "Watcher", std::to_string(30 - i) + ".5").body, "OK");
     for (int i = 0; i < 7; ++i) client_->get("mscores_getscores.php", {{"level", "003"}, {"mode", "0"}});
     EXPECT_EQ(client_->get("mscores_getscores.php", {{"level", "abc"}, {"mode", "0"}}).status, 400);
     EXPECT_EQ(client_->getRaw("/nothing-here").status, 404);
@@ -101,8 +104,10 @@ TEST(OperatorHealthTest, NotReadyUntilTheIndexIsFilledWhileWritesGoOn) {
         HttpServer first(options);
         ASSERT_GT(first.start(), 0) << first.error();
         Client c(first.port());
-        ASSERT_EQ(c.get("mscores_addplayer.php", {{"nick", "Early"}, {"pass", "password1"}, {"email", "e@x.org"}}).body,
-                  "OK");
+        ASSERT_EQ(
+            c.get("mscores_addplayer.php", {{"nick", "Early"}, {"pass", "password1"}, {"email", "e@x.org"}})
+                .body,
+            "OK");
         ASSERT_EQ(upload(c, "Early", "20.5").body, "OK");
     }
     auto database = openDatabase(db.address);
@@ -121,15 +126,18 @@ TEST(OperatorHealthTest, NotReadyUntilTheIndexIsFilledWhileWritesGoOn) {
     EXPECT_EQ(c.get("mscores_getscores.php", {{"level", "003"}, {"mode", "0"}}).status, 503);
     EXPECT_EQ(c.get("mscores_getplayerrichiestpos.php", {{"player", "Early"}}).status, 503);
     // Accounts are written and found meanwhile.
-    EXPECT_EQ(c.get("mscores_addplayer.php", {{"nick", "Later"}, {"pass", "password1"}, {"email", "l@x.org"}}).body,
-              "OK");
-    EXPECT_EQ(c.get("mscores_addplayer.php", {{"nick", "Early"}, {"pass", "password1"}, {"email", "e@x.org"}}).body,
-              "nickname already taken");
+    EXPECT_EQ(
+        c.get("mscores_addplayer.php", {{"nick", "Later"}, {"pass", "password1"}, {"email", "l@x.org"}}).body,
+        "OK");
+    EXPECT_EQ(
+        c.get("mscores_addplayer.php", {{"nick", "Early"}, {"pass", "password1"}, {"email", "e@x.org"}}).body,
+        "nickname already taken");
 
     holder->commit();
     server.store().waitReady();
     EXPECT_EQ(c.getRaw("/healthz").status, 200);
-    auto best = c.get("mscores_getbestplayerscore.php", {{"level", "003"}, {"player", "Early"}, {"mode", "0"}}).body;
+    auto best =
+        c.get("mscores_getbestplayerscore.php", {{"level", "003"}, {"player", "Early"}, {"mode", "0"}}).body;
     EXPECT_EQ(best.substr(0, best.find(',')), "0");
     // The account made during the fill is on the richest board.
     EXPECT_EQ(c.get("mscores_getplayerrichiestpos.php", {{"player", "Later"}}).status, 200);
