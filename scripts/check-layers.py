@@ -44,10 +44,8 @@ RULES = {
     "samples": PLATFORM,
     # The game's folders use the engine and each other, never app or server.
     **{g: PLATFORM + GAME + ["samples"] for g in GAME},
-    # ... except upwards along frontend < online < play < elements: the shared
-    # widgets know no screen, the title and accounts know no level play (play
-    # uploads through online and reads the title's challenge text).
-    "frontend": PLATFORM + [g for g in GAME if g not in ("online", "play", "elements")] + ["samples"],
+    # ... except that online knows no level play: play uploads through online
+    # and reads the title's challenge text, never the other way.
     "online": PLATFORM + [g for g in GAME if g not in ("play", "elements")] + ["samples"],
     # main() and the runners put everything together, the built-in server included.
     "app": PLATFORM + GAME + ["samples", "server"],

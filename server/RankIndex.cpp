@@ -222,9 +222,11 @@ void RankIndex::insertPacked(const Packed& p) {
         order_.push_back(b);
         reorder();
     }
-    // The first block whose last entry is not ahead of p, else the last block.
-    auto it = std::partition_point(order_.begin(), order_.end(),
-                                   [&](uint32_t b) { return less(blocks_[b].items.back(), p); });
+    // The first block whose last entry is not ahead of p, else the last block
+    // (an empty one is the only block of an empty index: it has no last entry).
+    auto it = std::partition_point(order_.begin(), order_.end(), [&](uint32_t b) {
+        return !blocks_[b].items.empty() && less(blocks_[b].items.back(), p);
+    });
     if (it == order_.end()) --it;
     const uint32_t b = *it;
     auto& items = blocks_[b].items;

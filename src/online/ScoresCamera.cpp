@@ -514,12 +514,12 @@ void buildScoresScene(Scene& s) {
     const float iconSize = listRow - 8;
 
     // The level's title between the paging arrows, the board switch beside it.
-    c->infoText = label(ui.safe, "infoText", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {320, 54}}, "Track 001",
+    c->infoText = label(ui.safe, "infoText", Place{{0.5f, 1}, {0.5f, 1}, {0, -18}, {250, 54}}, "Track 001",
                         38, TextAnchor::MiddleCenter, Palette::text);
-    GUIButton* prev = button(ui.safe, "prevButton", Place{{0.5f, 1}, {1, 1}, {-180, -18}, {row * 1.6f, row}},
+    GUIButton* prev = button(ui.safe, "prevButton", Place{{0.5f, 1}, {1, 1}, {-130, -18}, {row * 1.3f, row}},
                              TextCode::Previous, Style::Normal, [c](int) { c->prevLevel(); });
     literalCaption(prev, "<");
-    GUIButton* next = button(ui.safe, "nextButton", Place{{0.5f, 1}, {0, 1}, {180, -18}, {row * 1.6f, row}},
+    GUIButton* next = button(ui.safe, "nextButton", Place{{0.5f, 1}, {0, 1}, {130, -18}, {row * 1.3f, row}},
                              TextCode::Next, Style::Normal, [c](int) { c->nextLevel(); });
     literalCaption(next, ">");
     c->prevButton = &prev->gameObject();
@@ -529,11 +529,13 @@ void buildScoresScene(Scene& s) {
                                TextCode::Tracks, Style::Normal, [c](int) { c->doOnOffList(); });
     // The switch: the artifact's picture, faint while the time board is shown.
     // A click anywhere on it reaches the pointer handling by its name.
-    GUIButton* toggleButton = button(ui.safe, "ArtifactToggle", Place{{1, 1}, {1, 1}, {-30, -18}, {250, row}},
-                                     TextCode::ArtifactRuns, Style::Quiet, nullptr);
+    const float toggleWidth = 210;
+    GUIButton* toggleButton =
+        button(ui.safe, "ArtifactToggle", Place{{1, 1}, {1, 1}, {-30, -18}, {toggleWidth, row}},
+               TextCode::ArtifactRuns, Style::Quiet, nullptr);
     if (Text* t = toggleButton->textObject.get()) {
         RectTransform* rt = t->gameObject().getComponent<RectTransform>();
-        rt->place(Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(row, 0), Vec2(250 - row - 8, row - 8));
+        rt->place(Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(row, 0), Vec2(toggleWidth - row - 8, row - 8));
         t->setAlignment(TextAnchor::MiddleLeft);
     }
     Image* toggle = icon(&toggleButton->gameObject(), "ArtifactPicture",
@@ -614,11 +616,11 @@ void buildScoresScene(Scene& s) {
     c->hsPersonalAbilityBImage = iconCell("hsPersonalAbilityBImage", abB, ownY);
 
     // Under the board: the network line, Back and the richest players.
-    c->netError = label(ui.safe, "netError", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {520, 40}}, "", 20,
+    c->netError = label(ui.safe, "netError", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {360, 40}}, "", 20,
                         TextAnchor::MiddleCenter, Palette::warning);
     GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {30, 16}, {220, row}},
                              TextCode::Back, Style::Normal, [c](int) { c->doBack(); });
-    GUIButton* richest = button(ui.safe, "RichestButton", Place{{1, 0}, {1, 0}, {-30, 16}, {280, row}},
+    GUIButton* richest = button(ui.safe, "RichestButton", Place{{1, 0}, {1, 0}, {-30, 16}, {260, row}},
                                 TextCode::RichestPlayers, Style::Primary, [c](int) { c->doRichest(); });
 
     // The quick selection: all 100 levels, over everything while open.

@@ -1,6 +1,6 @@
 // Every track's own solution finishes it within its gold limit, under the
 // real physics and through the real pointer input; the same throws give the
-// same world every time.
+// same world every time. One test per track, so they run side by side.
 #include <cstdio>
 
 #include "level/PieceTemplates.h"
@@ -11,6 +11,7 @@
 #include "play/LevelScene.h"
 #include "play/SolutionPlayer.h"
 #include "progress/LevelData.h"
+#include "tests/level/TrackList.h"
 
 namespace {
 
@@ -37,14 +38,18 @@ protected:
     }
 };
 
-TEST_F(SolutionsTest, EveryTrackIsFinishedWithinGoldByItsOwnSolution) {
-    for (int n = 1; n <= 10; ++n) {
-        if (n > 1) TearDown(), SetUp();  // each level from a fresh start, as the tool plays it
-        const ReplayResult r = SolutionPlayer::replayLevel(n, solution(n), SolutionPlayer::Options{});
-        EXPECT_TRUE(r.finished) << "Track " << n << ": " << r.why;
-        EXPECT_LE(r.moves, LevelData::getMovesGold(n - 1)) << "Track " << n;
-    }
+class TrackSolution : public SolutionsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TrackSolution, FinishesWithinGold) {
+    const int n = GetParam();
+    ASSERT_TRUE(std::filesystem::exists(trackFile("Solution", n))) << "Track " << n << " has no solution";
+    const ReplayResult r = SolutionPlayer::replayLevel(n, solution(n), SolutionPlayer::Options{});
+    EXPECT_TRUE(r.finished) << "Track " << n << ": " << r.why;
+    EXPECT_LE(r.moves, LevelData::getMovesGold(n - 1)) << "Track " << n;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTrack, TrackSolution, ::testing::ValuesIn(presentTracks()),
+                         [](const ::testing::TestParamInfo<int>& i) { return trackTestName(i.param); });
 
 // Each run in a fresh engine, as two runs of the game or the tool would be.
 TEST_F(SolutionsTest, ReplayingASolutionTwiceEndsInTheSameWorld) {

@@ -9,6 +9,7 @@
 #include "platform/EngineFixture.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/ObjectTemplates.h"
+#include "tests/level/TrackList.h"
 
 namespace {
 
@@ -22,9 +23,14 @@ protected:
     }
 };
 
-TEST_F(TracksTest, TheFirstTenTracksAreSoundAndBuildWhole) {
-    ASSERT_GE(TavoLevels::loadAll(), 10);
-    for (int n = 1; n <= 10; ++n) {
+TEST_F(TracksTest, TheFirstTenTracksAreThere) { EXPECT_GE(TavoLevels::loadAll(), 10); }
+
+class EveryTrack : public TracksTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryTrack, IsSoundAndBuildsWhole) {
+    TavoLevels::loadAll();
+    {
+        const int n = GetParam();
         SCOPED_TRACE("Track " + std::to_string(n));
         const LevelDescription d =
             LevelText::parseLines(TavoLevels::lines(n - 1), PieceKinds::Artifact::Piece);
@@ -56,5 +62,8 @@ TEST_F(TracksTest, TheFirstTenTracksAreSoundAndBuildWhole) {
         Log::clearLines();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::ValuesIn(presentTracks()),
+                         [](const ::testing::TestParamInfo<int>& i) { return trackTestName(i.param); });
 
 }  // namespace

@@ -401,3 +401,35 @@ TEST_F(EngineTest, RollingFrictionBringsARollingMarbleToRest) {
         }
     }
 }
+
+// Kinematic bodies and a bare collider that moved in one step, then went or
+// were rebuilt before the next: the next step runs on without them.
+TEST_F(EngineTest, MoversThatGoOrAreRebuiltBetweenStepsLeaveTheNextStepSound) {
+    GameObject *platform = nullptr, *slab = nullptr, *lift = nullptr, *ball = nullptr;
+    open("T", [&](Scene& s) {
+        platform = makeBox(s, "Platform", Vec3(0, 0, 0), Vec3(4, 0.5f, 4));
+        platform->addComponent<RigidBody>()->setKinematic(true);
+        lift = makeBox(s, "Lift", Vec3(-10, 0, 0), Vec3(4, 0.5f, 4));
+        lift->addComponent<RigidBody>()->setKinematic(true);
+        slab = makeBox(s, "Slab", Vec3(10, 0, 0), Vec3(4, 0.5f, 4));
+        ball = makeBall(s, "Marble", Vec3(0, 0.75f, 0));
+    });
+    for (int i = 1; i <= 3; ++i) {
+        platform->setPosition(Vec3(0.05f * float(i), 0, 0));
+        lift->setPosition(Vec3(-10, 0.05f * float(i), 0));
+        slab->setPosition(Vec3(10 + 0.05f * float(i), 0, 0));
+        Engine::runStepFrames(1);
+    }
+    scene().destroy(platform);
+    scene().destroy(slab);
+    lift->getComponent<RigidBody>()->setMass(3);  // a new Bullet body
+    Engine::runStepFrames(1);
+    EXPECT_EQ(scene().find("Platform"), nullptr);
+    EXPECT_EQ(scene().find("Slab"), nullptr);
+    // The marble has nothing under it now, and the lift still carries on.
+    Engine::runStepFrames(20);
+    EXPECT_LT(ball->position().y, 0.5f);
+    lift->setPosition(Vec3(-10, 1, 0));
+    Engine::runStepFrames(1);
+    EXPECT_NEAR(lift->position().y, 1, 1e-5);
+}

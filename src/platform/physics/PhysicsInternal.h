@@ -5,6 +5,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +84,18 @@ class SteppedWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void substep(btScalar h) { internalSingleStepSimulation(h); }
+    // A body leaving the world is about to be rebuilt or freed: if it moved in
+    // the last step, it stops now instead of at the start of the next.
+    void removeRigidBody(btRigidBody* body) override {
+        auto it = std::find(moved.begin(), moved.end(), body);
+        if (it != moved.end()) {
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            moved.erase(it);
+        }
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+    }
+    std::vector<btRigidBody*> moved;  // the last step's movers, whose speed goes back to zero
 };
 
 }  // namespace physics_detail
@@ -169,7 +182,6 @@ struct PhysicsWorld::Impl {
         bool trigger;
     };
     std::vector<Mover> movers;        // kinematic bodies moving during this step
-    std::vector<btRigidBody*> moved;  // the last step's movers, whose speed goes back to zero
     uint64_t substeps = 0;            // substeps run in this world, for the contact callbacks' cache
 
     std::map<PairKey, TriggerPair> triggersPrev, triggersNow;

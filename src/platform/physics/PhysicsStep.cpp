@@ -65,17 +65,17 @@ void PhysicsWorld::Impl::integrate(double dt, const Settings& settings) {
     const btScalar h = btScalar(dt / sub);
 
     // Kinematic speeds: each mover's over the whole step, the others' zero.
-    for (btRigidBody* body : moved) {
+    for (btRigidBody* body : world.moved) {
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
     }
-    moved.clear();
+    world.moved.clear();
     for (const Mover& m : movers) {
         btVector3 lin, ang;
         btTransformUtil::calculateVelocity(m.from, m.to, btScalar(dt), lin, ang);
         m.body->setLinearVelocity(lin);
         m.body->setAngularVelocity(ang);
-        moved.push_back(m.body);
+        world.moved.push_back(m.body);
     }
 
     world.applyGravity();

@@ -3,11 +3,13 @@
 # touch mode, in English and German, from boards.txt, against a marble-server
 # seeded with known boards.
 #   tests/screens/shots/make-board-shots.sh [OUTPUT_FOLDER]   (default: build/shots/boards)
+# MARBLE_SHOT_SIZE=1024x768 takes them at another window size (default 1280x720).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
 out=${1:-$top/build/shots/boards}
 bin=${MARBLE_BUILD_DIR:-$top/build}
+size=${MARBLE_SHOT_SIZE:-1280x720}
 mkdir -p "$out"
 work=$(mktemp -d)
 "$bin/server/marble-server" --listen 127.0.0.1:0 --db "sqlite:$work/server.db" --secret-file "$work/secret" \
@@ -53,8 +55,8 @@ for lang in en_US de_DE; do
     rm -rf "$dir" && mkdir -p "$dir"
     flags=()
     [ "$mode" = touch ] && flags=(--touch)
-    (cd "$dir" && LANG=$lang.UTF-8 LC_ALL= SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
-      "$bin/marble" "${flags[@]}" --size 1280x720 --script "$here/boards.txt" --data-dir "$dir/data" --server "$url")
+    (cd "$dir" && LANG=$lang.UTF-8 LC_ALL= SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 ${size}x24" \
+      "$bin/marble" "${flags[@]}" --size "$size" --script "$here/boards.txt" --data-dir "$dir/data" --server "$url")
     rm -rf "$dir/data"
     echo "$mode-${lang%_*}: $(cd "$dir" && ls ./*.png | tr '\n' ' ')"
   done
