@@ -18,6 +18,7 @@
 #include "platform/ui/Text.h"
 #include "play/CameraControl.h"
 #include "play/HintScript.h"
+#include "play/PlayTime.h"
 #include "progress/GameGlobals.h"
 #include "progress/GameSettings.h"
 #include "progress/LevelData.h"
@@ -128,8 +129,8 @@ void CameraControl::showPlayerCash() {
 }
 
 void CameraControl::addLevelCashToPlayerCash() {
-    const float now = Time::time();
-    if (!(now - lastCashTime > 0.01f)) return;
+    const double now = Time::time();
+    if (!PlayTime::after(lastCashTime, 0.01)) return;
     lastCashTime = now;
     const int l = levelCash;
     int d = l > 1000000  ? 50000
