@@ -22,6 +22,8 @@
 #include "progress/GameGlobals.h"
 #include "progress/GameSettings.h"
 #include "progress/LevelData.h"
+#include "progress/TavoLocalize.h"
+#include "progress/TextCodes.h"
 
 namespace {
 
@@ -300,6 +302,6 @@ void CameraControl::showUploadState() {
     if (!ELUploadText) return;
     const bool offline = (scoreUpload_ && Outbox::retrying(scoreUpload_)) ||
                          (recordUpload_ && Outbox::retrying(recordUpload_));
-    const std::string text = offline ? "saved, will upload" : "";
+    const std::string text = offline ? TavoLocalize::get(TextCode::SavedWillUpload) : "";
     if (ELUploadText->text() != text) ELUploadText->setText(text);
 }
