@@ -9,7 +9,9 @@ build_dir=${MARBLE_BUILD_DIR:-$(pwd)/build}
 env_file=$build_dir/test-services.env
 pg_root=${MARBLE_PG_DIR:-/tmp/marble-test-pg-$(id -u)}
 pg_port=${MARBLE_PG_PORT:-55432}
-redis_port=${MARBLE_REDIS_PORT:-56379}
+# Each PostgreSQL port gets its own Redis, so test runs side by side (and the
+# end of one of them) leave each other's alone.
+redis_port=${MARBLE_REDIS_PORT:-$((pg_port + 1000))}
 redis_root=${MARBLE_REDIS_DIR:-/tmp/marble-test-redis-$(id -u)-$redis_port}
 mkdir -p "$build_dir"
 
