@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elements/ElementTime.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/render/Light.h"
@@ -47,7 +48,7 @@ void FlashingLight::start() {
 
 void FlashingLight::fixedUpdate() {
     const double now = Time::time();
-    if (now - startTime > (isLit ? timeOn : timeOff)) {
+    if (ElementTime::after(now, startTime, isLit ? timeOn : timeOff)) {
         startTime = now;
         isLit = !isLit;
         adjustLight();
@@ -92,7 +93,7 @@ void DelayedDeactivation::delayedDeactivate(float secs) {
 }
 
 void DelayedDeactivation::fixedUpdate() {
-    if (!active || Time::time() - startTime <= delaySecs) return;
+    if (!active || !ElementTime::after(Time::time(), startTime, delaySecs)) return;
     active = false;
     (me ? me.get() : &gameObject())->setActive(false);
 }

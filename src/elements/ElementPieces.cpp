@@ -145,9 +145,9 @@ const std::shared_ptr<PhysicMaterial>& fieldMaterial() {
     // The field throws the marble back the way it came, without grip.
     static const auto m = [] {
         auto f = std::make_shared<PhysicMaterial>();
-        f->bounciness = 0.9f;
+        f->bounciness = 0.75f;
         f->staticFriction = f->dynamicFriction = 0;
-        f->bounceCombine = PhysicMaterial::Combine::Maximum;
+        f->bounceCombine = PhysicMaterial::Combine::Average;
         f->frictionCombine = PhysicMaterial::Combine::Minimum;
         return f;
     }();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elements/ElementTime.h"
 #include "elements/Tiles.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -60,13 +61,13 @@ void PlatformScript::fixedUpdate() {
                 if (moveTowards(endPosition)) startTime = now, platformState = 2;
                 break;
             case 2:
-                if (now - startTime >= sleepTime) platformState = 3;
+                if (ElementTime::reached(now, startTime, sleepTime)) platformState = 3;
                 break;
             case 3:
                 if (moveTowards(startPosition)) startTime = now, platformState = 4;
                 break;
             case 4:
-                if (now - startTime >= sleepTime) platformState = 0;
+                if (ElementTime::reached(now, startTime, sleepTime)) platformState = 0;
                 break;
             default:
                 break;
@@ -86,7 +87,7 @@ void PlatformScript::fixedUpdate() {
             if (platformAlpha > kPhaseEnd) platformAlpha = kPhaseEnd, startTime = now, platformState = 2;
             break;
         case 2:
-            if (now - startTime >= sleepTime) platformState = 3;
+            if (ElementTime::reached(now, startTime, sleepTime)) platformState = 3;
             break;
         case 3:
             place();
@@ -94,7 +95,7 @@ void PlatformScript::fixedUpdate() {
             if (platformAlpha < 0) platformAlpha = 0, startTime = now, platformState = 4;
             break;
         case 4:
-            if (now - startTime >= sleepTime) platformState = 0;
+            if (ElementTime::reached(now, startTime, sleepTime)) platformState = 0;
             break;
         default:
             break;
@@ -202,6 +203,7 @@ void OscillatingCubes::fixedUpdate() {
 void ObjectGenerator::start() {
     random_.reseed(genCenter, 23);
     startTime = Time::time();
+    retime_ = true;
 }
 
 void ObjectGenerator::restart() {
@@ -211,11 +213,13 @@ void ObjectGenerator::restart() {
     numObjects = 0;
     random_.reseed(genCenter, 23);
     startTime = Time::time();
+    retime_ = true;
 }
 
 void ObjectGenerator::fixedUpdate() {
     const double now = Time::time();
-    if (!(now - startTime > genFrequency) || numObjects >= genQuantity) return;
+    if (retime_) startTime = now, retime_ = false;
+    if (!ElementTime::after(now, startTime, genFrequency) || numObjects >= genQuantity) return;
     GameObject* copy = scene().instantiate(myObject);
     if (!copy) {
         numObjects = genQuantity;  // a missing template makes nothing, once

@@ -113,6 +113,8 @@ public:
 private:
     std::vector<ObjectRef<GameObject>> made_;
     ElementRandom random_;
+    // A (re)start takes its time from the next physics step, as the attempt it belongs to does.
+    bool retime_ = false;
 };
 
 class RobotSphereScript : public Component {

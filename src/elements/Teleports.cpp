@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "elements/ElementTime.h"
 #include "platform/assets/Material.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -101,7 +102,7 @@ void TeleportIn::fixedUpdate() {
         if (GameSettings::efxEnabled)
             if (auto* a = teleportOut->getComponent<AudioSource>()) a->play();
     } else if (state == 3) {
-        if (Time::time() - startTime > 2.5) state = 4;
+        if (ElementTime::after(Time::time(), startTime, 2.5)) state = 4;
     } else if (state == 4) {
         cScript->setControlEnabled(true, false);
         if (teleportOut) cScript->moveMarbleTo(teleportOut->position(), kRiseAbove);
@@ -143,6 +144,7 @@ void DoorControl::restart() {
     setAngle(closedAngle);
     state = 1;
     startTime = Time::time();
+    retime_ = true;
 }
 
 void DoorControl::openDoor() {
@@ -155,6 +157,7 @@ void DoorControl::closeDoor() {
 
 void DoorControl::fixedUpdate() {
     const double now = Time::time();
+    if (retime_) startTime = now, retime_ = false;
     switch (state) {
         case 0:
             if (axis == 2) setAngle(closedAngle);
@@ -164,7 +167,7 @@ void DoorControl::fixedUpdate() {
         case 1: {
             const float t = std::clamp(float((now - startTime) / openingTime), 0.0f, 1.0f);
             setAngle(closedAngle + (openAngle - closedAngle) * t);
-            if (now - startTime > openingTime) state = 2;
+            if (ElementTime::after(now, startTime, openingTime)) state = 2;
             break;
         }
         case 2:
@@ -174,7 +177,7 @@ void DoorControl::fixedUpdate() {
         case 3: {
             const float t = std::clamp(float((now - startTime) / closingTime), 0.0f, 1.0f);
             setAngle(openAngle + (closedAngle - openAngle) * t);
-            if (now - startTime > closingTime) state = 4;
+            if (ElementTime::after(now, startTime, closingTime)) state = 4;
             break;
         }
         case 4:

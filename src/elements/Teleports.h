@@ -71,6 +71,8 @@ public:
 
 private:
     void setAngle(float a);
+    // A (re)start takes its time from the next physics step, as the attempt it belongs to does.
+    bool retime_ = false;
 };
 
 class ForceFieldScript : public Component {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "elements/ElementTime.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSource.h"
@@ -39,12 +40,14 @@ void TileOnOff::start() {
     state = 0;
     LitMaterial = litMaterial();
     startTime = Time::time();
+    retime_ = true;
     setLitMaterial();
 }
 
 void TileOnOff::restart() {
     state = 0;
     startTime = Time::time();
+    retime_ = true;
     setLitMaterial();
 }
 
@@ -89,27 +92,28 @@ void TileOnOff::deactivateTile() {
 void TileOnOff::fixedUpdate() {
     if (!active) return;
     const double now = Time::time();
+    if (retime_) startTime = now, retime_ = false;
     switch (state) {
         case 0:
             activateTile();
-            if (now > startTime + startDelay) {
+            if (ElementTime::after(now, startTime, startDelay)) {
                 startTime = now;
                 state = 1;
             }
             break;
         case 1:
-            if (now > startTime + timeOn) {
+            if (ElementTime::after(now, startTime, timeOn)) {
                 startTime = startFlashTime = now;
                 spotOn = true;
                 state = 2;
             }
             break;
         case 2:
-            if (now > startTime + timeFlashing) {
+            if (ElementTime::after(now, startTime, timeFlashing)) {
                 state = 3;
                 startTime = now;
                 deactivateTile();
-            } else if (now > startFlashTime + timeFlash) {
+            } else if (ElementTime::after(now, startFlashTime, timeFlash)) {
                 spotOn = !spotOn;
                 startFlashTime = now;
                 if (spotOn) {
@@ -123,7 +127,7 @@ void TileOnOff::fixedUpdate() {
             }
             break;
         case 3:
-            if (now > startTime + timeOff) {
+            if (ElementTime::after(now, startTime, timeOff)) {
                 startTime = now;
                 state = 4;
             }
@@ -142,6 +146,7 @@ void TileOnOff::fixedUpdate() {
 void TileInstable::start() {
     state = 0;
     startTime = Time::time();
+    retime_ = true;
 }
 
 void TileInstable::restart() {
@@ -157,7 +162,8 @@ void TileInstable::swing(float direction) {
 
 void TileInstable::fixedUpdate() {
     const double now = Time::time();
-    auto held = [&] { return now - startTime > holdTime; };
+    if (retime_) startTime = now, retime_ = false;
+    auto held = [&] { return ElementTime::after(now, startTime, holdTime); };
     auto hold = [&](int next) {
         state = next;
         startTime = now;
@@ -262,7 +268,7 @@ void DelayedFall::fixedUpdate() {
     if (fallStarted) {
         rb->addForce(-gAttenuation * Physics::gravity() * rb->mass());
     } else {
-        if (Time::time() > startTime + delay) {
+        if (ElementTime::after(Time::time(), startTime, delay)) {
             fallStarted = true;
             rb->setKinematic(false);
         }

@@ -51,6 +51,8 @@ public:
 private:
     void show(const std::shared_ptr<Material>& m);
     void setCollider(bool on);
+    // A (re)start takes its time from the next physics step, as the attempt it belongs to does.
+    bool retime_ = false;
 };
 
 class TileInstable : public Component, public Restartable {
@@ -70,6 +72,8 @@ public:
 
 private:
     void swing(float direction);
+    // A (re)start takes its time from the next physics step, as the attempt it belongs to does.
+    bool retime_ = false;
 };
 
 class JumpingTile : public Component {

@@ -371,10 +371,11 @@ PieceMeshes::Shape make(std::string_view kind) {
         if (s.rightWall) wallAlongZ(b, s.h, s.steps, inner, kHalf);
         if (base == "TileObstacle1") post(b);
         Look look = floorLook;
-        if (base == "Platform0W" || base == "Platform2W" || base == "HoveringTile") look = Look::Placeholder;
+        if (base == "Platform0W" || base == "Platform2W") look = Look::Platform;
+        if (base == "HoveringTile") look = Look::Jump;
         if (base == "TileOnOff" || base == "JumpingTile" || base == "TileTeleportIn" ||
             base == "TileTeleportOut") {
-            look = Look::Placeholder;
+            look = base == "TileOnOff" ? Look::OnOff : base == "JumpingTile" ? Look::Jump : Look::Teleport;
             if (base == "JumpingTile")
                 b.extra.lathe({{1.2f, 0.02f}, {0, 0.02f}}, 32);
             else if (base != "TileOnOff")

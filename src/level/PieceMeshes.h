@@ -32,6 +32,10 @@ enum class Look {
     Flag,
     Pad,
     Field,
+    Platform,  // moving platforms: brushed steel with a warning rim
+    OnOff,     // switching tiles: amber glass
+    Jump,      // jumping and hovering tiles
+    Teleport,  // teleport tiles
     Placeholder
 };
 

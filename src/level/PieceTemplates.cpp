@@ -75,6 +75,18 @@ std::shared_ptr<Material> makeLook(Look look) {
         case Look::End:
             return tiled("PieceEnd", Color::white(), Color(0.9f, 0.75f, 0.4f), Color(1.0f, 0.9f, 0.45f),
                          0.5f);
+        case Look::Platform:
+            return tiled("PiecePlatform", Color::white(), Color(0.6f, 0.63f, 0.68f),
+                         Color(1.0f, 0.62f, 0.15f), 0.7f);
+        case Look::OnOff:
+            return tiled("PieceOnOff", Color::white(), Color(0.95f, 0.72f, 0.3f), Color(1.0f, 0.92f, 0.6f),
+                         0.8f);
+        case Look::Jump:
+            return tiled("PieceJump", Color::white(), Color(0.62f, 0.45f, 0.9f), Color(0.85f, 0.6f, 1.0f),
+                         0.6f);
+        case Look::Teleport:
+            return tiled("PieceTeleport", Color::white(), Color(0.3f, 0.7f, 0.72f), Color(0.45f, 1.0f, 0.9f),
+                         0.6f);
         case Look::Placeholder:
             return tiled("PiecePlaceholder", Color::white(), Color(0.85f, 0.6f, 0.4f),
                          Color(1.0f, 0.7f, 0.35f), 0.5f);

@@ -8,9 +8,9 @@
 // places behaviours attach to: "StartPiston" and "StartTrigger" on "Start",
 // "EndPiston" and "EndTrigger" (in the pit) on "End" (a piston's top is at its
 // origin), "Cage" and "Ball" on "Shard", "Look" (all that shows) on
-// "Artefatto", "Flag" on "FlagHolder". Kinds whose behaviour lives
-// elsewhere (switching tiles, platforms, teleports, force fields, impulses) get a plain static piece with the
-// same footprint until that behaviour extends them.
+// "Artefatto", "Flag" on "FlagHolder". Kinds whose behaviour lives in
+// src/elements (switching tiles, platforms, teleports, force fields, impulses)
+// get their look and colliders here and their behaviours through extend().
 #pragma once
 
 #include <string_view>

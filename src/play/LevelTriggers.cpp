@@ -55,7 +55,7 @@ void StartTriggerScript::fixedUpdate() {
                 if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->activate();
             break;
         case 2:
-            if (Time::time() > startTime + 2.0f) state = 3;
+            if (Time::time() - startTime > 2.0 + 1e-6) state = 3;  // the same step at any game time
             break;
         case 3: {
             play(effect1), play(effect2), play(effect3), play(effect4);

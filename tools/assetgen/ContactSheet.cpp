@@ -1,5 +1,6 @@
 #include "ContactSheet.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Image.h"
@@ -16,10 +17,13 @@ bool writeContactSheet(const std::string& dir, const std::vector<std::string>& f
     const int cw = cell + pad, ch = cell + label + pad;
     Image sheet(columns * cw + pad, rows * ch + pad, hex(0x202430));
     for (size_t i = 0; i < files.size(); ++i) {
+        std::string file = files[i], caption;
+        if (const size_t eq = file.find('='); eq != std::string::npos)
+            caption = file.substr(eq + 1), file.resize(eq);
         int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load((dir + "/" + files[i]).c_str(), &w, &h, &n, 4);
+        unsigned char* px = stbi_load((dir + "/" + file).c_str(), &w, &h, &n, 4);
         if (!px) {
-            std::fprintf(stderr, "assetgen: cannot read %s/%s\n", dir.c_str(), files[i].c_str());
+            std::fprintf(stderr, "assetgen: cannot read %s/%s\n", dir.c_str(), file.c_str());
             return false;
         }
         Image img(w, h);
@@ -61,7 +65,14 @@ bool writeContactSheet(const std::string& dir, const std::vector<std::string>& f
                     sheet.blend(static_cast<int>(x0) + x, static_cast<int>(y0) + y, {r / a, g / a, b / a, 1},
                                 a / count);
             }
-        std::string tag = files[i];
+        if (!caption.empty()) {
+            // As large as the cell's width allows (a glyph and its gap are 5.6 heights in 6).
+            const float size = std::min(label * 0.6f, cell * 0.95f / (caption.size() * 5.6f / 6.0f));
+            drawStrokeText(sheet, caption, x0 + cell / 2.0f, y0 + cell + label / 2.0f + 1, size, 1.0f,
+                           rgb(0.85f, 0.88f, 0.95f));
+            continue;
+        }
+        std::string tag = file;
         const size_t slash = tag.find_last_of('/');
         if (slash != std::string::npos) tag = tag.substr(slash + 1);
         std::string digits;
