@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "elements/ElementRandom.h"
 #include "platform/core/Component.h"
@@ -17,6 +18,7 @@ class AudioSource;
 class Collider;
 class Light;
 class Material;
+class MeshRenderer;
 class RigidBody;
 
 class TileOnOff : public Component, public Restartable {
