@@ -18,12 +18,12 @@
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
-#include "platform/system/Screen.h"
-#include "progress/GameGlobals.h"
 #include "platform/runtime/Engine.h"
+#include "platform/system/Screen.h"
 #include "play/CameraControl.h"
 #include "play/LevelScene.h"
 #include "play/SolutionPlayer.h"
+#include "progress/GameGlobals.h"
 
 namespace {
 
