@@ -261,6 +261,37 @@ void RankIndex::append(const RankKey& key, const RankInfo& info) {
         set(key, info);
         return;
     }
+    appendLast(p);
+}
+
+std::vector<RankIndex::Packed> RankIndex::packed() const {
+    std::vector<Packed> out;
+    out.reserve(size_);
+    for (uint32_t b : order_) out.insert(out.end(), blocks_[b].items.begin(), blocks_[b].items.end());
+    return out;
+}
+
+bool RankIndex::load(const Packed* entries, size_t n) {
+    clear();
+    hashGrow(n * 10 / 7 + 8);
+    for (size_t i = 0; i < n; ++i) {
+        const Packed& p = entries[i];
+        const bool ordered = i == 0 || less(entries[i - 1], p);
+        if (!ordered || p.account == UINT32_MAX || findSlot(p.account)) {
+            clear();
+            return false;
+        }
+        if (order_.empty()) {
+            insertPacked(p);
+            continue;
+        }
+        appendLast(p);
+    }
+    shrink();
+    return true;
+}
+
+void RankIndex::appendLast(const Packed& p) {
     uint32_t last = order_.back();
     if (blocks_[last].items.size() >= kFillBlock) {
         const uint32_t fresh = freeBlocks_.empty() ? uint32_t(blocks_.size()) : freeBlocks_.back();

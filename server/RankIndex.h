@@ -79,6 +79,12 @@ public:
         uint64_t runAndInfo;  // run in the high 41 bits, info in the low 23
     };
 
+    // Every entry packed, best first (what a snapshot keeps).
+    std::vector<Packed> packed() const;
+    // Replaces the contents with entries from packed(); false, leaving the
+    // index empty, when they are not strictly in order or repeat an account.
+    bool load(const Packed* entries, size_t n);
+
 private:
     struct Block {
         std::vector<Packed> items;
@@ -97,6 +103,7 @@ private:
 
     size_t offsetIn(const Block& b, uint32_t account) const;
     void insertPacked(const Packed& p);
+    void appendLast(const Packed& p);  // p ranks after every entry present
     void removeAt(uint32_t block, size_t offset);
     void split(uint32_t block);
     void dropBlock(uint32_t block);

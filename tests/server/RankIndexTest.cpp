@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -175,6 +177,59 @@ TEST(RankIndexTest, KeysThatDoNotPackAreRefused) {
         RankIndex index;
         EXPECT_THROW(index.set(c.key, c.info), std::out_of_range) << c.what;
         EXPECT_EQ(index.size(), 0u) << c.what;
+    }
+}
+
+TEST(RankIndexTest, PackedEntriesLoadBackIntoTheSameIndex) {
+    std::mt19937_64 rng(99);
+    for (auto whole : {RankIndex::Whole::second, RankIndex::Whole::first}) {
+        RankIndex index(whole);
+        int64_t run = 0;
+        for (int op = 0; op < 20000; ++op) {
+            const int64_t account = int64_t(rng() % 3000);
+            if (rng() % 8 == 0) {
+                index.erase(account);
+                continue;
+            }
+            const double whole1 = double(rng() % 50), real = double(rng() % 30) * 0.25;
+            RankKey k = whole == RankIndex::Whole::second ? RankKey{real, whole1, ++run, account}
+                                                          : RankKey{whole1, real, ++run, account};
+            index.set(k, {int32_t(rng() % 2), int32_t(rng() % 128) - 1, -1, int32_t(rng() % 256)});
+        }
+        const auto saved = index.packed();
+        ASSERT_EQ(saved.size(), index.size());
+        RankIndex loaded(whole);
+        ASSERT_TRUE(loaded.load(saved.data(), saved.size()));
+        ASSERT_EQ(loaded.size(), index.size());
+        const auto a = index.top(index.size()), b = loaded.top(loaded.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].key, b[i].key);
+            ASSERT_EQ(a[i].info, b[i].info);
+            ASSERT_EQ(loaded.position(a[i].key.account), int64_t(i));
+        }
+        // The loaded index takes writes like a filled one.
+        loaded.set(whole == RankIndex::Whole::second ? RankKey{-1, 0, ++run, 5000} : RankKey{0, -1, ++run, 5000});
+        ASSERT_EQ(loaded.position(5000), 0);
+        ASSERT_EQ(loaded.position(a[0].key.account), 1);
+
+        // Out of order, or an account twice: refused, and nothing is kept.
+        struct Case {
+            const char* name;
+            std::function<void(std::vector<RankIndex::Packed>&)> spoil;
+        };
+        const Case cases[] = {
+            {"swapped", [](auto& v) { std::swap(v[10], v[11]); }},
+            {"repeated account", [](auto& v) { v[20].account = v[400].account; }},
+            {"not a number", [](auto& v) { v[30].real = std::nan(""); }},
+        };
+        for (const Case& c : cases) {
+            auto bad = saved;
+            c.spoil(bad);
+            RankIndex refused(whole);
+            refused.set({0, 0, 1, 1});
+            EXPECT_FALSE(refused.load(bad.data(), bad.size())) << c.name;
+            EXPECT_EQ(refused.size(), 0u) << c.name;
+        }
     }
 }
 
