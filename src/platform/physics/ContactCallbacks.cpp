@@ -111,7 +111,6 @@ struct SurfacePoint {
     btVector3 point;
     btVector3 normal;  // the face normal of the triangle it lies on, toward p
     Feature feature;
-    bool inValley = false;  // on an edge or corner of a valley inside the mesh
 };
 
 SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st,
@@ -155,19 +154,6 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         }
         if (!moved) break;
     }
-    static const int kFeatureEdges[7][2] = {{-1, -1}, {0, 2}, {0, 1}, {1, 2}, {0, -1}, {1, -1}, {2, -1}};
-    // A crease of a degree or more: welded tiles a hair apart in height make
-    // creases too, and those are seams.
-    for (int e : kFeatureEdges[int(best.feature)]) {
-        if (e < 0 || mesh.edges[size_t(3 * at + e)] != Edge::Concave) continue;
-        const int other = mesh.neighbours[size_t(3 * at + e)];
-        if (other < 0) continue;
-        const btVector3 a = corner(other, 0), b = corner(other, 1), c = corner(other, 2);
-        btVector3 n = (b - a).cross(c - a);
-        if (n.length2() < 1e-20f) continue;
-        const btScalar d = std::abs(n.normalized().dot(best.normal));
-        if (d < 0.99985f && d > 0.5f) best.inValley = true;
-    }
     return best;
 }
 
@@ -189,7 +175,6 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
     btVector3 q;     // nearest point of the piece
     btVector3 face;  // the face normal when the sphere is over a face
     bool overFace = false;
-    bool inValley = false;
     const int type = staticW->getCollisionShape()->getShapeType();
     if (type == TRIANGLE_SHAPE_PROXYTYPE) {
         const auto* tri = static_cast<const btTriangleShape*>(staticW->getCollisionShape());
@@ -208,7 +193,6 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
             q = sp.point;
             face = sp.normal;
             overFace = sp.feature == Feature::Face;
-            inValley = sp.inValley;
         } else {
             Feature feature;
             q = closestOnTriangle(c, v0, v1, v2, feature);
@@ -251,7 +235,7 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
         normal = d / len;
         dist = len - r;
         btVector3 n, p;
-        if (!inValley && supportBelow(c, r, sphereW->getCollisionObject(), n, p) && n.dot(normal) >= 0.5f &&
+        if (supportBelow(c, r, sphereW->getCollisionObject(), n, p) && n.dot(normal) >= 0.5f &&
             std::abs((q - p).dot(n)) <= 2e-3f) {
             normal = n;
             dist = (c - p).dot(n) - r;
