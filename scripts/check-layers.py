@@ -44,8 +44,11 @@ RULES = {
     "samples": PLATFORM,
     # The game's folders use the engine and each other, never app or server.
     **{g: PLATFORM + GAME + ["samples"] for g in GAME},
-    # ... except that online knows no level play: play uploads through online
-    # and reads the title's challenge text, never the other way.
+    # ... except upwards along frontend < online < play: the shared widgets,
+    # effects and marble looks know no screen and no level play (online and
+    # play link them), and the title, accounts and menus know no level play
+    # (play uploads through online and reads the title's challenge text).
+    "frontend": PLATFORM + [g for g in GAME if g not in ("online", "play", "elements")] + ["samples"],
     "online": PLATFORM + [g for g in GAME if g not in ("play", "elements")] + ["samples"],
     # main() and the runners put everything together, the built-in server included.
     "app": PLATFORM + GAME + ["samples", "server"],

@@ -9,8 +9,10 @@ build_dir=${MARBLE_BUILD_DIR:-$(pwd)/build}
 env_file=$build_dir/test-services.env
 pg_root=${MARBLE_PG_DIR:-/tmp/marble-test-pg-$(id -u)}
 pg_port=${MARBLE_PG_PORT:-55432}
-redis_port=${MARBLE_REDIS_PORT:-56379}
-redis_root=${MARBLE_REDIS_DIR:-/tmp/marble-test-redis-$(id -u)-$redis_port}
+# Each PostgreSQL port gets its own Redis, so test runs side by side (and the
+# end of one of them) leave each other's alone.
+redis_port=${MARBLE_REDIS_PORT:-$((pg_port + 1000))}
+redis_root=${MARBLE_REDIS_DIR:-/tmp/marble-test-redis-$(id -u)-$pg_port}
 mkdir -p "$build_dir"
 
 pg_bin() {
@@ -27,27 +29,46 @@ as_pg_user() {
   fi
 }
 
+# A fixed port lies in the range the system hands out for connections, so
+# now and then another program holds it for a moment: the next ports are tried.
 start_redis() {
-  local server
+  local server port=""
   server=$(command -v redis-server || true)
   if [ -z "$server" ]; then
     echo "test-services: redis-server not installed; the rank store tests will be skipped" >&2
     return 0
   fi
   mkdir -p "$redis_root"
-  if ! { [ -f "$redis_root/pid" ] && kill -0 "$(cat "$redis_root/pid")" 2>/dev/null; }; then
-    "$server" --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --daemonize yes \
-      --dir "$redis_root" --pidfile "$redis_root/pid" --logfile "$redis_root/log" >/dev/null
-    for _ in $(seq 50); do
-      [ -f "$redis_root/pid" ] && break
-      sleep 0.1
+  if [ -f "$redis_root/pid" ] && kill -0 "$(cat "$redis_root/pid")" 2>/dev/null && [ -f "$redis_root/port" ]; then
+    port=$(cat "$redis_root/port")
+  else
+    rm -f "$redis_root/pid"
+    local try
+    for try in $(seq "$redis_port" $((redis_port + 20))); do
+      : > "$redis_root/log"
+      "$server" --port "$try" --bind 127.0.0.1 --save '' --appendonly no --daemonize yes \
+        --dir "$redis_root" --pidfile "$redis_root/pid" --logfile "$redis_root/log" >/dev/null || true
+      for _ in $(seq 100); do
+        [ -f "$redis_root/pid" ] && break
+        grep -q "aborting" "$redis_root/log" && break
+        sleep 0.1
+      done
+      if [ -f "$redis_root/pid" ]; then
+        port=$try
+        echo "$port" > "$redis_root/port"
+        break
+      fi
     done
+    if [ -z "$port" ]; then
+      echo "test-services: Redis did not start (see $redis_root/log)" >&2
+      exit 1
+    fi
   fi
   {
-    echo "export MARBLE_TEST_REDIS='redis://127.0.0.1:$redis_port'"
+    echo "export MARBLE_TEST_REDIS='redis://127.0.0.1:$port'"
     echo "export MARBLE_TEST_REDIS_SERVER='$server'"
   } >> "$env_file"
-  echo "test-services: Redis on 127.0.0.1:$redis_port"
+  echo "test-services: Redis on 127.0.0.1:$port"
 }
 
 stop_redis() {
@@ -72,12 +93,26 @@ start() {
   if [ ! -f "$pg_root/data/PG_VERSION" ]; then
     as_pg_user "$bin/initdb" -D "$pg_root/data" -U marble --auth=trust -E UTF8 >/dev/null
   fi
-  if ! as_pg_user "$bin/pg_ctl" -D "$pg_root/data" status >/dev/null 2>&1; then
-    as_pg_user "$bin/pg_ctl" -D "$pg_root/data" -l "$pg_root/log" -w \
-      -o "-p $pg_port -k $pg_root -c listen_addresses=127.0.0.1 -c fsync=on" start >/dev/null
+  local port=""
+  if as_pg_user "$bin/pg_ctl" -D "$pg_root/data" status >/dev/null 2>&1; then
+    port=$(sed -n 4p "$pg_root/data/postmaster.pid")
+  else
+    local try
+    for try in $(seq "$pg_port" $((pg_port + 20))); do
+      if as_pg_user "$bin/pg_ctl" -D "$pg_root/data" -l "$pg_root/log" -w \
+        -o "-p $try -k $pg_root -c listen_addresses=127.0.0.1 -c fsync=on" start >/dev/null 2>&1; then
+        port=$try
+        break
+      fi
+      echo "test-services: PostgreSQL could not start on port $try, trying the next" >&2
+    done
+    if [ -z "$port" ]; then
+      echo "test-services: PostgreSQL did not start (see $pg_root/log)" >&2
+      exit 1
+    fi
   fi
-  echo "export MARBLE_TEST_PG='postgresql://marble@127.0.0.1:$pg_port/postgres'" >> "$env_file"
-  echo "test-services: PostgreSQL on 127.0.0.1:$pg_port"
+  echo "export MARBLE_TEST_PG='postgresql://marble@127.0.0.1:$port/postgres'" >> "$env_file"
+  echo "test-services: PostgreSQL on 127.0.0.1:$port"
 }
 
 stop() {

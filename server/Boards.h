@@ -72,6 +72,9 @@ public:
 
     // Board entries held in memory (0 when counted by the database).
     virtual size_t entries() const { return 0; }
+    // Fills what is kept in memory from the database; the boards answer once filled.
+    virtual void fill(SqlConnection& c) {}
+    virtual bool ready() const { return true; }
 
     // A shared rank store is told inside the database transaction, while the
     // rows it changes are locked, so every server process's writes reach it
@@ -91,8 +94,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads every account and best run into the indices.
-std::unique_ptr<Boards> makeIndexedBoards(SqlConnection& c);
+// Empty until fill() reads every account and best run into the indices;
+// meanwhile positions throw RankStoreUnavailable.
+std::unique_ptr<Boards> makeIndexedBoards();
 std::unique_ptr<Boards> makeSqlBoards();
 // Boards in a Redis server shared by several server processes:
 // "redis://HOST:PORT" with an optional "/PREFIX" for the keys (default

@@ -1,6 +1,8 @@
 #include "server/CommandLine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "server/Validation.h"
 
@@ -373,6 +376,8 @@ int runCommandLine(const std::vector<std::string>& args) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Health checks and metrics answer while the index fills.
+    options.store.fillInBackground = true;
     HttpServer server(options);
     gServing = &server;
     std::signal(SIGINT, onSignal);
@@ -382,10 +387,24 @@ int runCommandLine(const std::vector<std::string>& args) {
         std::fprintf(stderr, "marble-server: %s\n", server.error().c_str());
         return 1;
     }
-    std::printf("marble-server listening on %s:%d (%s)\n", options.host.c_str(), port,
-                options.tlsCert.empty() ? "http" : "https");
-    std::fflush(stdout);
+    if (!server.store().ready())
+        std::fprintf(stderr, "marble-server: filling the boards; /healthz answers on %s:%d meanwhile\n",
+                     options.host.c_str(), port);
+    // The line that names the port comes once every endpoint answers.
+    std::atomic<bool> served{false};
+    std::thread announce([&] {
+        while (!server.store().ready())
+            if (served)
+                return;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::printf("marble-server listening on %s:%d (%s)\n", options.host.c_str(), port,
+                    options.tlsCert.empty() ? "http" : "https");
+        std::fflush(stdout);
+    });
     int rc = server.serve();
+    served = true;
+    announce.join();
     gServing = nullptr;
     return rc;
 }

@@ -201,6 +201,12 @@ Endpoints::Endpoints(GameStore& store, const EndpointLimits& limits)
 
 bool Endpoints::known(const std::string& path) { return handlers().count(path) > 0; }
 
+std::vector<std::string> Endpoints::names() {
+    std::vector<std::string> out;
+    for (const auto& [name, handler] : handlers()) out.push_back(name);
+    return out;
+}
+
 Reply Endpoints::handle(const std::string& path, const std::multimap<std::string, std::string>& params,
                         const std::string& clientAddress) {
     return handle(Request{path, params, clientAddress, {}}).reply;

@@ -56,6 +56,8 @@ public:
                  const std::string& clientAddress);
 
     static bool known(const std::string& path);
+    static std::vector<std::string> names();
+    GameStore& store() { return store_; }
 
 private:
     GameStore& store_;

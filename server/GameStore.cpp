@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -44,10 +45,33 @@ GameStore::GameStore(const StoreOptions& options)
     if (!options_.rankStore.empty())
         boards_ = makeRedisBoards(options_.rankStore, *c, pool_->dialect());
     else
-        boards_ = options_.rankIndex ? makeIndexedBoards(*c) : makeSqlBoards();
+        boards_ = options_.rankIndex ? makeIndexedBoards() : makeSqlBoards();
+    if (!options_.fillInBackground) {
+        boards_->fill(*c);
+        return;
+    }
+    filling_ = std::thread([this] {
+        try {
+            auto lease = pool_->acquire();
+            boards_->fill(*lease);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "marble-server: cannot fill the rank index: %s\n", e.what());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        std::lock_guard lock(readyMutex_);
+        readyChanged_.notify_all();
+    });
 }
 
-GameStore::~GameStore() = default;
+GameStore::~GameStore() {
+    if (filling_.joinable()) filling_.join();
+}
+
+void GameStore::waitReady() {
+    std::unique_lock lock(readyMutex_);
+    readyChanged_.wait(lock, [&] { return boards_->ready(); });
+}
 
 void GameStore::tell(SqlConnection& c, GroupCommit::AfterCommit& after, std::function<void()> step) {
     if (!boards_->writesWithDatabase()) {

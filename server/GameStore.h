@@ -7,10 +7,12 @@
 // requests see the results of some serial order.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/common/WireRecord.h"
@@ -39,6 +41,9 @@ struct StoreOptions {
     // process on the database (overrides rankIndex).
     std::string rankStore;
     GroupCommitOptions groupCommit;
+    // Fill the in-memory index on a thread of its own: the server answers
+    // at once, positions with 503 until the index is ready.
+    bool fillInBackground = false;
 };
 
 // The 15 uploaded values of an account record, in wire order.
@@ -119,6 +124,13 @@ public:
     static std::string today();
 
     GroupCommit::Stats commitStats() const { return commit_->stats(); }
+    struct HashingStats {
+        unsigned inFlight = 0, slots = 0;
+    };
+    HashingStats hashingStats() const { return {hasher_.inFlight(), options_.hashSlots}; }
+    // Whether the boards answer (the in-memory index is filled).
+    bool ready() const { return boards_->ready(); }
+    void waitReady();
     // Board entries held in memory.
     size_t indexEntries() const { return boards_->entries(); }
 
@@ -161,6 +173,9 @@ private:
     std::unique_ptr<GroupCommit> commit_;
     std::unique_ptr<Boards> boards_;     // indexed or counted, as configured
     std::unique_ptr<Boards> sqlBoards_;  // always counted: checks and repair
+    std::thread filling_;
+    std::mutex readyMutex_;
+    std::condition_variable readyChanged_;
 };
 
 }  // namespace marble::server

@@ -27,6 +27,8 @@
 #include <utility>  // before Asio, which uses std::exchange without it
 #include <vector>
 
+#include "server/Metrics.h"
+
 namespace marble::server {
 
 namespace asio = boost::asio;
@@ -185,7 +187,10 @@ long raiseDescriptorLimit() {
 
 struct HttpServer::Impl {
     Impl(const ServerOptions& o, Endpoints& e, long descriptors)
-        : options(o), endpoints(e), workers(static_cast<size_t>(std::max(1, o.threads))) {
+        : options(o),
+          endpoints(e),
+          metrics(Endpoints::names()),
+          workers(static_cast<size_t>(std::max(1, o.threads))) {
         long reserve = 128 + static_cast<long>(o.store.connections);
         long fit = std::max(16L, descriptors - reserve);
         maxConnections = o.maxConnections > 0 ? std::min<long>(o.maxConnections, fit) : fit;
@@ -249,6 +254,7 @@ struct HttpServer::Impl {
 
     const ServerOptions& options;
     Endpoints& endpoints;
+    Metrics metrics;
     std::mutex countMutex;
     std::unordered_map<std::string, int> perAddress;
     long connections = 0;
@@ -376,6 +382,15 @@ private:
             return respond(405, "method not allowed", kPlain, !keepAlive, true);
         }
         if (target.size() > kMaxTarget) return respond(414, "request too long", kPlain, !keepAlive);
+        // For the operator's load balancer and monitoring.
+        if (path_ == "/healthz") {
+            const bool ready = server_.endpoints.store().ready();
+            return respond(ready ? 200 : 503, ready ? "ready\n" : "filling the rank index\n", kPlain,
+                           !keepAlive);
+        }
+        if (path_ == "/metrics")
+            return respond(200, server_.metrics.text(server_.endpoints.store()), "text/plain; version=0.0.4",
+                           !keepAlive);
         std::string name;
         if (!endpointName(path_, name)) return respond(404, "unknown endpoint", kPlain, !keepAlive);
         auto params =
@@ -404,13 +419,20 @@ private:
     }
 
     Endpoints::Answer answer(const Request& request, const char*& type) {
+        const auto start = std::chrono::steady_clock::now();
+        auto seconds = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
         try {
-            return server_.endpoints.handle(request);
+            auto answer = server_.endpoints.handle(request);
+            server_.metrics.request(request.path, answer.reply.status, seconds());
+            return answer;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marble-server: %s failed: %s\n", path_.c_str(), e.what());
         } catch (...) {
             std::fprintf(stderr, "marble-server: %s failed: unknown error\n", path_.c_str());
         }
+        server_.metrics.request(request.path, 500, seconds());
         type = kPlain;
         return {Reply{500, "ERROR"}, {}};
     }
@@ -418,6 +440,7 @@ private:
     void respond(int status, const std::string& body, const char* type, bool close, bool allowGet = false,
                  std::vector<std::pair<std::string, std::string>> headers = {}) {
         if (server_.options.accessLog) logRequest(address(), method_, path_, status);
+        server_.metrics.reply(status);
         if (allowGet) headers.emplace_back("Allow", "GET");
         if (close) headers.emplace_back("Connection", "close");
         headers.emplace_back("Content-Length", std::to_string(body.size()));

@@ -4,9 +4,11 @@
 // never reach the database.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <shared_mutex>
 #include <string_view>
 
@@ -148,19 +150,37 @@ private:
 
 class IndexedBoards final : public Boards {
 public:
-    explicit IndexedBoards(SqlConnection& c) {
+    IndexedBoards() {
         for (RankIndex& index : boards_[size_t(Board::moves)]) index = RankIndex(RankIndex::Whole::first);
-        load(c);
     }
 
-    std::optional<int64_t> accountId(SqlConnection&, const std::string& nick) override {
+    void fill(SqlConnection& c) override {
+        std::unique_lock lock(mutex_);
+        load(c);
+        // Writes committed during the fill, in their order; the fill may have
+        // read them already, and applying one again changes nothing.
+        std::lock_guard pending(pendingMutex_);
+        for (auto& step : pending_) step();
+        pending_.clear();
+        ready_ = true;
+    }
+    bool ready() const override { return ready_; }
+
+    std::optional<int64_t> accountId(SqlConnection& c, const std::string& nick) override {
         const std::string key = nicknameKey(nick);
+        if (!ready_) {
+            // Writes look names up while the index fills.
+            auto rows = c.run("SELECT id FROM accounts WHERE nick_key = ?", {key}).rows;
+            if (rows.empty()) return std::nullopt;
+            return std::stoll(rows[0][0]);
+        }
         std::shared_lock lock(mutex_);
         return names_.find(key);
     }
 
     std::optional<std::pair<int64_t, BoardEntry>> entry(SqlConnection&, Board board, int level,
                                                         int64_t account) override {
+        checkReady();
         std::shared_lock lock(mutex_);
         const RankIndex& index = boardOf(board, level);
         auto e = index.entry(account);
@@ -170,6 +190,7 @@ public:
     }
 
     std::vector<BoardEntry> top(SqlConnection&, Board board, int level, size_t n) override {
+        checkReady();
         std::shared_lock lock(mutex_);
         std::vector<BoardEntry> out;
         for (const RankEntry& e : boardOf(board, level).top(n))
@@ -178,6 +199,7 @@ public:
     }
 
     std::string positionFlags(SqlConnection&, int64_t account) override {
+        checkReady();
         std::string flags = "00000";
         std::shared_lock lock(mutex_);
         for (const RankIndex& index : boards_[size_t(Board::time)])
@@ -186,6 +208,7 @@ public:
     }
 
     std::vector<RichEntry> richest(SqlConnection&, size_t n) override {
+        checkReady();
         std::shared_lock lock(mutex_);
         std::vector<RichEntry> out;
         for (const RankEntry& e : richest_.top(n))
@@ -194,6 +217,7 @@ public:
     }
 
     std::optional<std::pair<int64_t, int64_t>> richestPosition(SqlConnection&, int64_t account) override {
+        checkReady();
         std::shared_lock lock(mutex_);
         auto e = richest_.entry(account);
         if (!e) return std::nullopt;
@@ -201,27 +225,26 @@ public:
     }
 
     void accountNamed(int64_t account, const std::string& nick, int64_t cash, const std::string&) override {
-        const std::string key = nicknameKey(nick);
-        std::unique_lock lock(mutex_);
-        names_.put(account, nick, key);
-        setCash(account, cash);
+        change([this, account, nick, cash, key = nicknameKey(nick)] {
+            names_.put(account, nick, key);
+            setCash(account, cash);
+        });
     }
 
     void cashChanged(int64_t account, int64_t cash) override {
-        std::unique_lock lock(mutex_);
-        setCash(account, cash);
+        change([this, account, cash] { setCash(account, cash); });
     }
 
     void bestChanged(const BestRun& best) override {
-        std::unique_lock lock(mutex_);
-        boardOf(best.board, best.level).set(best.key, best.info);
+        change([this, best] { boardOf(best.board, best.level).set(best.key, best.info); });
     }
 
     void rebuilt(const std::vector<BestRun>& all) override {
-        std::unique_lock lock(mutex_);
-        for (auto& boardSet : boards_)
-            for (auto& index : boardSet) index.clear();
-        for (const BestRun& b : all) boardOf(b.board, b.level).set(b.key, b.info);
+        change([this, all] {
+            for (auto& boardSet : boards_)
+                for (auto& index : boardSet) index.clear();
+            for (const BestRun& b : all) boardOf(b.board, b.level).set(b.key, b.info);
+        });
     }
 
     size_t entries() const override {
@@ -234,7 +257,6 @@ public:
 
 private:
     void load(SqlConnection& c) {
-        std::unique_lock lock(mutex_);
         FillProgress progress;
         size_t accounts = 0;
         std::vector<RankKey> rich;
@@ -278,12 +300,33 @@ private:
             accounts, entries, progress.seconds(), double(bytes) / (1024.0 * 1024.0));
     }
 
+    // A committed write: applied now, or kept for the end of the fill so the
+    // writes never wait for it.
+    void change(std::function<void()> step) {
+        {
+            std::lock_guard pending(pendingMutex_);
+            if (!ready_) {
+                pending_.push_back(std::move(step));
+                return;
+            }
+        }
+        std::unique_lock lock(mutex_);
+        step();
+    }
+
+    void checkReady() const {
+        if (!ready_) throw RankStoreUnavailable("the rank index is being filled");
+    }
+
     RankIndex& boardOf(Board board, int level) { return boards_[size_t(board)][size_t(level - 1)]; }
     const RankIndex& boardOf(Board board, int level) const { return boards_[size_t(board)][size_t(level - 1)]; }
     void setCash(int64_t account, int64_t cash) { richest_.set(RankKey{-static_cast<double>(cash), 0, 0, account}); }
     std::string nickOf(int64_t account) const { return std::string(names_.nick(account)); }
 
     mutable std::shared_mutex mutex_;
+    std::atomic<bool> ready_{false};
+    std::mutex pendingMutex_;
+    std::vector<std::function<void()>> pending_;
     std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
     RankIndex richest_;
     NameTable names_;
@@ -291,6 +334,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Boards> makeIndexedBoards(SqlConnection& c) { return std::make_unique<IndexedBoards>(c); }
+std::unique_ptr<Boards> makeIndexedBoards() { return std::make_unique<IndexedBoards>(); }
 
 }  // namespace marble::server

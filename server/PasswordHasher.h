@@ -29,6 +29,9 @@ public:
     // Answers busy or mismatch.
     Result verifyDummy(const std::string& password);
 
+    // Requests hashing or waiting to, now.
+    unsigned inFlight() const { return inFlight_.load(std::memory_order_relaxed); }
+
 private:
     bool enter();
     void leave();

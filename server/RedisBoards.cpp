@@ -352,7 +352,7 @@ public:
         staleSeen_ = true;
     }
 
-    void rebuildFrom(SqlConnection& c) override { fill(c, true); }
+    void rebuildFrom(SqlConnection& c) override { refill(c, true); }
 
     // At start: fills the store when it is empty or known to have missed writes.
     void prepare(SqlConnection& c) {
@@ -369,13 +369,13 @@ public:
         std::fprintf(stderr, "marble-server: the rank store is %s; filling it from the database\n",
                      ready ? "stale" : "empty");
         SqlTransaction tx(c);
-        fill(c, false);
+        refill(c, false);
         tx.commit();
     }
 
 private:
     // Inside a write transaction: the other processes' writes wait for it.
-    void fill(SqlConnection& c, bool always) {
+    void refill(SqlConnection& c, bool always) {
         // The lock keeps every other process's writes out until the commit,
         // so none falls between the read of the database and the fill.
         if (dialect_ == SqlDialect::postgres) c.runScript("LOCK TABLE accounts, best IN SHARE MODE");

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "frontend/FrontendScenes.h"
+#include "level/TavoLevels.h"
 #include "online/OnlineScenes.h"
 #include "online/Outbox.h"
 #include "online/ServerConfig.h"
@@ -110,5 +111,15 @@ void BM_BootToInteractiveTitle(benchmark::State& state) {
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / std::max(1, run));
 }
 BENCHMARK(BM_BootToInteractiveTitle)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The boot's share for the level texts: every text of the assets read and
+// split into lines, as "Intro" stores them.
+void BM_BootStoresTheLevelTexts(benchmark::State& state) {
+    Resources::setRoot(std::string(MARBLE_BINARY_DIR) + "/assets");
+    int found = 0;
+    for (auto _ : state) found = TavoLevels::loadAll();
+    state.counters["texts"] = found;
+}
+BENCHMARK(BM_BootStoresTheLevelTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "app/Sandbox.h"
 #include "frontend/FrontendScenes.h"
 #include "level/PieceTemplates.h"
-#include "level/TavoLevels.h"
 #include "online/MenuScenes.h"
 #include "online/OnlineScenes.h"
 #include "play/LevelScene.h"
@@ -14,8 +13,8 @@ void registerAppScenes() {
     registerFrontendScenes();
     registerMenuScenes();
     registerOnlineScenes();
-    // The pieces the levels are built of, and the levels' texts.
+    // The pieces the levels are built of. The boot stores the levels' texts; a
+    // level scene opened by name without it reads them itself.
     PieceTemplates::registerAll();
-    TavoLevels::loadAll();
     LevelScene::registerScenes();
 }

@@ -16,6 +16,7 @@
 #include "platform/input/Input.h"
 #include "platform/net/Http.h"
 #include "platform/runtime/Engine.h"
+#include "platform/ui/EventSystem.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ std::unique_ptr<ScriptDriver> ScriptDriver::fromText(const std::string& text, co
             if (n < 1) return bad("expect-text needs a widget name and a text");
         } else if (c.name == "expect-scene") {
             if (c.rest.empty()) return bad("expect-scene needs a scene name");
+        } else if (c.name == "expect-focus") {
+            if (n != 1) return bad("expect-focus needs a widget name, or 'nothing'");
         } else if (c.name == "screenshot") {
             if (c.rest.empty()) return bad("screenshot needs a file name");
         } else if (c.name == "quit") {
@@ -180,6 +183,14 @@ bool ScriptDriver::runInstant(const Command& c) {
     Scene& scene = SceneManager::activeScene();
     if (c.name == "expect-scene") {
         if (scene.name() != c.rest) fail("expected the scene \"" + c.rest + "\", found \"" + scene.name() + "\"");
+        return true;
+    }
+    if (c.name == "expect-focus") {
+        const EventSystem* es = EventSystem::current();
+        const GameObject* o = es ? es->currentSelectedGameObject() : nullptr;
+        const std::string got = o ? "\"" + o->name() + "\"" : "nothing";
+        const std::string want = c.rest == "nothing" ? c.rest : "\"" + c.rest + "\"";
+        if (got != want) fail("expected the keyboard focus on " + want + ", found it on " + got);
         return true;
     }
     if (c.name == "expect-text") {

@@ -1,5 +1,6 @@
 #include "frontend/AlertDialog.h"
 
+#include "frontend/GUIButton.h"
 #include "frontend/KeyHabits.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -11,11 +12,21 @@ namespace {
 void setActive(const ObjectRef<GameObject>& o, bool on) {
     if (GameObject* g = o.get()) g->setActive(on);
 }
+
+// The focus goes into the dialog and back out with it.
+void moveFocus(bool wasOn, bool on, ObjectRef<Selectable>& before) {
+    if (on && !wasOn) before = ButtonFocus::takeAway();
+    if (!on && wasOn) ButtonFocus::giveBack(before);
+}
+
+// Enter is the focused button's when the keys reached one.
+bool enterForDialog() { return !ButtonFocus::keyFocused() && KeyHabits::take(Key::Return); }
 }  // namespace
 
 void AlertDialog::setShown(bool on) {
     for (const auto* o : {&CancelObject, &OKObject, &TitleObject, &TextObject, &AlertObject})
         setActive(*o, on);
+    moveFocus(alertOn, on, focusBefore_);
     alertOn = on;
 }
 
@@ -45,7 +56,7 @@ void AlertDialog::doAlertCancel() {
 
 void AlertDialog::update() {
     if (!alertOn) return;
-    if (KeyHabits::take(Key::Return))
+    if (enterForDialog())
         doAlertOK();
     else if (KeyHabits::take(Key::Escape))
         doAlertCancel();
@@ -57,6 +68,7 @@ std::string StartupAlert::message(const std::string& userName) {
 
 void StartupAlert::setShown(bool on) {
     for (const auto* o : {&OKObject, &TitleObject, &TextObject, &AlertObject}) setActive(*o, on);
+    moveFocus(alertOn, on, focusBefore_);
     alertOn = on;
 }
 
@@ -85,7 +97,7 @@ void StartupAlert::doAlertCancel() {
 
 void StartupAlert::update() {
     if (!alertOn) return;
-    if (KeyHabits::take(Key::Return))
+    if (enterForDialog())
         doAlertOK();
     else if (KeyHabits::take(Key::Escape))
         doAlertCancel();

@@ -2,8 +2,9 @@
 // StartupAlert: the one-button note the title shows with a new nickname.
 //
 // The five (four) objects are shown and hidden together. While one is shown,
-// Enter answers OK and Escape answers Cancel, and the screen under it ignores
-// its swipes and clicks (it checks alertOn).
+// Enter answers OK (or presses the button the keys reached) and Escape answers
+// Cancel, and the screen under it ignores its swipes and clicks (it checks
+// alertOn). A dialog takes the keyboard focus while it is up and gives it back.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/ObjectRef.h"
+#include "platform/ui/Selectable.h"
 
 class Image;
 class Text;
@@ -40,6 +42,7 @@ public:
 protected:
 private:
     void setShown(bool on);
+    ObjectRef<Selectable> focusBefore_;
 };
 
 class StartupAlert : public Component {
@@ -64,4 +67,5 @@ protected:
 private:
     void setShown(bool on);
     bool shownBeforeStart_ = false;
+    ObjectRef<Selectable> focusBefore_;
 };

@@ -4,11 +4,15 @@
 #include <charconv>
 
 #include "frontend/Currency.h"
+#include "frontend/KeyHabits.h"
+#include "frontend/UiKit.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progress/AbilityCollection.h"
 #include "progress/GameGlobals.h"
@@ -76,6 +80,7 @@ void GUIButton::updateStatus() {
 
 void GUIButton::makeActive(bool act, bool dimImage) {
     active = act;
+    if (auto* f = getComponent<ButtonFocus>()) f->setInteractable(act);
     setImageColor(act || !dimImage ? normalCol : disabledCol);
     state = 0;
     gameObject().setLocalScale(Vec3(1));
@@ -130,4 +135,88 @@ void GUIButton::fixedUpdate() {
         gameObject().setLocalScale(startScale + (newScale - startScale) * t);
     }
     if (state == 2 && gameObject().localScale() == newScale) state = 0;
+}
+
+// ---- keyboard focus --------------------------------------------------------------
+
+ButtonFocus* ButtonFocus::add(GUIButton* b) {
+    if (!b) return nullptr;
+    auto* f = b->getComponent<ButtonFocus>();
+    if (!f) f = b->gameObject().addComponent<ButtonFocus>();
+    f->button = b;
+    f->setInteractable(b->active);
+    return f;
+}
+
+void ButtonFocus::start() {
+    // The ring sits just outside the button and takes no clicks.
+    GameObject* ring = UiKit::box(&gameObject(), "FocusRing", UiKit::Place{});
+    auto* rt = ring->getComponent<RectTransform>();
+    rt->setAnchors(Vec2(0, 0), Vec2(1, 1));
+    rt->setSizeDelta(Vec2(12, 12));
+    auto* img = ring->addComponent<Image>(UiKit::ringTexture());
+    img->setSliceBorder(Vec4(24));
+    img->setBorderScale(0.5f);
+    img->setColor(UiKit::Palette::focus);
+    img->setRaycastTarget(false);
+    ring_ = ring;
+    ring->setActive(shown());
+}
+
+void ButtonFocus::show(bool on) {
+    if (GameObject* r = ring_.get()) r->setActive(on);
+    GUIButton* b = button.get();
+    if (!b) return;
+    if (on)
+        b->MyMouseEnter();
+    else
+        b->MyMouseExit();
+}
+
+void ButtonFocus::onSelect() {
+    // A click also selects: that focus is held, not shown.
+    shown_ = !Input::getMouseButtonDown(0);
+    if (shown_) show(true);
+}
+
+void ButtonFocus::onDeselect() {
+    if (shown_) show(false);
+    shown_ = false;
+}
+
+void ButtonFocus::onSelectionDropped() {
+    shown_ = false;
+    if (GameObject* r = ring_.get()) r->setActive(false);
+}
+
+void ButtonFocus::update() {
+    if (shown_ && !isSelected()) onSelectionDropped();  // dropped without a word
+    if (shown() && KeyHabits::take(Key::Return)) press();
+}
+
+void ButtonFocus::press() {
+    GUIButton* b = button.get();
+    if (!b || !b->active || !b->isActiveAndEnabled()) return;
+    b->MyMouseDown();
+    if (b->active && b->isActiveAndEnabled()) b->MyMouseUp();
+}
+
+ButtonFocus* ButtonFocus::keyFocused() {
+    EventSystem* es = EventSystem::current();
+    auto* f = es ? dynamic_cast<ButtonFocus*>(es->currentSelected()) : nullptr;
+    return f && f->shown() && f->interactable() ? f : nullptr;
+}
+
+ObjectRef<Selectable> ButtonFocus::takeAway() {
+    EventSystem* es = EventSystem::current();
+    if (!es) return {};
+    ObjectRef<Selectable> before = es->currentSelected();
+    es->setSelected(nullptr);
+    return before;
+}
+
+void ButtonFocus::giveBack(const ObjectRef<Selectable>& before) {
+    EventSystem* es = EventSystem::current();
+    Selectable* s = before.get();
+    if (es && s && Selectable::isLive(s) && !es->currentSelected()) es->setSelected(s);
 }

@@ -14,8 +14,10 @@
 #include "platform/core/MathTypes.h"
 #include "platform/core/ObjectRef.h"
 #include "platform/ui/PointerHandler.h"
+#include "platform/ui/Selectable.h"
 
 class AudioSource;
+class ButtonFocus;
 class Image;
 class Text;
 
@@ -69,4 +71,40 @@ protected:
 private:
     void setImageColor(Color c);
     static bool mobile();
+};
+
+// ButtonFocus: lets a GUIButton hold the keyboard focus. Reached with the keys,
+// the button shows it (a bright ring round it and its look under the pointer)
+// and Enter presses it, as a click would. Reached by a click it holds the focus
+// quietly: Tab goes on from there, and Enter stays the screen's main button.
+// An inactive button is passed over.
+class ButtonFocus : public Selectable {
+public:
+    ObjectRef<GUIButton> button;
+
+    // The focus is this button's and was reached with the keys.
+    bool shown() const { return shown_ && isSelected(); }
+    // MyMouseDown and MyMouseUp, as a click; nothing when the button is inactive.
+    void press();
+
+    void start() override;
+    void update() override;
+    void onSelect() override;
+    void onDeselect() override;
+    void onSelectionDropped() override;
+
+    // The button of the current scene that shows the keyboard focus, if any:
+    // Enter is its own then, not the screen's.
+    static ButtonFocus* keyFocused();
+    // Adds the focus to a button (once) and returns it.
+    static ButtonFocus* add(GUIButton* button);
+    // A dialog takes the focus while it is up and gives it back when it closes.
+    static ObjectRef<Selectable> takeAway();
+    static void giveBack(const ObjectRef<Selectable>& before);
+
+protected:
+private:
+    void show(bool on);
+    ObjectRef<GameObject> ring_;
+    bool shown_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frontend/UiKit.h"
+#include "level/TavoLevels.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/Texture.h"
 #include "platform/core/GameObject.h"
@@ -44,6 +45,10 @@ void PreludeCamera::start() {
     TavoLocalize::frenchFile = textOf(mobile ? frenchFileM : frenchFile);
     TavoLocalize::italianFile = textOf(mobile ? italianFileM : italianFile);
     TavoLocalize::initialize();
+    TavoLevels::initialize();
+    // A level whose text is missing stays without lines, as when read later.
+    for (int k = 0; k < static_cast<int>(levelData.size()); ++k)
+        if (!levelData[k].empty()) TavoLevels::setLevel(k, levelData[k]);
     for (const auto& img : images)
         if (img) img->setAlpha(0);
     currentImageIx = 0;
@@ -174,6 +179,21 @@ std::shared_ptr<Texture> titleBand() {
     return t;
 }
 
+// The texts of the levels, read with the scene, stored when it starts.
+void loadLevelData(PreludeCamera& prelude) {
+    prelude.levelData.assign(TavoLevels::maxLevels, "");
+    int missing = 0;
+    for (int k = 0; k < TavoLevels::maxLevels; ++k) {
+        const std::string path = TavoLevels::resourcePath(k);
+        if (Resources::resolve(path, {".txt"}).empty()) {
+            ++missing;
+            continue;
+        }
+        prelude.levelData[k] = Resources::loadText(path).value_or("");
+    }
+    if (missing > 0) Log::info("Intro: " + std::to_string(missing) + " of the level texts are missing");
+}
+
 }  // namespace
 
 void buildIntroScene(Scene& s) {
@@ -226,6 +246,7 @@ void buildIntroScene(Scene& s) {
         *widgets[i] = holder->addChild(std::string(names[i]) + "File")->addComponent<Text>();
         *widgetsM[i] = holder->addChild(std::string(names[i]) + "FileM")->addComponent<Text>();
     }
+    loadLevelData(*prelude);
 }
 
 void initializeLocalisation() {

@@ -1,7 +1,7 @@
 // PreludeCamera: the boot scene "Intro". It hands the five language texts to
-// the localisation and plays the splash pictures (each fades in over 2 s,
-// stays its delay, fades out over 1 s), then opens "Title"; a click, a touch
-// or a key skips to the title at once.
+// the localisation and the 100 level texts to TavoLevels, and plays the splash pictures (each fades in over 2
+// s, stays its delay, fades out over 1 s), then opens "Title"; a click, a touch or a key skips to the title
+// at once.
 #pragma once
 
 #include <string>
@@ -29,6 +29,8 @@ public:
         italianFileObjectM;
     ObjectRef<Text> englishFile, spanishFile, germanFile, frenchFile, italianFile;
     ObjectRef<Text> englishFileM, spanishFileM, germanFileM, frenchFileM, italianFileM;
+    // The level texts in level order ("" for a level whose text is missing).
+    std::vector<std::string> levelData;
 
     void updateInternalStrings();
     void start() override;

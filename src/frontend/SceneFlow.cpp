@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "frontend/GUIButton.h"
 #include "frontend/KeyHabits.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -67,4 +68,7 @@ void MenuCamera::orbitStep() {
 }
 
 bool MenuCamera::backPressed() { return KeyHabits::take(Key::Escape); }
-bool MenuCamera::enterPressed() { return KeyHabits::take(Key::Return); }
+bool MenuCamera::enterPressed() {
+    // A button the keys reached presses itself on Enter.
+    return !ButtonFocus::keyFocused() && KeyHabits::take(Key::Return);
+}

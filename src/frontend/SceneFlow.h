@@ -53,5 +53,7 @@ protected:
     void orbitStep();
     // Escape, taken once (a dialog over the screen takes it first).
     static bool backPressed();
+    // Enter, taken once, unless a button the keys reached holds the focus (it
+    // presses itself).
     static bool enterPressed();
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frontend/GUIButton.h"
+#include "frontend/KeyHabits.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
@@ -47,40 +48,40 @@ void ZoomingGUIButton::fixedUpdate() {
     gameObject().setLocalScale(vScale);
 }
 
-bool KeyMenu::usable(int i) const {
-    if (i < 0 || i >= static_cast<int>(buttons.size())) return false;
-    const GUIButton* b = buttons[i].get();
-    return b && b->active && b->gameObject().activeInHierarchy();
+void TabOrder::start() {
+    if (EventSystem* es = EventSystem::current()) es->setTabNavigation(false);
 }
 
-void KeyMenu::moveTo(int i) {
-    if (usable(current)) buttons[current]->MyMouseExit();
-    current = i;
-    if (usable(current)) buttons[current]->MyMouseEnter();
-}
-
-void KeyMenu::update() {
-    if (blocked && blocked()) return;
-    const bool shift = Input::shiftHeld();
-    int step = 0;
-    if (Input::getKeyDown(Key::Down) || (Input::getKeyDown(Key::Tab) && !shift)) step = 1;
-    if (Input::getKeyDown(Key::Up) || (Input::getKeyDown(Key::Tab) && shift)) step = -1;
-    if (step == 0 || buttons.empty()) return;
-    const int n = static_cast<int>(buttons.size());
-    int i = current < 0 ? (step > 0 ? -1 : n) : current;
+bool TabOrder::step(bool backwards) {
+    EventSystem* es = EventSystem::current();
+    if (!es || order.empty()) return false;
+    const int n = static_cast<int>(order.size());
+    const auto usable = [&](int i) {
+        Selectable* s = order[i].get();
+        return s && Selectable::isLive(s) && s->interactable();
+    };
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (order[i].get() == es->currentSelected()) at = i;
+    const int dir = backwards ? -1 : 1;
+    int i = at < 0 ? (backwards ? n : -1) : at;
     for (int tries = 0; tries < n; ++tries) {
-        i = (i + step + n) % n;
+        i = (i + dir + n) % n;
         if (usable(i)) {
-            moveTo(i);
-            return;
+            es->setSelected(order[i].get());
+            return true;
         }
     }
+    return false;
 }
 
-bool KeyMenu::pressCurrent() {
-    if (!usable(current)) return false;
-    GUIButton* b = buttons[current].get();
-    b->MyMouseDown();
-    if (usable(current)) b->MyMouseUp();
-    return true;
+void TabOrder::update() {
+    if (blocked && blocked()) return;
+    const bool shift = Input::shiftHeld();
+    if (KeyHabits::take(Key::Tab))
+        step(shift);
+    else if (arrows && KeyHabits::take(Key::Down))
+        step(false);
+    else if (arrows && KeyHabits::take(Key::Up))
+        step(true);
 }

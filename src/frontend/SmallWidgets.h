@@ -60,22 +60,21 @@ public:
 protected:
 };
 
-class GUIButton;
+class Selectable;
 
-// KeyMenu: a column of buttons walked with the keyboard: Down or Tab to the
-// next, Up or Shift+Tab to the one before (skipping hidden and inactive ones),
-// the one reached shown as under the pointer; the screen presses it on Enter.
-class KeyMenu : public Component {
+// TabOrder: Tab steps the keyboard focus through `order` (fields and buttons in
+// reading order), Shift+Tab back, round at the ends, passing over what is hidden
+// or inactive; from nothing focused Tab takes the first and Shift+Tab the last.
+// With `arrows`, Down and Up step too (a menu column). While `blocked` (a dialog
+// is up) the keys are not its own. It replaces the event system's own Tab.
+class TabOrder : public Component {
 public:
-    std::vector<ObjectRef<GUIButton>> buttons;  // top to bottom
-    int current = -1;                           // none until a key is used
-    std::function<bool()> blocked;              // a dialog is up: keys are not the menu's
+    std::vector<ObjectRef<Selectable>> order;
+    bool arrows = false;
+    std::function<bool()> blocked;
 
+    void start() override;
     void update() override;
-    // Presses the button reached, as a click would; false when none is.
-    bool pressCurrent();
-
-private:
-    bool usable(int i) const;
-    void moveTo(int i);
+    // One step; false when nothing in the order can take the focus.
+    bool step(bool backwards);
 };

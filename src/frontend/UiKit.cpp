@@ -154,6 +154,8 @@ InputField* field(GameObject* parent, const std::string& name, const Place& p, i
     return f;
 }
 
+ButtonFocus* focusable(GUIButton* b) { return ButtonFocus::add(b); }
+
 Image* icon(GameObject* parent, const std::string& name, const Place& p, std::shared_ptr<Texture> texture) {
     Image* img = box(parent, name, p)->addComponent<Image>(std::move(texture));
     img->setPreserveAspect(true);
@@ -176,6 +178,26 @@ std::shared_ptr<Texture> roundedTexture() {
                 const float shade = 0.86f + 0.14f * (static_cast<float>(y) / size);
                 const float v = std::min(1.0f, shade + rim * 0.14f);
                 tex->setPixel(x, y, Color(v, v, v, a));
+            }
+        tex->setWrap(Texture::Wrap::Clamp);
+        return tex;
+    }();
+    return t;
+}
+
+std::shared_ptr<Texture> ringTexture() {
+    static std::shared_ptr<Texture> t = [] {
+        const int size = 64;
+        const float radius = 22;
+        auto tex = std::make_shared<Texture>(size, size, 4, "UiRing");
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float cx = std::clamp(x + 0.5f, radius, size - radius);
+                const float cy = std::clamp(y + 0.5f, radius, size - radius);
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                // A band about 3 px wide just inside the edge, soft on both sides.
+                const float a = std::clamp(1.6f - std::abs(radius - 2.5f - d) / 1.2f, 0.0f, 1.0f);
+                tex->setPixel(x, y, Color(1, 1, 1, std::min(a, 1.0f)));
             }
         tex->setWrap(Texture::Wrap::Clamp);
         return tex;

@@ -12,6 +12,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
 
+class ButtonFocus;
 class EventSystem;
 class GUIButton;
 class Image;
@@ -32,6 +33,7 @@ inline const Color dim{0.72f, 0.8f, 0.92f, 1};
 inline const Color accent{0.35f, 0.85f, 1.0f, 1};
 inline const Color gold{1.0f, 0.82f, 0.35f, 1};
 inline const Color warning{1.0f, 0.55f, 0.45f, 1};
+inline const Color focus{0.85f, 0.97f, 1.0f, 1};  // the ring of the button the keys reached
 }  // namespace Palette
 
 enum class Style { Primary, Normal, Quiet, Danger };
@@ -70,10 +72,13 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
 // A one-line field with a localised placeholder.
 InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID,
                   bool password = false, int characterLimit = 64);
+// The button joins the keyboard's Tab order (ButtonFocus); returns its focus.
+ButtonFocus* focusable(GUIButton* button);
 Image* icon(GameObject* parent, const std::string& name, const Place& p, std::shared_ptr<Texture> texture);
 
 // Pictures.
 std::shared_ptr<Texture> roundedTexture();  // white rounded rectangle with a rim (nine-slice)
+std::shared_ptr<Texture> ringTexture();     // the outline of that rectangle only (nine-slice)
 std::shared_ptr<Texture> gemIcon();         // the shard
 std::shared_ptr<Texture> personIcon();      // the account
 std::shared_ptr<Texture> starIcon();        // the challenge

@@ -15,6 +15,7 @@ class InputField;
 class MarbleDisplay;
 class MenuCamera;
 class Scene;
+class TabOrder;
 class Text;
 
 struct AccountForm {
@@ -22,6 +23,7 @@ struct AccountForm {
     GameObject* target = nullptr;
     MarbleDisplay* marble = nullptr;
     GameObject* panel = nullptr;
+    TabOrder* tabs = nullptr;  // fields and buttons as they are added
     float y = 0;  // where the next row goes, from the panel's top
 
     // A label over a field; returns the field. The label's object is `labelName`.
@@ -29,7 +31,8 @@ struct AccountForm {
                          int placeholderCode, bool password = false, int limit = 64);
     // A line of text (messages, read-outs).
     Text* addLine(const std::string& name, int fontSize, Color color, float height = 34);
-    // The buttons in one row, left to right; the first is the main one.
+    // The buttons in one row, left to right; the first is the main one. Fields
+    // and buttons join the Tab order in the order they are added.
     struct ButtonSpec {
         std::string name;
         int code;

@@ -404,7 +404,7 @@ void buildLevelSelectionScene(Scene& s) {
     GUIButton* play = button(ui.safe, "PlayButton", Place{{1, 0}, {1, 0}, {-24, 30}, {240, row}},
                              TextCode::Play, Style::Primary, [ls](int) { ls->doPlay(); });
     GUIButton* list = button(ui.safe, "ListButton", Place{{0.5f, 0}, {0.5f, 0}, {0, 30}, {240, row}},
-                             TextCode::Level, Style::Normal, [ls](int) { ls->doListOnOff(); });
+                             TextCode::Tracks, Style::Normal, [ls](int) { ls->doListOnOff(); });
     GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {24, 30}, {220, row}},
                              TextCode::Back, Style::Quiet, [ls](int) { ls->doBack(); });
     focus->add(back, 0, 0);

@@ -149,8 +149,7 @@ void TitleCamera::update() {
         else
             doQuit();
     } else if (enterPressed()) {
-        // The button the keys reached, else Play.
-        if (!keyMenu || !keyMenu->pressCurrent()) doPlay();
+        doPlay();  // no button reached with the keys: Enter is Play
     }
 }
 
@@ -362,14 +361,15 @@ void buildTitleScene(Scene& s) {
     Image* menu =
         panel(ui.safe, "MenuPanel", Place{{0, 0.5f}, {0, 0.5f}, {36, -30}, {320, 6 * (row + gap) + 22}});
     GameObject* col = &menu->gameObject();
-    auto* keys = col->addComponent<KeyMenu>();
+    auto* keys = col->addComponent<TabOrder>();
+    keys->arrows = true;
     title->keyMenu = keys;
     float y = -16;
     const auto menuButton = [&](const char* name, int code, Style style, void (TitleCamera::*fn)()) {
         GUIButton* b = button(col, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {288, row}}, code, style,
                               [title, fn](int) { (title->*fn)(); });
         y -= row + gap;
-        keys->buttons.push_back(b);
+        keys->order.push_back(focusable(b));
         return b;
     };
     menuButton("PlayButton", TextCode::Play, Style::Primary, &TitleCamera::doPlay);
@@ -392,7 +392,7 @@ void buildTitleScene(Scene& s) {
     challenge->hilightCol = Color(0.7f, 0.45f, 1.0f, 1);
     title->challengeOpenButton = &challenge->gameObject();
     title->challengeOpenButtonText = challenge->textObject.get();
-    keys->buttons.push_back(challenge);
+    keys->order.push_back(focusable(challenge));
     icon(&challenge->gameObject(), "ChallengeIcon",
          Place{{0, 0.5f}, {0, 0.5f}, {14, 0}, {row * 0.6f, row * 0.6f}}, starIcon());
 
@@ -457,7 +457,7 @@ void buildTitleScene(Scene& s) {
             button(&p->gameObject(), "StartupOK", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {220, row}},
                    TextCode::OK, Style::Primary, [alert](int) { alert->doAlertOK(); });
         alert->OKObject = &p->gameObject();
-        (void)ok;
+        p->gameObject().addComponent<TabOrder>()->order.push_back(focusable(ok));
         title->startupAlert = alert;
     }
     {
@@ -476,10 +476,13 @@ void buildTitleScene(Scene& s) {
         dlg->TextObject = &c->gameObject();
         dlg->AlertTitleText = t;
         dlg->AlertContentText = c;
-        button(&p->gameObject(), "QuitOK", Place{{0.5f, 0}, {1, 0}, {-10, 22}, {200, row}}, TextCode::Quit,
-               Style::Danger, [dlg](int) { dlg->doAlertOK(); });
-        button(&p->gameObject(), "QuitCancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {200, row}},
-               TextCode::Cancel, Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
+        GUIButton* quit = button(&p->gameObject(), "QuitOK", Place{{0.5f, 0}, {1, 0}, {-10, 22}, {200, row}},
+                                 TextCode::Quit, Style::Danger, [dlg](int) { dlg->doAlertOK(); });
+        GUIButton* stay =
+            button(&p->gameObject(), "QuitCancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {200, row}},
+                   TextCode::Cancel, Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
+        auto* dialogKeys = p->gameObject().addComponent<TabOrder>();
+        dialogKeys->order = {focusable(quit), focusable(stay)};
         dlg->OKObject = &p->gameObject();
         dlg->alertCallback = [](int answer) {
             if (answer == 1) Device::quit();

@@ -26,6 +26,7 @@
 #include "play/CameraControl.h"
 #include "play/HintScript.h"
 #include "play/MarbleScript.h"
+#include "play/PlayTime.h"
 #include "progress/AbilityCollection.h"
 #include "progress/GameGlobals.h"
 #include "progress/LevelData.h"
@@ -228,7 +229,7 @@ void CameraControl::stepOverlays() {
 
 void CameraControl::stepTimerText() {
     if (!timerRunning) return;
-    currentTime = float(Time::time() - startDeltaTime);
+    currentTime = float(PlayTime::since(startDeltaTime));
     Color c = Color::red();
     if (!isMoving()) c = controlEnabled ? Color::green() : Color::red();
     updateTime2(currentTime, timerText, c);
@@ -309,7 +310,7 @@ void CameraControl::whileAiming() {
     // Path preview.
     if (slotHolds(AbilityCollection::SimulatePath) && ghostMarble && marble) {
         if (ghostActivated || percent < 1) {
-            if (Time::time() - ghostActivationTime > 2.0f) endPreview();
+            if (PlayTime::after(ghostActivationTime, 2.0)) endPreview();
         } else {
             ghostActivated = true;
             ghostActivationTime = Time::time();

@@ -36,6 +36,7 @@
 #include "play/LevelTriggers.h"
 #include "play/MarbleScript.h"
 #include "play/Pickups.h"
+#include "play/PlayTime.h"
 #include "play/Restartable.h"
 #include "progress/AbilityCollection.h"
 #include "progress/GameGlobals.h"
@@ -461,7 +462,7 @@ void CameraControl::fixedUpdate() {
         }
     }
     // The second chance's hover ends.
-    if (marbleFloating && Time::time() - startFloatingTime > 0.4f) {
+    if (marbleFloating && PlayTime::after(startFloatingTime, 0.4)) {
         marbleFloating = false;
         if (rb) rb->setUseGravity(true);
     }
@@ -675,7 +676,7 @@ void CameraControl::checkFreeze() {
     auto freeze = [&](int ability, bool& used, GameObject* button, GameObject* mButton) {
         if (ability != AbilityCollection::Freeze || used) return;
         timerRunning = false;
-        currentTime = float(Time::time() - startDeltaTime);
+        currentTime = float(PlayTime::since(startDeltaTime));
         updateTime2(currentTime, timerText, Color::white());
         used = true;
         spendSlot(button, mButton);

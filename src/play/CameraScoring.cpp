@@ -18,9 +18,12 @@
 #include "platform/ui/Text.h"
 #include "play/CameraControl.h"
 #include "play/HintScript.h"
+#include "play/PlayTime.h"
 #include "progress/GameGlobals.h"
 #include "progress/GameSettings.h"
 #include "progress/LevelData.h"
+#include "progress/TavoLocalize.h"
+#include "progress/TextCodes.h"
 
 namespace {
 
@@ -128,8 +131,8 @@ void CameraControl::showPlayerCash() {
 }
 
 void CameraControl::addLevelCashToPlayerCash() {
-    const float now = Time::time();
-    if (!(now - lastCashTime > 0.01f)) return;
+    const double now = Time::time();
+    if (!PlayTime::after(lastCashTime, 0.01)) return;
     lastCashTime = now;
     const int l = levelCash;
     int d = l > 1000000  ? 50000
@@ -299,6 +302,6 @@ void CameraControl::showUploadState() {
     if (!ELUploadText) return;
     const bool offline = (scoreUpload_ && Outbox::retrying(scoreUpload_)) ||
                          (recordUpload_ && Outbox::retrying(recordUpload_));
-    const std::string text = offline ? "saved, will upload" : "";
+    const std::string text = offline ? TavoLocalize::get(TextCode::SavedWillUpload) : "";
     if (ELUploadText->text() != text) ELUploadText->setText(text);
 }

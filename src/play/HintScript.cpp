@@ -9,6 +9,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SafeArea.h"
 #include "platform/ui/Text.h"
+#include "play/PlayTime.h"
 #include "progress/GameSettings.h"
 
 GameObject& HintScript::panel() const { return me ? me->gameObject() : gameObject(); }
@@ -52,11 +53,11 @@ void HintScript::showHint(const std::string& tit, const std::string& desc) {
 }
 
 void HintScript::fixedUpdate() {
-    const float now = Time::time();
+    const double now = Time::time();
     const float x = panel().localPosition().x;
     switch (state) {
         case 1:
-            if (now - startTime > 6.0f) state = 2;
+            if (PlayTime::after(startTime, 6.0)) state = 2;
             break;
         case 2:
             if (x < onRealPositionX - 0.1f) {
@@ -68,7 +69,7 @@ void HintScript::fixedUpdate() {
             }
             break;
         case 3:
-            if (now - startTime > 10.0f) state = 4;
+            if (PlayTime::after(startTime, 10.0)) state = 4;
             break;
         case 4:
             if (x > offRealPositionX + 0.1f) {

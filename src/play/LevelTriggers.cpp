@@ -11,6 +11,7 @@
 #include "platform/system/Screen.h"
 #include "play/CameraControl.h"
 #include "play/Pistons.h"
+#include "play/PlayTime.h"
 #include "progress/GameGlobals.h"
 #include "progress/Notifications.h"
 
@@ -55,7 +56,7 @@ void StartTriggerScript::fixedUpdate() {
                 if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->activate();
             break;
         case 2:
-            if (Time::time() - startTime > 2.0 + 1e-6) state = 3;  // the same step at any game time
+            if (PlayTime::after(startTime, 2.0)) state = 3;
             break;
         case 3: {
             play(effect1), play(effect2), play(effect3), play(effect4);
@@ -192,10 +193,10 @@ void EndTriggerScript::fixedUpdate() {
     if (!mainCamScript) mainCamScript = CameraControl::main();
     if (!mainCamScript) return;
     CameraControl& cc = *mainCamScript;
-    const float now = Time::time();
+    const double now = Time::time();
     switch (state) {
         case 1:
-            if (now - startTriggerTime > 0.4f && entered) {
+            if (PlayTime::after(startTriggerTime, 0.4) && entered) {
                 cc.stopMusic();
                 state = 2;
                 Screen::setCursorVisible(false);
@@ -205,7 +206,7 @@ void EndTriggerScript::fixedUpdate() {
             results();
             break;
         case 3:
-            if (now - startTime > 4.0f) {
+            if (PlayTime::after(startTime, 4.0)) {
                 cc.incLevelCash(cc.shardsCash);
                 cc.hideExtraShards();
                 startTime = now;
@@ -213,7 +214,7 @@ void EndTriggerScript::fixedUpdate() {
             }
             break;
         case 4:
-            if (now - startTime > 3.0f) {
+            if (PlayTime::after(startTime, 3.0)) {
                 Log::info("***ARTIFACT***");
                 cc.activateDouble();
                 cc.doubleLevelCash();
@@ -222,7 +223,7 @@ void EndTriggerScript::fixedUpdate() {
             }
             break;
         case 5:
-            if (now - startTime > 3.0f) {
+            if (PlayTime::after(startTime, 3.0)) {
                 cc.uploadScoreOnline();
                 cc.updateTimes();
                 playEffects();
@@ -234,7 +235,7 @@ void EndTriggerScript::fixedUpdate() {
             break;
         case 6:
             cc.addLevelCashToPlayerCash();
-            if (now - startTime > 4.0f && cc.levelCash == 0) {
+            if (PlayTime::after(startTime, 4.0) && cc.levelCash == 0) {
                 cc.playLevelCompleteSound();
                 cc.startZoomOut();
                 cc.doLevelCompleteActions();
@@ -243,7 +244,7 @@ void EndTriggerScript::fixedUpdate() {
             }
             break;
         case 7:
-            if (now - startTime > 7.0f) state = 8;
+            if (PlayTime::after(startTime, 7.0)) state = 8;
             break;
         case 8:
             if (cc.challengeLevel) {

@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "play/CameraControl.h"
+#include "play/PlayTime.h"
 #include "progress/GameSettings.h"
 
 void StartStantuffoScript::reset() {
@@ -26,7 +27,7 @@ void StartStantuffoScript::activate() {
 void StartStantuffoScript::fixedUpdate() {
     if (!activated) return;
     if (state == 0) {
-        const float t = std::clamp(float(Time::time() - startTime) * 0.5f, 0.0f, 1.0f);
+        const float t = std::clamp(float(PlayTime::since(startTime)) * 0.5f, 0.0f, 1.0f);
         gameObject().setLocalPosition(startPosition + (endPosition - startPosition) * t);
         if (glm::distance(gameObject().localPosition(), endPosition) < 0.01f) {
             state = 1;
@@ -58,6 +59,6 @@ void StantuffoScript::activate() {
 
 void StantuffoScript::fixedUpdate() {
     if (!activated) return;
-    const float t = std::clamp(float(Time::time() - startTime) / 5.0f, 0.0f, 1.0f);
+    const float t = std::clamp(float(PlayTime::since(startTime)) / 5.0f, 0.0f, 1.0f);
     gameObject().setLocalPosition(startPosition + (endPosition - startPosition) * t);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "elements/ObjectHiding.h"
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
 #include "online/Protocol.h"
@@ -184,6 +185,11 @@ ReplayResult play(const std::vector<SolutionThrow>& throws) { return play(throws
 
 ReplayResult play(const std::vector<SolutionThrow>& throws, const Options& o) {
     Run run;
+    // Nothing is drawn headless: the fading of pieces in front of the camera
+    // only swaps their materials, so a headless replay leaves it out.
+    if (Engine::config().headless)
+        for (ObjectHidingScript* h : SceneManager::activeScene().findObjectsOfType<ObjectHidingScript>())
+            h->setEnabled(false);
     // A player throws once the marble has stayed still a moment, not in the
     // one step it happens to pass under the moving threshold.
     constexpr int kStillSteps = 10;

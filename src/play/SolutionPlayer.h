@@ -1,7 +1,8 @@
 // SolutionPlayer: plays a recorded solution of a level headless, through the
 // real pointer input: for every throw it presses on the resting marble, drags
 // away from it and releases, then lets the real physics run until the marble
-// rests again, falls, or finishes the level.
+// rests again, falls, or finishes the level. Headless, the occlusion fading
+// (a look only) is switched off for the replay.
 //
 // Solution text (a file next to the level, or any text):
 //

@@ -23,6 +23,7 @@ constexpr int Moves = 29, TimeLabel = 30, Level = 31, Completed = 32, NotComplet
 constexpr int Exit = 389, Restart = 390, Menu = 391, LevelComplete = 392, NewBestTime = 393,
               NewBestMoves = 394;
 constexpr int ArtifactDoubles = 395, Resume = 397;
+constexpr int SavedWillUpload = 460;  // the end panel's mark of a result kept for the server
 
 // Marble selection.
 constexpr int MarbleSelectionTitle = 36, Speed = 37, Brake = 38, Bounce = 39, NotEnoughShards = 40;
@@ -186,6 +187,7 @@ constexpr int kAll[] = {
     NicknameBadCharacter,
     NicknameSpacing,
     NicknameScripts,
+    SavedWillUpload,
 };
 
 }  // namespace TextCode

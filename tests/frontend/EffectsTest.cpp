@@ -9,6 +9,9 @@
 #include "frontend/PreludeCamera.h"
 #include "frontend/SceneFlow.h"
 #include "frontend/TextScrollBox.h"
+#include "level/LevelDescription.h"
+#include "level/TavoLevels.h"
+#include "platform/assets/Resources.h"
 #include "platform/assets/Texture.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -131,6 +134,36 @@ TEST_F(FrontendTest, TheSplashHoldsEachPictureItsDelayThenOpensTheTitle) {
     EXPECT_EQ(SceneManager::activeScene().name(), "Intro");
     Engine::runFrames(60);
     EXPECT_EQ(SceneManager::activeScene().name(), "Title");
+}
+
+// The boot stores every level text, split into lines, in level order; what a
+// store held before it is gone, and a missing text leaves its level empty.
+TEST_F(FrontendTest, TheBootStoresTheLevelTexts) {
+    SceneManager::registerScene("Title", [](Scene&) {});
+    TavoLevels::initialize();
+    TavoLevels::setLevel(7, "Start,0,0\n");
+    open("Intro", [&](Scene& s) {
+        auto* p = s.createObject("Main Camera")->addComponent<PreludeCamera>();
+        p->levelData.assign(TavoLevels::maxLevels, "");
+        p->levelData[0] = "Start,0,0\n\nEnd,0,5\n";
+        p->levelData[99] = "Start,1,1\n";
+    });
+    ASSERT_EQ(TavoLevels::SDF.size(), 100u);
+    EXPECT_EQ(TavoLevels::lines(0), (std::vector<std::string>{"Start,0,0", "", "End,0,5", ""}));
+    EXPECT_EQ(TavoLevels::text(100), "Start,1,1\n");
+    EXPECT_TRUE(TavoLevels::lines(7).empty());
+
+    // The game's own boot scene reads the texts of the assets.
+    const std::string root = Resources::root();
+    Resources::setRoot(std::string(MARBLE_BINARY_DIR) + "/assets");
+    TavoLevels::SDF.clear();
+    open("Intro2", buildIntroScene);
+    const auto first = Resources::loadText(TavoLevels::resourcePath(0));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(TavoLevels::lines(0), LevelText::splitLines(*first));
+    EXPECT_FALSE(TavoLevels::lines(0).empty());
+    Resources::setRoot(root);
+    TavoLevels::SDF.clear();
 }
 
 TEST_F(FrontendTest, ATapDuringTheSplashOpensTheTitleAtOnce) {

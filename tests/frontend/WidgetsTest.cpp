@@ -4,8 +4,10 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/SceneFlow.h"
 #include "frontend/SmallWidgets.h"
 #include "frontend/SwipeHandler.h"
+#include "frontend/UiKit.h"
 #include "platform/assets/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
@@ -289,4 +291,100 @@ TEST_F(FrontendTest, TabStepsTheFocusAndPanelsAndExitButtonsFollowTheirRules) {
     EXPECT_FALSE(exit->mButton->enabled());
     exit->Show();
     EXPECT_TRUE(exit->mButton->enabled());
+}
+
+namespace {
+struct ScreenKeys : MenuCamera {
+    using MenuCamera::enterPressed;
+};
+
+// One frame with the key down, one with it up.
+void tapKey(int key, bool shift = false) {
+    if (shift) InputFeed::key(Key::LeftShift, true);
+    InputFeed::key(key, true);
+    Engine::runFrames(1);
+    InputFeed::key(key, false);
+    if (shift) InputFeed::key(Key::LeftShift, false);
+    Engine::runFrames(1);
+}
+}  // namespace
+
+// Buttons take the keyboard focus in the screen's order after its field: the
+// ring shows only when the keys brought the focus, an inactive button is
+// passed over, and Enter presses the button reached instead of being the
+// screen's.
+TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) {
+    InputField* field = nullptr;
+    GUIButton* ok = nullptr;
+    GUIButton* off = nullptr;
+    GUIButton* back = nullptr;
+    int pressedOk = 0, pressedBack = 0;
+    open("S", [&](Scene& s) {
+        UiKit::Root ui = UiKit::makeRoot(s);
+        auto* tabs = ui.safe->addComponent<TabOrder>();
+        field =
+            UiKit::field(ui.safe, "Field", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {400, 50}}, 1);
+        ok = UiKit::button(ui.safe, "OK", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {200, 50}}, 1,
+                           UiKit::Style::Primary, [&](int) { ++pressedOk; });
+        off = UiKit::button(ui.safe, "Off", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 50}}, 1,
+                            UiKit::Style::Normal, nullptr);
+        back = UiKit::button(ui.safe, "Back", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {250, 0}, {200, 50}},
+                             1, UiKit::Style::Quiet, [&](int) { ++pressedBack; });
+        tabs->order = {field, UiKit::focusable(ok), UiKit::focusable(off), UiKit::focusable(back)};
+    });
+    off->makeActive(false, true);
+    auto* es = EventSystem::current();
+    ASSERT_TRUE(es);
+    const auto focusName = [&] {
+        GameObject* o = es->currentSelectedGameObject();
+        return o ? o->name() : std::string("nothing");
+    };
+    const auto ringOn = [](GUIButton* b) {
+        GameObject* r = b->gameObject().findInHierarchy("FocusRing");
+        return r && r->activeInHierarchy();
+    };
+
+    tapKey(Key::Tab);
+    EXPECT_EQ(focusName(), "Field");
+    tapKey(Key::Tab);
+    EXPECT_EQ(focusName(), "OK");
+    EXPECT_TRUE(ringOn(ok));
+    EXPECT_EQ(ok->state, 1);  // and the look under the pointer
+    tapKey(Key::Tab);
+    EXPECT_EQ(focusName(), "Back") << "the inactive button is passed over";
+    EXPECT_FALSE(ringOn(ok));
+    EXPECT_TRUE(ringOn(back));
+    tapKey(Key::Tab);
+    EXPECT_EQ(focusName(), "Field") << "round to the start";
+    tapKey(Key::Tab, true);
+    EXPECT_EQ(focusName(), "Back");
+
+    // Enter: the button reached, once; the screen's own Enter sees nothing.
+    InputFeed::key(Key::Return, true);
+    Engine::runFrames(1);
+    EXPECT_FALSE(ScreenKeys::enterPressed());
+    InputFeed::key(Key::Return, false);
+    Engine::runFrames(1);
+    EXPECT_EQ(pressedBack, 1);
+    EXPECT_EQ(pressedOk, 0);
+
+    // A click focuses quietly: no ring, and Enter is the screen's again.
+    const Vec2 okCentre = ok->getComponent<RectTransform>()->screenRect().center();
+    InputFeed::mouseMove(okCentre);
+    InputFeed::mouseButton(0, true);
+    Engine::runFrames(1);
+    InputFeed::mouseButton(0, false);
+    Engine::runFrames(1);
+    EXPECT_EQ(pressedOk, 1);
+    EXPECT_EQ(focusName(), "OK");
+    EXPECT_FALSE(ringOn(ok));
+    EXPECT_EQ(ButtonFocus::keyFocused(), nullptr);
+    InputFeed::key(Key::Return, true);
+    Engine::runFrames(1);
+    EXPECT_EQ(pressedOk, 1);
+    InputFeed::key(Key::Return, false);
+    Engine::runFrames(1);
+    // Tab goes on from the clicked button.
+    tapKey(Key::Tab);
+    EXPECT_EQ(focusName(), "Back");
 }

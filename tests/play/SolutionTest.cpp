@@ -75,6 +75,46 @@ TEST_F(Replay, ASolutionReplayedTwiceEndsWithTheSameTransforms) {
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+// One engine, the clock running on: the same throws at a later game time (as
+// in a long session, or a tool replaying many levels) give the same world.
+TEST_F(Replay, ReplayedAgainLaterInTheSameEngineEndsInTheSameWorld) {
+    auto track = [](Scene& s) {
+        straightTrack(s, 3);
+        for (int i = 0; i < 4; ++i) tile(s, "Tile0W", Vec3(kTile, 0, kTile * float(i)));
+        shard(s, Vec3(4, 0, 8), 10);
+    };
+    const std::vector<SolutionThrow> throws = {{2, 0}, {2.5f, 10}, {6, 355}};
+    SceneManager::registerScene("Empty", [](Scene&) {});
+    struct Run {
+        double startedAt;
+        ReplayResult result;
+        uint64_t hash;
+    };
+    std::vector<Run> runs;
+    // Straight after, then after a quarter of an hour and after a few hours of game time.
+    for (int wait : {0, 50 * 60 * 15, 50 * 60 * 60 * 3}) {
+        SceneManager::loadScene("Empty");
+        steps(1 + wait);
+        // The same player each time: a finished level ends on other panels.
+        bootSynthetic();
+        titleStartFreshAccount();
+        GameGlobals::playerName = "tester";
+        openLevel("Track 001", track);
+        Run r{now(), SolutionPlayer::play(throws), 0};
+        steps(50 * 16);  // the whole completion sequence
+        r.hash = SolutionPlayer::transformHash(scene());
+        runs.push_back(r);
+    }
+    ASSERT_TRUE(runs[0].result.finished) << runs[0].result.why;
+    for (const Run& r : runs) {
+        SCOPED_TRACE("replayed at game time " + std::to_string(r.startedAt));
+        EXPECT_EQ(r.result.steps, runs[0].result.steps);
+        EXPECT_EQ(r.result.moves, runs[0].result.moves);
+        EXPECT_EQ(r.result.seconds, runs[0].result.seconds);
+        EXPECT_EQ(r.hash, runs[0].hash);
+    }
+}
+
 TEST_F(Replay, AFailedReplaySaysWhy) {
     openLevel();
     auto r = SolutionPlayer::play({{60, 90}});

@@ -10,6 +10,7 @@
 #include "platform/net/Http.h"
 #include "platform/ui/Text.h"
 #include "progress/LevelData.h"
+#include "progress/TextCodes.h"
 
 using namespace playtest;
 using marble::server::test::Backend;
@@ -98,7 +99,8 @@ TEST_F(Upload, OfflineTheEndPanelSaysTheResultsWillUpload) {
     ASSERT_TRUE(waitReady());
     throwAt(8, 0);
     ASSERT_TRUE(runToEndState(7, 3000));
-    ASSERT_TRUE(pump([&] { return cc()->ELUploadText->text() == "saved, will upload"; }, 600));
+    ASSERT_TRUE(
+        pump([&] { return cc()->ELUploadText->text() == expectedText(0, TextCode::SavedWillUpload); }, 600));
     EXPECT_TRUE(Outbox::pending("offline"));
     EXPECT_EQ(Outbox::size(), 2u);  // the score and the record, kept for later
 }

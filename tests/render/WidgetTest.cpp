@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,54 @@ TEST_F(WidgetTest, PointerEventsReachTheComponentsUnderThePointer) {
     press(false);
     EXPECT_EQ(Recorder::events, (Names{"Button:enter", "Button:down", "Button:up", "Button:click",
                                        "Button:exit", "Side:enter", "Side:down", "Side:exit", "Side:up"}));
+}
+
+// The pointer stays put while the interface changes under it: every kind of
+// change reaches the hover on the next frame.
+TEST_F(WidgetTest, AStillPointerSeesWhatComesGoesAndMovesUnderIt) {
+    Scene& s = open("Screen", [&](Scene& sc) { buildScreen(sc); });
+    GameObject* side = s.find("Side");
+    RectTransform* sideRect = side->getComponent<RectTransform>();
+    GameObject* popup = nullptr;
+    auto top = [] {
+        GameObject* o = EventSystem::current()->hoveredObject();
+        return o ? o->name() : std::string("-");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, "Side"},
+        {"it moves away", [&] { sideRect->setAnchoredPosition(Vec2(900, 300)); }, "Back"},
+        {"it comes back", [&] { sideRect->setAnchoredPosition(Vec2(700, 300)); }, "Side"},
+        {"it shrinks", [&] { sideRect->setSizeDelta(Vec2(20, 20)); }, "Back"},
+        {"it grows again", [&] { sideRect->setSizeDelta(Vec2(200, 100)); }, "Side"},
+        {"its parent moves", [&] { s.find("Back")->setLocalPosition(Vec3(0, 300, 0)); }, "Back"},
+        {"its parent moves back", [&] { s.find("Back")->setLocalPosition(Vec3(0)); }, "Side"},
+        {"a panel opens over it",
+         [&] {
+             popup = widget(s, "Popup", s.find("Canvas"), Vec2(720, 320), Vec2(0), Vec2(100, 100), true);
+             popup->addComponent<Image>();
+         },
+         "Popup"},
+        {"the panel stops taking the pointer", [&] { popup->getComponent<Image>()->setRaycastTarget(false); },
+         "Side"},
+        {"it takes it again", [&] { popup->getComponent<Image>()->setRaycastTarget(true); }, "Popup"},
+        {"the panel closes", [&] { popup->setActive(false); }, "Side"},
+        {"its image is switched off", [&] { side->getComponent<Image>()->setEnabled(false); }, "Back"},
+        {"and on", [&] { side->getComponent<Image>()->setEnabled(true); }, "Side"},
+        {"the screen grows", [] { Screen::setSize(1920, 1080); }, "Back"},
+        {"and shrinks", [] { Screen::setSize(1280, 720); }, "Side"},
+        {"it is destroyed", [&] { s.destroy(side); }, "Back"},
+    };
+    pointerTo({750, 350});
+    for (const Case& c : cases) {
+        c.change();
+        Engine::runFrames(1);
+        EXPECT_EQ(top(), c.want) << c.what;
+    }
 }
 
 TEST_F(WidgetTest, TouchesDriveTheSameEventsAndLeaveWhenLifted) {

@@ -323,6 +323,44 @@ TEST_F(AccountScreens, TheKeysWalkTheTitlesMenu) {
     EXPECT_NE(quit.output.find("found it ended"), std::string::npos) << quit.output;
 }
 
+// Tab and Shift+Tab walk every button of the title (round at the ends, the
+// hidden challenge passed over) and the arrows still walk its menu; Enter
+// presses the button reached. A dialog takes the keys while it is up and
+// gives the focus back when it closes.
+TEST_F(AccountScreens, TabWalksTheTitlesButtonsAndItsDialog) {
+    Outcome r = play(kFirstRunToTitle +
+                     "expect-focus nothing\n"
+                     "key Tab\nexpect-focus PlayButton\nkey Tab\nexpect-focus TracksButton\n"
+                     "key Shift+Tab\nexpect-focus PlayButton\nkey Shift+Tab\nexpect-focus QuitButton\n"
+                     "key Down\nexpect-focus PlayButton\nkey Down\nexpect-focus TracksButton\n"
+                     "key Escape\nwait 0.2\nexpect-text QuitTitle Quit the game?\nexpect-focus nothing\n"
+                     "key Tab\nexpect-focus QuitOK\nkey Tab\nexpect-focus QuitCancel\n"
+                     "key Enter\nwait 0.2\nexpect-scene Title\nexpect-focus TracksButton\n"
+                     "key Tab\nkey Tab\nkey Tab\nexpect-focus AccountButton\n"
+                     "key Enter\nwait-scene AccountEditing\nkey Escape\nwait-scene Title\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// On the forms the buttons follow the fields in the Tab order: Enter on a
+// button the keys reached presses that button, not the screen's main one.
+TEST_F(AccountScreens, TabReachesTheFormsButtonsAndEnterPressesTheOneReached) {
+    Outcome creation = play(kToCreation +
+                            "expect-focus nickNameField\nkey Tab\nkey Tab\nexpect-focus emailField\n"
+                            "key Tab\nexpect-focus OKButton\nkey Tab\nexpect-focus LoginButton\n"
+                            "key Tab\nexpect-focus CancelButton\nkey Tab\nexpect-focus nickNameField\n"
+                            "key Shift+Tab\nkey Shift+Tab\nexpect-focus LoginButton\n"
+                            "key Enter\nwait-scene AccountLogin\n");
+    EXPECT_EQ(creation.status, 0) << creation.output;
+    // The account screen: read-only fields are passed over.
+    Outcome account = play(kFirstRunToTitle +
+                               "click AccountButton\nwait-scene AccountEditing\nwait 0.5\n"
+                               "key Tab\nexpect-focus viewPassword\nkey Tab\nexpect-focus BackButton\n"
+                               "key Shift+Tab\nkey Shift+Tab\nexpect-focus migrateButton\n"
+                               "key Tab\nkey Tab\nexpect-focus BackButton\nkey Enter\nwait-scene Title\n",
+                           "other");
+    EXPECT_EQ(account.status, 0) << account.output;
+}
+
 TEST_F(AccountScreens, ANicknameTheFilterFlagsSendsNothing) {
     Outcome r = play(kToCreation + fill("nickNameField", "stfu") + fill("passwordField", "password1") +
                      fill("emailField", "me@example.org") +

@@ -48,9 +48,11 @@ class LayerCheck(unittest.TestCase):
             ("src/platform/render/Camera.cpp", "play/Ball.h", "platform/render may use only"),
             ("server/GameStore.cpp", "online/Protocol.h", "server may use only: platform/common"),
             ("src/progress/Settings.cpp", "app/AppOptions.h", "progress may use only"),
-            # The game's folders: online sits below play.
+            # The game's folders: the shared widgets below online, online below play.
             ("src/online/Title.cpp", "play/CameraControl.h", "online may use only"),
             ("src/online/Title.cpp", "elements/Movers.h", "online may use only"),
+            ("src/frontend/Stage.cpp", "play/MarbleScript.h", "frontend may use only"),
+            ("src/frontend/Stage.cpp", "online/TitleCamera.h", "frontend may use only"),
         ]
         for path, inc, rule in cases:
             with self.subTest(path=path, include=inc):

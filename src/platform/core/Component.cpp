@@ -10,6 +10,7 @@ const std::string& Component::name() const { return owner_->name(); }
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    owner_->scene().structureChanged();
     owner_->refreshLiveComponent(*this, owner_->activeInHierarchy() && !owner_->isDestroyed());
 }
 

@@ -19,6 +19,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    scene_->structureChanged();
     refreshLive();
 }
 
@@ -74,6 +75,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     }
     ++localVersion_;
     markWorldDirty();
+    scene_->structureChanged();
     scene_->notifyHierarchyChanged(*this);
     if (wasLive != activeInHierarchy()) refreshLive();
 }

@@ -112,6 +112,9 @@ public:
     template <class T, class... Args> T* addComponent(Args&&... args);
     template <class T> T* getComponent() const;
     template <class T> std::vector<T*> getComponents() const;
+    // The first component of type T that `accept` takes, without a list.
+    template <class T, class F>
+    T* findComponent(F&& accept) const;
     // Depth-first, this object first; inactive objects only with includeInactive.
     template <class T> T* getComponentInChildren(bool includeInactive = false) const;
     template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
@@ -171,6 +174,13 @@ template <class T, class... Args> T* GameObject::addComponent(Args&&... args) {
 template <class T> T* GameObject::getComponent() const {
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+}
+
+template <class T, class F>
+T* GameObject::findComponent(F&& accept) const {
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_ && accept(*t)) return t;
     return nullptr;
 }
 

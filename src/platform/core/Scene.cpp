@@ -36,6 +36,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
     }
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), nextObjectId++)));
     GameObject* o = objects_.back().get();
+    ++structure_;
     if (parent) {
         o->parent_ = parent;
         parent->children_.push_back(o);
@@ -65,6 +66,7 @@ GameObject* Scene::instantiate(std::string_view templateName, Vec3 position, Qua
 void Scene::destroy(GameObject* object) {
     if (!object || object->destroyed_ || &object->scene() != this) return;
     object->destroyed_ = true;
+    ++structure_;
     destroyObjects_.push_back(object);
 }
 
@@ -72,6 +74,7 @@ void Scene::destroy(Component* component) {
     if (!component || component->destroyed_ || &component->gameObject().scene() != this) return;
     destroyComponents_.push_back(component);
     component->destroyed_ = true;
+    ++structure_;
 }
 
 GameObject* Scene::find(std::string_view name) const {

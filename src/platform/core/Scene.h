@@ -72,10 +72,18 @@ public:
 
     size_t objectCount() const { return objects_.size(); }
 
+    // Moves on whenever an object or component comes, goes, turns on or off, or
+    // changes parent; caches over the hierarchy (the pointer's hit test) compare it.
+    uint64_t structureVersion() const { return structure_; }
+    void structureChanged() { ++structure_; }
+
 private:
     friend class GameObject;
     void queueStart(Component* c);
-    void componentsChanged() { listDirty_ = true; }
+    void componentsChanged() {
+        listDirty_ = true;
+        ++structure_;
+    }
     void rebuildLists();
     void detachRoot(GameObject* o);
     void addRoot(GameObject* o);
@@ -92,6 +100,7 @@ private:
 
     // Components by hook, rebuilt when components come or go.
     bool listDirty_ = true;
+    uint64_t structure_ = 1;
     std::vector<Component*> fixedList_, updateList_, lateList_, guiList_;
 };
 

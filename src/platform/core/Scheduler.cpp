@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <exception>
 
+namespace {
+// A wait of whole steps ends on its step at any game time: the clock grows,
+// and the same span from a later start rounds differently.
+constexpr double kDueMargin = 1e-6;
+}  // namespace
+
 void Task::promise_type::unhandled_exception() {
     try {
         throw;
@@ -28,7 +34,7 @@ bool Task::poll() {
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
     const double deadline = Time::time() + seconds;
-    h.promise().ready = [deadline] { return Time::time() >= deadline; };
+    h.promise().ready = [deadline] { return Time::time() >= deadline - kDueMargin; };
 }
 
 void Scheduler::invoke(const Component* owner, double delaySeconds, std::function<void()> fn) {
@@ -68,7 +74,8 @@ void Scheduler::run() {
     const double now = Time::time();
     std::stable_sort(calls_.begin(), calls_.end(),
                      [](const Call& a, const Call& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
-    auto firstLater = std::find_if(calls_.begin(), calls_.end(), [now](const Call& c) { return c.due > now; });
+    auto firstLater =
+        std::find_if(calls_.begin(), calls_.end(), [now](const Call& c) { return c.due > now + kDueMargin; });
     running_.assign(std::make_move_iterator(calls_.begin()), std::make_move_iterator(firstLater));
     calls_.erase(calls_.begin(), firstLater);
     for (size_t i = 0; i < running_.size(); ++i) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/core/GameObject.h"
@@ -11,13 +13,36 @@
 
 using namespace physics_detail;
 
+namespace {
+
+// The last few merged meshes built, whichever world built them. A level
+// loaded again merges to the same triangles, and building the edge data and
+// the tree is most of a level's load.
+std::shared_ptr<MeshHolder> sharedMesh(std::vector<btScalar>&& vertices, std::vector<int>&& indices) {
+    static std::mutex lock;
+    static std::deque<std::shared_ptr<MeshHolder>> recent;
+    constexpr size_t kKept = 3;
+    std::lock_guard<std::mutex> hold(lock);
+    for (const auto& m : recent)
+        if (m->indices == indices && m->vertices == vertices) return m;
+    auto m = std::make_shared<MeshHolder>();
+    m->vertices = std::move(vertices);
+    m->indices = std::move(indices);
+    if (!m->build()) return nullptr;
+    recent.push_front(m);
+    if (recent.size() > kKept) recent.pop_back();
+    return m;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::rebuildMerged() {
     merged.dirty = false;
     if (merged.body) {
         world.removeRigidBody(merged.body.get());
         merged.body.reset();
     }
-    merged.mesh = MeshHolder{};
+    merged.mesh.reset();
     merged.triangleOwner.clear();
 
     struct VKey {
@@ -30,7 +55,7 @@ void PhysicsWorld::Impl::rebuildMerged() {
         }
     };
     std::unordered_map<VKey, int, VHash> weld;
-    std::vector<btScalar>& verts = merged.mesh.vertices;
+    std::vector<btScalar> verts;
     auto vertex = [&](Vec3 p) {
         const VKey k{std::llround(double(p.x) * 1e4), std::llround(double(p.y) * 1e4),
                      std::llround(double(p.z) * 1e4)};
@@ -103,7 +128,7 @@ void PhysicsWorld::Impl::rebuildMerged() {
         if (list.size() >= 2)
             for (int f : list) hiddenFaces[size_t(f)] = true;
 
-    auto& idx = merged.mesh.indices;
+    std::vector<int> idx;
     for (const Tri& t : tris) {
         if (t.face >= 0 && hiddenFaces[size_t(t.face)]) continue;
         if (t.a == t.b || t.b == t.c || t.a == t.c) continue;
@@ -114,9 +139,10 @@ void PhysicsWorld::Impl::rebuildMerged() {
         idx.insert(idx.end(), {t.a, t.b, t.c});
         merged.triangleOwner.push_back(t.owner);
     }
-    if (!merged.mesh.build()) return;
+    merged.mesh = sharedMesh(std::move(verts), std::move(idx));
+    if (!merged.mesh) return;
     ++merged.rebuilds;
-    btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, merged.mesh.shape.get());
+    btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, merged.mesh->shape.get());
     merged.body = std::make_unique<btRigidBody>(ci);
     merged.body->setCollisionFlags(merged.body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT |
                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);

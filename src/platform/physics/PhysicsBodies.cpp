@@ -66,10 +66,10 @@ const PhysicMaterial& PhysicsWorld::Impl::materialOf(const btCollisionObject* o,
 }
 
 RigidBody* PhysicsWorld::Impl::liveBodyFor(const GameObject& o) {
-    for (const GameObject* g = &o; g; g = g->parent()) {
-        for (RigidBody* rb : g->getComponents<RigidBody>())
-            if (rb->isActiveAndEnabled()) return rb;
-    }
+    for (const GameObject* g = &o; g; g = g->parent())
+        if (RigidBody* rb =
+                g->findComponent<RigidBody>([](const RigidBody& b) { return b.isActiveAndEnabled(); }))
+            return rb;
     return nullptr;
 }
 

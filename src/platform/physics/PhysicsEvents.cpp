@@ -7,11 +7,28 @@ using namespace physics_detail;
 
 namespace {
 
-std::vector<GameObject*> receivers(const Collider& self) {
-    std::vector<GameObject*> out{&self.gameObject()};
+// The collider's object, and its body's object when that is another one.
+struct Receivers {
+    GameObject* objects[2] = {nullptr, nullptr};
+    GameObject* const* begin() const { return objects; }
+    GameObject* const* end() const { return objects + (objects[1] ? 2 : 1); }
+};
+
+Receivers receivers(const Collider& self) {
+    Receivers out;
+    out.objects[0] = &self.gameObject();
     RigidBody* rb = PhysicsWorld::Impl::liveBodyFor(self.gameObject());
-    if (rb && &rb->gameObject() != &self.gameObject()) out.push_back(&rb->gameObject());
+    if (rb && &rb->gameObject() != &self.gameObject()) out.objects[1] = &rb->gameObject();
     return out;
+}
+
+// Whether any live component of the receivers has collision hooks of its own.
+bool hearsCollisions(Receivers r) {
+    for (GameObject* g : r)
+        for (const auto& c : g->components())
+            if ((c->uses() & Component::kUsesCollisions) && c->isActiveAndEnabled() && !c->isDestroyed())
+                return true;
+    return false;
 }
 
 template <class F>
@@ -42,6 +59,8 @@ void PhysicsWorld::Impl::sendCollision(Event::Kind kind, const CollisionPair& p)
     for (int side = 0; side < 2; ++side) {
         Collider& self = side == 0 ? *p.a : *p.b;
         Collider& other = side == 0 ? *p.b : *p.a;
+        const Receivers to = receivers(self);
+        if (!hearsCollisions(to)) continue;  // nobody there overrides a collision hook
         Collision col;
         col.collider = &other;
         col.rigidbody = other.attachedRigidbody();
@@ -54,7 +73,7 @@ void PhysicsWorld::Impl::sendCollision(Event::Kind kind, const CollisionPair& p)
                 col.contacts.push_back(cp);
             }
         }
-        for (GameObject* g : receivers(self))
+        for (GameObject* g : to)
             forLiveComponents(*g, [&](Component& c) {
                 if (kind == Event::CollisionEnter)
                     c.onCollisionEnter(col);

@@ -98,10 +98,20 @@ public:
     std::vector<btRigidBody*> moved;  // the last step's movers, whose speed goes back to zero
 };
 
+// Bullet's default pools hold 4096 contact manifolds and algorithms, some
+// megabytes written on every world's creation (every scene load); a level has
+// a few dozen touching pairs at most, and past the pool Bullet takes the heap.
+inline btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 }  // namespace physics_detail
 
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{physics_detail::poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -147,7 +157,9 @@ struct PhysicsWorld::Impl {
     };
     struct Merged {
         std::unique_ptr<btRigidBody> body;
-        physics_detail::MeshHolder mesh;
+        // Shared with other worlds that merged the very same triangles (the
+        // same level loaded again): the edges and the tree are built once.
+        std::shared_ptr<physics_detail::MeshHolder> mesh;
         std::vector<int> triangleOwner;  // collider slot per triangle
         bool dirty = false;
         int rebuilds = 0;

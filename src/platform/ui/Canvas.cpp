@@ -5,12 +5,15 @@
 
 #include "platform/core/ActiveComponents.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/system/Screen.h"
 #include "platform/ui/Graphic.h"
 
 Canvas::~Canvas() { ActiveComponents<Canvas>::remove(this); }
 void Canvas::engineEnable() { ActiveComponents<Canvas>::add(this); }
 void Canvas::engineDisable() { ActiveComponents<Canvas>::remove(this); }
+
+void Canvas::changed() { gameObject().scene().structureChanged(); }
 
 float Canvas::scaleFactor() const {
     if (mode_ == ScaleMode::ConstantPixelSize || reference_.x <= 0 || reference_.y <= 0) return 1;

@@ -18,14 +18,14 @@ public:
     ~Canvas() override;
 
     ScaleMode scaleMode() const { return mode_; }
-    void setScaleMode(ScaleMode m) { mode_ = m; }
+    void setScaleMode(ScaleMode m) { mode_ = m, changed(); }
     Vec2 referenceResolution() const { return reference_; }
-    void setReferenceResolution(Vec2 r) { reference_ = r; }
+    void setReferenceResolution(Vec2 r) { reference_ = r, changed(); }
     // 0 follows the width, 1 the height, between them a blend (in log space).
     float matchWidthOrHeight() const { return match_; }
-    void setMatchWidthOrHeight(float m) { match_ = m; }
+    void setMatchWidthOrHeight(float m) { match_ = m, changed(); }
     int sortingOrder() const { return sortingOrder_; }
-    void setSortingOrder(int o) { sortingOrder_ = o; }
+    void setSortingOrder(int o) { sortingOrder_ = o, changed(); }
 
     // Screen pixels per canvas unit.
     float scaleFactor() const;
@@ -43,6 +43,8 @@ protected:
     void engineDisable() override;
 
 private:
+    void changed();  // tells the scene's hit-test caches
+
     ScaleMode mode_ = ScaleMode::ScaleWithScreenSize;
     Vec2 reference_{1280, 720};
     float match_ = 0.5f;

@@ -7,7 +7,10 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/system/Screen.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 
 EventSystem::~EventSystem() { ActiveComponents<EventSystem>::remove(this); }
@@ -17,6 +20,7 @@ void EventSystem::engineDisable() {
     hovered_.clear();
     hoveredTop_.reset();
     pressed_.reset();
+    last_.valid = false;
 }
 
 EventSystem* EventSystem::current() {
@@ -66,6 +70,51 @@ std::vector<RaycastResult> EventSystem::raycastAll(Vec2 point) const {
     return out;
 }
 
+GameObject* EventSystem::topAt(Vec2 point) {
+    const Scene& s = scene();
+    const Vec2 screen(float(Screen::width()), float(Screen::height()));
+    if (!last_.valid || last_.point != point || last_.screen != screen ||
+        last_.structure != s.structureVersion()) {
+        // The same order as raycastAll: canvases drawn last first, then each
+        // canvas's graphics from the top of its drawing order down.
+        last_.valid = true;
+        last_.point = point;
+        last_.screen = screen;
+        last_.structure = s.structureVersion();
+        last_.targets.clear();
+        std::vector<GraphicRaycaster*> casters = GraphicRaycaster::allIn(s);
+        std::stable_sort(casters.begin(), casters.end(), [](GraphicRaycaster* a, GraphicRaycaster* b) {
+            const int sa = a->canvas() ? a->canvas()->sortingOrder() : 0;
+            const int sb = b->canvas() ? b->canvas()->sortingOrder() : 0;
+            return sa > sb;
+        });
+        for (GraphicRaycaster* r : casters) {
+            const Canvas* c = r->canvas();
+            if (r->gameObject().isDestroyed() || !c || !r->isActiveAndEnabled()) continue;
+            const std::vector<Graphic*> order = c->graphicsInOrder();
+            for (auto g = order.rbegin(); g != order.rend(); ++g) {
+                const RectTransform* rt = (*g)->raycastTarget() ? (*g)->rectTransformIfAny() : nullptr;
+                if (!rt) continue;
+                const GameObject& o = (*g)->gameObject();
+                Target t{&o, RectTransform::layoutChain(&o), o.transformVersion(), false};
+                t.contains = RectTransform::contains(RectTransform::frameAlong(t.chain), point);
+                last_.targets.push_back(std::move(t));
+            }
+        }
+    } else {
+        // Nothing came, went or changed its layout: only a moved target can change
+        // the answer, and its layout chain still holds.
+        for (Target& t : last_.targets)
+            if (t.object->transformVersion() != t.version) {
+                t.version = t.object->transformVersion();
+                t.contains = RectTransform::contains(RectTransform::frameAlong(t.chain), point);
+            }
+    }
+    for (const Target& t : last_.targets)
+        if (t.contains) return const_cast<GameObject*>(t.object);
+    return nullptr;
+}
+
 GameObject* EventSystem::hoveredObject() const { return hovered_.empty() ? nullptr : hovered_.front().get(); }
 
 std::vector<GameObject*> EventSystem::chainFrom(GameObject* top) const {
@@ -109,11 +158,7 @@ void EventSystem::processPointer() {
     ev.delta = ev.position - lastPosition_;
     lastPosition_ = ev.position;
 
-    GameObject* top = nullptr;
-    if (havePointer) {
-        const auto hits = raycastAll(ev.position);
-        if (!hits.empty()) top = hits.front().gameObject;
-    }
+    GameObject* top = havePointer ? topAt(ev.position) : nullptr;
     ev.target = top;
     const std::vector<GameObject*> chain = chainFrom(top);
 

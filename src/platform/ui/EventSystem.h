@@ -17,6 +17,7 @@
 #include "platform/core/ObjectRef.h"
 #include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/PointerHandler.h"
+#include "platform/ui/RectTransform.h"
 
 class Selectable;
 
@@ -56,6 +57,9 @@ protected:
 private:
     std::vector<GameObject*> chainFrom(GameObject* top) const;
     void processPointer();
+    // The front element under the point; the last answer while neither the
+    // point, the screen, the scene's structure nor a hit-test target moved.
+    GameObject* topAt(Vec2 point);
 
     // Kept across frames, so they notice elements destroyed in between.
     ObjectRef<Selectable> selected_;
@@ -65,4 +69,20 @@ private:
     ObjectRef<GameObject> hoveredTop_;
     ObjectRef<GameObject> pressed_;
     Vec2 lastPosition_{0};
+
+    // What the last full hit test saw, front to back, so that a frame where the
+    // pointer and the hierarchy stayed put re-tests only the targets that moved.
+    struct Target {
+        const GameObject* object;
+        RectTransform::LayoutChain chain;
+        uint64_t version;  // the object's transform version when tested
+        bool contains;
+    };
+    struct LastHit {
+        bool valid = false;
+        Vec2 point{0}, screen{0};
+        uint64_t structure = 0;
+        std::vector<Target> targets;
+    };
+    LastHit last_;
 };

@@ -1,7 +1,8 @@
 #include "platform/ui/Graphic.h"
 
-#include "platform/ui/Canvas.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
 RectTransform& Graphic::rectTransform() {
@@ -16,4 +17,10 @@ Canvas* Graphic::canvas() const {
     for (const GameObject* o = &gameObject(); o; o = o->parent())
         if (Canvas* c = o->getComponent<Canvas>()) found = c;
     return found;
+}
+
+void Graphic::setRaycastTarget(bool on) {
+    if (raycastTarget_ == on) return;
+    raycastTarget_ = on;
+    gameObject().scene().structureChanged();
 }

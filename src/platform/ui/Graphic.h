@@ -17,7 +17,7 @@ public:
     void setColor(Color c) { color_ = c; }
     void setAlpha(float a) { color_.a = a; }
     bool raycastTarget() const { return raycastTarget_; }
-    void setRaycastTarget(bool on) { raycastTarget_ = on; }
+    void setRaycastTarget(bool on);
 
     RectTransform& rectTransform();
     const RectTransform* rectTransformIfAny() const;

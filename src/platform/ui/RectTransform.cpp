@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Canvas.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/Canvas.h"
 
 namespace {
 glm::mat3 translate2(Vec2 t) {
@@ -35,31 +36,68 @@ const GameObject* layoutParent(const GameObject& o) {
 }
 }  // namespace
 
-RectTransform::Frame RectTransform::frameOf(const GameObject* o) {
+namespace {
+RectTransform::Frame screenFrame() {
     const Vec2 screen(Screen::width(), Screen::height());
-    if (!o) return {glm::mat3(1), Rect(0, 0, screen.x, screen.y)};
-    const Canvas* canvas = o->getComponent<Canvas>();
-    const GameObject* parent = layoutParent(*o);
-    if (canvas && !parent) {
-        const float s = canvas->scaleFactor();
-        const Vec2 size = screen / s;
-        return {translate2(screen * 0.5f) * scale2(Vec2(s)), Rect(-size.x / 2, -size.y / 2, size.x, size.y)};
-    }
-    const RectTransform* rt = o->getComponent<RectTransform>();
-    const Frame pf = frameOf(parent);
-    if (!rt) return pf;  // a plain object inside the interface passes its parent's frame on
+    return {glm::mat3(1), Rect(0, 0, screen.x, screen.y)};
+}
+RectTransform::Frame canvasFrame(const Canvas& canvas) {
+    const Vec2 screen(Screen::width(), Screen::height());
+    const float s = canvas.scaleFactor();
+    const Vec2 size = screen / s;
+    return {translate2(screen * 0.5f) * scale2(Vec2(s)), Rect(-size.x / 2, -size.y / 2, size.x, size.y)};
+}
+}  // namespace
+
+RectTransform::Frame RectTransform::within(const Frame& pf, const GameObject& o) const {
     const Vec2 pmin = pf.rect.min(), psize = pf.rect.size();
-    const Vec2 a0 = pmin + psize * rt->anchorMin_, a1 = pmin + psize * rt->anchorMax_;
-    const Vec2 size = (a1 - a0) + rt->sizeDelta_;
-    const Vec2 pivotPos = a0 + (a1 - a0) * rt->pivot_ + rt->anchoredPosition();
-    const Vec3 sc = o->localScale();
-    const Vec3 right = o->localRotation() * Vec3(1, 0, 0);
+    const Vec2 a0 = pmin + psize * anchorMin_, a1 = pmin + psize * anchorMax_;
+    const Vec2 size = (a1 - a0) + sizeDelta_;
+    const Vec2 pivotPos = a0 + (a1 - a0) * pivot_ + anchoredPosition();
+    const Vec3 sc = o.localScale();
+    const Vec3 right = o.localRotation() * Vec3(1, 0, 0);
     const float angle = std::atan2(right.y, right.x);
     Frame f;
-    f.rect = Rect(-size.x * rt->pivot_.x, -size.y * rt->pivot_.y, size.x, size.y);
+    f.rect = Rect(-size.x * pivot_.x, -size.y * pivot_.y, size.x, size.y);
     f.toScreen = pf.toScreen * translate2(pivotPos) * rotate2(angle) * scale2(Vec2(sc.x, sc.y));
     return f;
 }
+
+RectTransform::Frame RectTransform::frameOf(const GameObject* o) {
+    if (!o) return screenFrame();
+    const Canvas* canvas = o->getComponent<Canvas>();
+    const GameObject* parent = layoutParent(*o);
+    if (canvas && !parent) return canvasFrame(*canvas);
+    const RectTransform* rt = o->getComponent<RectTransform>();
+    const Frame pf = frameOf(parent);
+    if (!rt) return pf;  // a plain object inside the interface passes its parent's frame on
+    return rt->within(pf, *o);
+}
+
+RectTransform::LayoutChain RectTransform::layoutChain(const GameObject* o) {
+    LayoutChain chain;
+    for (const GameObject* cur = o; cur;) {
+        const Canvas* canvas = cur->getComponent<Canvas>();
+        const GameObject* parent = layoutParent(*cur);
+        if (canvas && !parent) {
+            chain.canvas = canvas;
+            break;
+        }
+        chain.links.push_back({cur, cur->getComponent<RectTransform>()});
+        cur = parent;
+    }
+    std::reverse(chain.links.begin(), chain.links.end());
+    return chain;
+}
+
+RectTransform::Frame RectTransform::frameAlong(const LayoutChain& chain) {
+    Frame f = chain.canvas ? canvasFrame(*chain.canvas) : screenFrame();
+    for (const LayoutChain::Link& l : chain.links)
+        if (l.rect) f = l.rect->within(f, *l.object);
+    return f;
+}
+
+void RectTransform::layoutChanged() { gameObject().scene().structureChanged(); }
 
 RectTransform::Frame RectTransform::frame() const { return frameOf(&gameObject()); }
 
@@ -74,17 +112,18 @@ void RectTransform::setAnchoredPosition(Vec2 p) {
 }
 
 void RectTransform::place(Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
-    anchorMin_ = anchorMax_ = anchor;
-    pivot_ = pivot;
-    sizeDelta_ = size;
+    set(anchorMin_, anchor);
+    set(anchorMax_, anchor);
+    set(pivot_, pivot);
+    set(sizeDelta_, size);
     setAnchoredPosition(position);
 }
 
 void RectTransform::fill(float left, float bottom, float right, float top) {
-    anchorMin_ = Vec2(0, 0);
-    anchorMax_ = Vec2(1, 1);
-    pivot_ = Vec2(0.5f, 0.5f);
-    sizeDelta_ = Vec2(-(left + right), -(bottom + top));
+    set(anchorMin_, Vec2(0, 0));
+    set(anchorMax_, Vec2(1, 1));
+    set(pivot_, Vec2(0.5f, 0.5f));
+    set(sizeDelta_, Vec2(-(left + right), -(bottom + top)));
     setAnchoredPosition(Vec2((left - right) * 0.5f, (bottom - top) * 0.5f));
 }
 
@@ -131,8 +170,9 @@ void RectTransform::setScreenPosition(Vec2 screen) {
     setAnchoredPosition(inParent - (a0 + (a1 - a0) * pivot_));
 }
 
-bool RectTransform::containsScreenPoint(Vec2 screen) const {
-    const Frame f = frame();
+bool RectTransform::containsScreenPoint(Vec2 screen) const { return contains(frame(), screen); }
+
+bool RectTransform::contains(const Frame& f, Vec2 screen) {
     if (std::abs(glm::determinant(f.toScreen)) < 1e-12f) return false;
     const Vec2 local = Vec2(glm::inverse(f.toScreen) * glm::vec3(screen, 1));
     return f.rect.contains(local);

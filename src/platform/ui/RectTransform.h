@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
@@ -22,13 +23,13 @@ class RectTransform : public Component {
 public:
     Vec2 anchorMin() const { return anchorMin_; }
     Vec2 anchorMax() const { return anchorMax_; }
-    void setAnchorMin(Vec2 a) { anchorMin_ = a; }
-    void setAnchorMax(Vec2 a) { anchorMax_ = a; }
-    void setAnchors(Vec2 mn, Vec2 mx) { anchorMin_ = mn, anchorMax_ = mx; }
+    void setAnchorMin(Vec2 a) { set(anchorMin_, a); }
+    void setAnchorMax(Vec2 a) { set(anchorMax_, a); }
+    void setAnchors(Vec2 mn, Vec2 mx) { set(anchorMin_, mn), set(anchorMax_, mx); }
     Vec2 pivot() const { return pivot_; }
-    void setPivot(Vec2 p) { pivot_ = p; }
+    void setPivot(Vec2 p) { set(pivot_, p); }
     Vec2 sizeDelta() const { return sizeDelta_; }
-    void setSizeDelta(Vec2 s) { sizeDelta_ = s; }
+    void setSizeDelta(Vec2 s) { set(sizeDelta_, s); }
     Vec2 anchoredPosition() const;
     void setAnchoredPosition(Vec2 p);
 
@@ -61,10 +62,32 @@ public:
     Frame frame() const;
     // The frame of any interface object: a canvas, an element, or nothing (the screen).
     static Frame frameOf(const GameObject* object);
+    // The objects an element's frame is laid out through, from the canvas down,
+    // found once: valid until the scene's structureVersion() moves on. The frame
+    // along it is frameOf(object) without looking anything up.
+    struct LayoutChain {
+        struct Link {
+            const GameObject* object;
+            const RectTransform* rect;  // none: passes its parent's frame on
+        };
+        const Canvas* canvas = nullptr;  // the root canvas; none: the screen
+        std::vector<Link> links;
+    };
+    static LayoutChain layoutChain(const GameObject* object);
+    static Frame frameAlong(const LayoutChain& chain);
+    static bool contains(const Frame& frame, Vec2 screen);
 
 protected:
 
 private:
+    void layoutChanged();  // tells the scene's hit-test caches
+    Frame within(const Frame& parent, const GameObject& object) const;
+    void set(Vec2& field, Vec2 v) {
+        if (field == v) return;
+        field = v;
+        layoutChanged();
+    }
+
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
     Vec2 sizeDelta_{100, 100};
 };
