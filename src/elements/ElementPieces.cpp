@@ -60,6 +60,8 @@ void rigTileOnOff(GameObject& root) {
     tile->me = faceOf(root);
     if (auto* r = tile->me->getComponent<MeshRenderer>()) tile->OnMaterial = r->sharedMaterial();
     tile->OffMaterial = offMaterial();
+    for (MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true))
+        if (&r->gameObject() != tile->me) tile->alsoHidden.push_back(r);
     GameObject* spot = root.addChild(ElementPieces::kSpot);
     spot->setLocalPosition(Vec3(0, 3.5f, 0));
     spot->setLocalEulerAngles(Vec3(90, 0, 0));
