@@ -113,6 +113,28 @@ struct SurfacePoint {
     Feature feature;
 };
 
+// Whether every edge round corner k of triangle t joins triangles in one
+// plane, all the way round.
+bool flatFan(const MeshHolder& mesh, int t, int k) {
+    const int v = mesh.indices[size_t(3 * t + k)];
+    int cur = t, came = -1;
+    for (int n = 0; n < 16; ++n) {
+        int next = -1;
+        for (int e = 0; e < 3; ++e) {
+            const int a = mesh.indices[size_t(3 * cur + e)], b = mesh.indices[size_t(3 * cur + (e + 1) % 3)];
+            if (a != v && b != v) continue;
+            if (mesh.edges[size_t(3 * cur + e)] != Edge::Flat) return false;
+            const int across = mesh.neighbours[size_t(3 * cur + e)];
+            if (across != came && next < 0) next = across;
+        }
+        if (next < 0) return false;
+        if (next == t) return true;
+        came = cur;
+        cur = next;
+    }
+    return false;
+}
+
 SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st,
                               int triangle) {
     auto corner = [&](int t, int k) {
@@ -154,6 +176,15 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         }
         if (!moved) break;
     }
+    // On an edge between two triangles in one plane, or a corner whose whole
+    // fan lies in one plane (where four tiles meet, a marble's usual place of
+    // rest), the point is inside the surface: a face, with no need to ask what
+    // lies below.
+    static const int kEdgeOf[7] = {-1, -1, -1, -1, 0, 1, 2};
+    const int edge = kEdgeOf[int(best.feature)];
+    if (edge >= 0 && mesh.edges[size_t(3 * at + edge)] == Edge::Flat) best.feature = Feature::Face;
+    if (edge < 0 && best.feature != Feature::Face && flatFan(mesh, at, int(best.feature) - int(Feature::V0)))
+        best.feature = Feature::Face;
     return best;
 }
 
