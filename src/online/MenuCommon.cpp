@@ -65,6 +65,8 @@ namespace MenuFlow {
 std::string backTarget() {
     if (!GameGlobals::calledFromLevel) return "Base";
     GameGlobals::calledFromLevel = false;
+    // The daily challenge has no level number (-1): back into it, not a "Track 000".
+    if (GameGlobals::calledFromLevelNumber < 0) return "Challenge";
     return GameGlobals::levelSceneName(GameGlobals::calledFromLevelNumber + 1);
 }
 

@@ -47,7 +47,8 @@ void uploadRecord();
 namespace MenuFlow {
 
 // Back from the marble, ability, emblem and settings screens: the level they
-// were opened from ("Track NNN", clearing calledFromLevel), else "Base".
+// were opened from ("Track NNN", or "Challenge" for the daily challenge;
+// clearing calledFromLevel), else "Base".
 std::string backTarget();
 
 }  // namespace MenuFlow
