@@ -430,3 +430,22 @@ TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
         }
     }
 }
+
+TEST_F(EngineTest, MarbleOverTheEndOfAFinelyMadeFloorTipsOff) {
+    // A flat floor of small triangles ending at x = 0; the marble laid with its
+    // centre just past the end rests on the end's edge only, so it tips over
+    // and falls, however flat the triangles it touches are.
+    GameObject* ball = nullptr;
+    open("FineFloor", [&](Scene& s) {
+        std::vector<std::vector<Vec3>> rows;
+        for (int i = 0; i <= 40; ++i) {
+            std::vector<Vec3> row;
+            for (int j = 0; j <= 40; ++j) row.push_back(Vec3(float(j) * 0.1f - 4, 0, float(i) * 0.1f - 2));
+            rows.push_back(row);
+        }
+        s.createObject("Floor")->addComponent<MeshCollider>()->setMesh(sheet(rows, Vec3(0, 1, 0), false));
+        ball = makeMarble(s, Vec3(0.05f, kRadius, 0.03f));
+    });
+    Engine::runStepFrames(100);
+    EXPECT_LT(ball->position().y, -1.0f);
+}

@@ -113,10 +113,17 @@ struct SurfacePoint {
     Feature feature;
 };
 
-// Whether every edge round corner k of triangle t joins triangles in one
-// plane, all the way round.
-bool flatFan(const MeshHolder& mesh, int t, int k) {
+// Whether p lies over the fan round corner k of triangle t with every edge
+// of the fan joining triangles in one plane, all the way round: then its
+// nearest point is inside the surface.
+bool overFlatFan(const btVector3& p, const MeshHolder& mesh, const btTransform& st, int t, int k) {
     const int v = mesh.indices[size_t(3 * t + k)];
+    auto corner = [&](int tri, int c) {
+        const int i = mesh.indices[size_t(3 * tri + c)];
+        return st * btVector3(mesh.vertices[size_t(3 * i)], mesh.vertices[size_t(3 * i + 1)],
+                              mesh.vertices[size_t(3 * i + 2)]);
+    };
+    bool over = false;
     int cur = t, came = -1;
     for (int n = 0; n < 16; ++n) {
         int next = -1;
@@ -127,8 +134,19 @@ bool flatFan(const MeshHolder& mesh, int t, int k) {
             const int across = mesh.neighbours[size_t(3 * cur + e)];
             if (across != came && next < 0) next = across;
         }
+        if (!over) {
+            // Over this triangle (its edges and corners included): p's
+            // nearest point on it lies straight below p.
+            const btVector3 a = corner(cur, 0), b = corner(cur, 1), c = corner(cur, 2);
+            Feature f;
+            const btVector3 d = p - closestOnTriangle(p, a, b, c, f);
+            btVector3 up = (b - a).cross(c - a);
+            if (up.length2() > 1e-20f) up.normalize();
+            const btScalar along = d.dot(up);
+            over = d.length2() - along * along <= 1e-8f;
+        }
         if (next < 0) return false;
-        if (next == t) return true;
+        if (next == t) return over;
         came = cur;
         cur = next;
     }
@@ -183,7 +201,8 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
     static const int kEdgeOf[7] = {-1, -1, -1, -1, 0, 1, 2};
     const int edge = kEdgeOf[int(best.feature)];
     if (edge >= 0 && mesh.edges[size_t(3 * at + edge)] == Edge::Flat) best.feature = Feature::Face;
-    if (edge < 0 && best.feature != Feature::Face && flatFan(mesh, at, int(best.feature) - int(Feature::V0)))
+    if (edge < 0 && best.feature != Feature::Face &&
+        overFlatFan(p, mesh, st, at, int(best.feature) - int(Feature::V0)))
         best.feature = Feature::Face;
     return best;
 }
