@@ -1,8 +1,9 @@
-// On a phone: swipes browse the marbles and the emblem pages, and wait while a
-// buying question is open.
+// Swipes on a phone browse the marbles and the emblem pages (and wait while a
+// buying question is open); the arrow keys do the same at a grid's edge.
 #include "MenuFixture.h"
 #include "frontend/AlertDialog.h"
 #include "online/EmblemsCamera.h"
+#include "online/LevelSelectionCamera.h"
 #include "online/MarbleSelectionCamera.h"
 
 using namespace menutest;
@@ -60,4 +61,27 @@ TEST_F(Swipes, EmblemPagesTurnBySwipes) {
     swipe(far());
     EXPECT_EQ(ec->groupNumber, 1);
     EXPECT_FALSE(ec->prevButton->active);
+}
+
+TEST_F(Swipes, TheArrowKeysTurnEmblemPagesAtTheGridsEdgeAndWalkTheLevelList) {
+    InputFeed::setTouchDevice(false);
+    open("Emblems");
+    auto* ec = controller<EmblemsCamera>();
+    run(2);
+    key(Key::Tab);  // the first cell
+    for (int i = 0; i < 3; ++i) key(Key::Right);
+    EXPECT_EQ(ec->groupNumber, 1);
+    key(Key::Right);  // past the last column: the next page
+    EXPECT_EQ(ec->groupNumber, 2);
+    run(2);
+    PieceTemplates::registerAll();
+    TavoLevels::loadAll();
+    LevelSelectionCamera::levelSelected = 1;
+    open("LevelSelection");
+    press("ListButton");
+    key(Key::Tab);  // S1
+    key(Key::Down);
+    key(Key::Right);
+    key(Key::Return);  // S12
+    EXPECT_EQ(LevelSelectionCamera::levelSelected, 12);
 }
