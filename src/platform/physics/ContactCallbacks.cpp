@@ -113,46 +113,6 @@ struct SurfacePoint {
     Feature feature;
 };
 
-// Whether p lies over the fan round corner k of triangle t with every edge
-// of the fan joining triangles in one plane, all the way round: then its
-// nearest point is inside the surface.
-bool overFlatFan(const btVector3& p, const MeshHolder& mesh, const btTransform& st, int t, int k) {
-    const int v = mesh.indices[size_t(3 * t + k)];
-    auto corner = [&](int tri, int c) {
-        const int i = mesh.indices[size_t(3 * tri + c)];
-        return st * btVector3(mesh.vertices[size_t(3 * i)], mesh.vertices[size_t(3 * i + 1)],
-                              mesh.vertices[size_t(3 * i + 2)]);
-    };
-    bool over = false;
-    int cur = t, came = -1;
-    for (int n = 0; n < 16; ++n) {
-        int next = -1;
-        for (int e = 0; e < 3; ++e) {
-            const int a = mesh.indices[size_t(3 * cur + e)], b = mesh.indices[size_t(3 * cur + (e + 1) % 3)];
-            if (a != v && b != v) continue;
-            if (mesh.edges[size_t(3 * cur + e)] != Edge::Flat) return false;
-            const int across = mesh.neighbours[size_t(3 * cur + e)];
-            if (across != came && next < 0) next = across;
-        }
-        if (!over) {
-            // Over this triangle (its edges and corners included): p's
-            // nearest point on it lies straight below p.
-            const btVector3 a = corner(cur, 0), b = corner(cur, 1), c = corner(cur, 2);
-            Feature f;
-            const btVector3 d = p - closestOnTriangle(p, a, b, c, f);
-            btVector3 up = (b - a).cross(c - a);
-            if (up.length2() > 1e-20f) up.normalize();
-            const btScalar along = d.dot(up);
-            over = d.length2() - along * along <= 1e-8f;
-        }
-        if (next < 0) return false;
-        if (next == t) return over;
-        came = cur;
-        cur = next;
-    }
-    return false;
-}
-
 SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st,
                               int triangle) {
     auto corner = [&](int t, int k) {
@@ -194,16 +154,6 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         }
         if (!moved) break;
     }
-    // On an edge between two triangles in one plane, or a corner whose whole
-    // fan lies in one plane (where four tiles meet, a marble's usual place of
-    // rest), the point is inside the surface: a face, with no need to ask what
-    // lies below.
-    static const int kEdgeOf[7] = {-1, -1, -1, -1, 0, 1, 2};
-    const int edge = kEdgeOf[int(best.feature)];
-    if (edge >= 0 && mesh.edges[size_t(3 * at + edge)] == Edge::Flat) best.feature = Feature::Face;
-    if (edge < 0 && best.feature != Feature::Face &&
-        overFlatFan(p, mesh, st, at, int(best.feature) - int(Feature::V0)))
-        best.feature = Feature::Face;
     return best;
 }
 
