@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 build_dir=${MARBLE_SANITIZE_DIR:-$top/build-sanitize}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARBLE_SANITIZE=ON
+# Optimised as the normal build is: recorded level solutions replay the physics
+# exactly, and an unoptimised build rounds a few constants differently.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARBLE_SANITIZE=ON
 # The asset generators run during the build under the sanitizers too; the GL
 # driver they load leaks on exit, which is not ours to judge there.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j "$(nproc)"

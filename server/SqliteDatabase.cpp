@@ -10,9 +10,12 @@
 namespace marble::server {
 namespace {
 
+// A checkpoint once the journal holds this many pages (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+
 class SqliteConnection : public SqlConnection {
 public:
-    explicit SqliteConnection(const std::string& path) {
+    SqliteConnection(const std::string& path, SqliteDatabase* owner) {
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -30,6 +33,20 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt % 20));
         }
         runScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+        // Replaces the checkpoint SQLite would run inside the commit.
+        if (owner)
+            sqlite3_wal_hook(
+                db_,
+                [](void* o, sqlite3*, const char*, int pages) {
+                    static_cast<SqliteDatabase*>(o)->committed(pages);
+                    return SQLITE_OK;
+                },
+                owner);
+    }
+
+    // Copies what it can of the journal into the database file.
+    void checkpoint() {
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
     ~SqliteConnection() override {
@@ -161,6 +178,49 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> SqliteDatabase::connect() { return std::make_unique<SqliteConnection>(path_); }
+SqliteDatabase::SqliteDatabase(std::string path) : path_(std::move(path)) {
+    checkpointer_ = std::thread([this] { checkpoints(); });
+}
+
+SqliteDatabase::~SqliteDatabase() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    checkpointer_.join();
+}
+
+std::unique_ptr<SqlConnection> SqliteDatabase::connect() {
+    return std::make_unique<SqliteConnection>(path_, this);
+}
+
+void SqliteDatabase::committed(int walPages) {
+    if (walPages < kCheckpointPages) return;
+    {
+        std::lock_guard lock(mutex_);
+        due_ = true;
+    }
+    wake_.notify_one();
+}
+
+void SqliteDatabase::checkpoints() {
+    std::unique_ptr<SqliteConnection> c;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return due_ || stopping_; });
+        if (stopping_) return;
+        due_ = false;
+        lock.unlock();
+        try {
+            // Its own connection, opened once the database file exists.
+            if (!c) c = std::make_unique<SqliteConnection>(path_, nullptr);
+            c->checkpoint();
+        } catch (const SqlError&) {
+            // Tried again after the next commit.
+        }
+        lock.lock();
+    }
+}
 
 }  // namespace marble::server

@@ -1,6 +1,13 @@
 // SQLite back end: WAL journal with full sync, so an answered write survives a
-// crash of the process or the machine.
+// crash of the process or the machine. The journal is copied back into the
+// database file (a checkpoint) by a thread of its own, so no commit waits for
+// that copy and its syncs.
 #pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "server/SqlDatabase.h"
 
@@ -8,12 +15,22 @@ namespace marble::server {
 
 class SqliteDatabase : public SqlDatabase {
 public:
-    explicit SqliteDatabase(std::string path) : path_(std::move(path)) {}
+    explicit SqliteDatabase(std::string path);
+    ~SqliteDatabase() override;
     std::unique_ptr<SqlConnection> connect() override;
     SqlDialect dialect() const override { return SqlDialect::sqlite; }
 
+    // Called after a commit with the journal's length in pages.
+    void committed(int walPages);
+
 private:
+    void checkpoints();
+
     std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false, stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace marble::server

@@ -2,10 +2,13 @@
 //   marble-server-load seed --db ADDRESS [--players N] [--scores N]
 //       fills an empty database: N players ("Bench000000"...) and N scores over
 //       the 100 levels, with bulk inserts in one transaction
-//   marble-server-load run --port P [--threads N] [--seconds S] [--endpoint NAME]
+//   marble-server-load run --port P[,P...] [--threads N] [--seconds S] [--endpoint NAME]
 //       keeps N keep-alive clients busy for S seconds on one endpoint (top,
-//       entry, flags, account, upload, richest, mix) and prints requests per
-//       second and latency percentiles
+//       entry, flags, account, upload, richest, mix, evening) and prints
+//       requests per second and latency percentiles; with several ports the
+//       clients are spread over them (several server processes)
+//       evening: a busy evening's mix, mostly boards and records, a tenth
+//       score uploads and a twentieth record uploads
 #include <httplib.h>
 
 #include <algorithm>
@@ -142,6 +145,11 @@ std::string target(const std::string& endpoint, std::mt19937_64& rng, int64_t pl
     if (e == "mix") {
         static const char* kinds[] = {"top", "entry", "flags", "account", "top", "entry", "richest", "entry"};
         e = kinds[n % 8];
+    } else if (e == "evening") {
+        static const char* kinds[] = {"top",     "entry",   "top",   "account", "upload",  "top",    "entry",
+                                      "account", "richest", "top",   "entry",   "account", "top",    "flags",
+                                      "upload",  "top",     "entry", "account", "record",  "richtop"};
+        e = kinds[(n * 7) % 20];
     }
     if (e == "top")
         return std::string("/mscores/mscores_getscores.php?level=") + level + "&mode=" + (n % 2 ? "0" : "2");
@@ -151,6 +159,14 @@ std::string target(const std::string& endpoint, std::mt19937_64& rng, int64_t pl
     if (e == "flags") return "/mscores/mscores_getach3539.php?nick=" + player;
     if (e == "account") return "/mscores/mscores_getaccountdataextended.php?nick=" + player;
     if (e == "richest") return "/mscores/mscores_getplayerrichiestpos.php?player=" + player;
+    if (e == "richtop") return "/mscores/mscores_getrichiest.php";
+    if (e == "record") {
+        const std::string cash = std::to_string(rng() % 100000);
+        return "/mscores/mscores_updateaccountdataextended.php?nick=" + player + "&cash=" + cash +
+               "&se=-1&seaa=-1&seab=-1&ems=" + std::string(120, '0') + "&les=" + std::string(100, '0') +
+               "&gls=" + std::string(100, '0') + "&noa=0&mas=1" + std::string(19, '0') +
+               "&abs=" + std::string(9, '0') + "&thr=0&dth=0&ahi=0&ast=" + std::string(60, '0') + "&semr=0";
+    }
     if (e == "upload") {
         char t[32];
         std::snprintf(t, sizeof t, "%.3f", double(5000 + rng() % 300000) / 1000.0);
@@ -163,7 +179,16 @@ std::string target(const std::string& endpoint, std::mt19937_64& rng, int64_t pl
 
 int run(const std::vector<std::string>& a) {
     std::string host = arg(a, "--host", "127.0.0.1");
-    int port = std::stoi(arg(a, "--port", "8080"));
+    std::vector<int> ports;
+    {
+        const std::string list = arg(a, "--port", "8080");
+        for (size_t from = 0; from <= list.size();) {
+            size_t comma = list.find(',', from);
+            if (comma == std::string::npos) comma = list.size();
+            ports.push_back(std::stoi(list.substr(from, comma - from)));
+            from = comma + 1;
+        }
+    }
     int threads = std::stoi(arg(a, "--threads", "8"));
     double seconds = std::stod(arg(a, "--seconds", "10"));
     int64_t players = std::stoll(arg(a, "--players", "100000"));
@@ -174,7 +199,7 @@ int run(const std::vector<std::string>& a) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
-            httplib::Client c(host, port);
+            httplib::Client c(host, ports[size_t(t) % ports.size()]);
             c.set_keep_alive(true);
             std::mt19937_64 rng(uint64_t(t) * 7919 + 1);
             auto& lat = latencies[size_t(t)];
@@ -195,9 +220,11 @@ int run(const std::vector<std::string>& a) {
         return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * double(all.size())))];
     };
     std::printf(
-        "%-8s %8.0f req/s  p50 %.3f ms  p95 %.3f ms  p99 %.3f ms  (%zu requests, %lld errors, %d clients)\n",
+        "%-8s %8.0f req/s  p50 %.3f ms  p95 %.3f ms  p99 %.3f ms  (%zu requests, %lld errors, %d clients, "
+        "%zu "
+        "servers)\n",
         endpoint.c_str(), double(all.size()) / seconds, pct(0.50), pct(0.95), pct(0.99), all.size(),
-        static_cast<long long>(errors.load()), threads);
+        static_cast<long long>(errors.load()), threads, ports.size());
     return errors.load() ? 1 : 0;
 }
 
@@ -207,9 +234,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (!a.empty() && a[0] == "seed") return seed(a);
     if (!a.empty() && a[0] == "run") return run(a);
-    std::fprintf(stderr,
-                 "usage: marble-server-load seed --db ADDRESS [--players N] [--scores N]\n"
-                 "       marble-server-load run --port P [--threads N] [--seconds S] [--players N]\n"
-                 "                          [--endpoint top|entry|flags|account|upload|richest|mix]\n");
+    std::fprintf(
+        stderr,
+        "usage: marble-server-load seed --db ADDRESS [--players N] [--scores N]\n"
+        "       marble-server-load run --port P[,P...] [--threads N] [--seconds S] [--players N]\n"
+        "                          [--endpoint top|entry|flags|account|upload|richest|mix|evening]\n");
     return 2;
 }

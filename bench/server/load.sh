@@ -18,6 +18,6 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 port=$(sed -n 's/.*:\([0-9]*\) (http.*/\1/p' "$work/out")
-for e in top entry flags account richest upload mix; do
+for e in top entry flags account richest upload mix evening; do
   "$build/bench/server/marble-server-load" run --port "$port" --seconds "$seconds" --players "$players" --endpoint "$e"
 done

@@ -65,6 +65,16 @@ void TeleportIn::showMarble(bool on) {
     for (MeshRenderer* r : mMarble->getComponentsInChildren<MeshRenderer>(true)) r->setEnabled(on);
 }
 
+float TeleportIn::riseAbove() const {
+    if (!teleportOut) return kRiseAbove;
+    constexpr float kRadius = 0.5f, kClear = 0.6f;  // the marble, and its room above the exit's surface
+    const Vec3 from = teleportOut->position() + Vec3(0, kClear, 0);
+    for (const RaycastHit& hit : Physics::raycastAll(from, Vec3(0, 1, 0), kRiseAbove + kRadius))
+        if (hit.collider && hit.gameObject() != mMarble.get())
+            return std::clamp(kClear + hit.distance - kRadius - 0.05f, kClear, kRiseAbove);
+    return kRiseAbove;
+}
+
 void TeleportIn::onTriggerStay(Collider& other) {
     if (other.gameObject().name() != "Marble" || state != 1 || !cScript || cScript->isMoving()) return;
     // A teleport without its exit or its effects is a level fault: the marble stays where it is.
@@ -86,7 +96,8 @@ void TeleportIn::fixedUpdate() {
         if (!teleportOut || !mMarble) return;
         state = 3;
         const Vec3 exit = teleportOut->position();
-        cScript->moveMarbleTo(exit, kRiseAbove);
+        const float rise = riseAbove();
+        cScript->moveMarbleTo(exit, rise);
         if (RigidBody* rb = bodyOf(mMarble.get())) {
             rb->setUseGravity(false);
             rb->setVelocity(Vec3(0));
@@ -95,7 +106,7 @@ void TeleportIn::fixedUpdate() {
         if (outAnim) outAnim->play("Teleport_out_animation");
         if (dMesh) dMesh->setActive(false);
         rMesh->setActive(true);
-        rMesh->setPose(exit + Vec3(0, kRiseAbove, 0), mMarble->rotation());
+        rMesh->setPose(exit + Vec3(0, rise, 0), mMarble->rotation());
         dressLikeMarble(*rMesh);
         startTime = Time::time();
         if (rScript) rScript->play();
@@ -105,7 +116,7 @@ void TeleportIn::fixedUpdate() {
         if (ElementTime::after(Time::time(), startTime, 2.5)) state = 4;
     } else if (state == 4) {
         cScript->setControlEnabled(true, false);
-        if (teleportOut) cScript->moveMarbleTo(teleportOut->position(), kRiseAbove);
+        if (teleportOut) cScript->moveMarbleTo(teleportOut->position(), riseAbove());
         if (RigidBody* rb = bodyOf(mMarble.get())) {
             rb->setVelocity(Vec3(0));
             rb->setUseGravity(true);

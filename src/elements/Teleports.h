@@ -43,6 +43,10 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onTriggerStay(Collider& other) override;
 
+    // How far above the exit the marble appears: kRiseAbove, or lower when a
+    // piece hangs over the exit, so the marble never ends up inside it.
+    float riseAbove() const;
+
 private:
     void dressLikeMarble(GameObject& mesh);
     void showMarble(bool on);

@@ -79,6 +79,7 @@ void TileOnOff::activateTile() {
     setOnMaterial();
     setLitMaterial();
     setCollider(true);
+    for (MeshRenderer* r : alsoHidden) r->setEnabled(true);
     if (wasOff && GameSettings::efxEnabled && activateSound) activateSound->play();
 }
 
@@ -86,6 +87,7 @@ void TileOnOff::deactivateTile() {
     if (spotLight) spotLight->setIntensity(0);
     setOffMaterial();
     setCollider(false);
+    for (MeshRenderer* r : alsoHidden) r->setEnabled(false);
     if (GameSettings::efxEnabled && deactivateSound) deactivateSound->play();
 }
 

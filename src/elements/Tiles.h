@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "elements/ElementRandom.h"
 #include "platform/core/Component.h"
@@ -17,6 +18,8 @@ class AudioSource;
 class Collider;
 class Light;
 class Material;
+class MeshRenderer;
+class MeshRenderer;
 class RigidBody;
 
 class TileOnOff : public Component, public Restartable {
@@ -35,6 +38,7 @@ public:
     AudioSource* activateSound = nullptr;
     AudioSource* deactivateSound = nullptr;
     GameObject* me = nullptr;  // whose renderer shows the materials; the tile itself when unset
+    std::vector<MeshRenderer*> alsoHidden;  // the tile's other looks (its rim), gone with it
 
     void start() override;
     void fixedUpdate() override;

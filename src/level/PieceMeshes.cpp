@@ -41,7 +41,11 @@ float descentSE(float z) {
 float ramp30(float z) {
     const float d = z + kHalf;
     if (d <= 1) return 2 - std::sqrt(std::max(0.0f, 4 - d * d));
-    return (2 - std::sqrt(3.0f)) + (d - 1) * std::tan(30 * kPi / 180);
+    // tan 30 degrees as 1/sqrt(3): a square root is exact to the last bit in
+    // every build, while a tangent is folded by the optimiser in some and left
+    // to the C library (one bit off) in others, and the tracks' solutions
+    // replay only on the very same ramp.
+    return (2 - std::sqrt(3.0f)) + (d - 1) * (1 / std::sqrt(3.0f));
 }
 float hill(float z) { return kHillHeight * 0.5f * (1 - std::cos(2 * kPi * (z + kHalf) / kTile)); }
 float smallRamp(float z) {

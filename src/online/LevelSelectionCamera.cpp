@@ -412,7 +412,8 @@ void buildLevelSelectionScene(Scene& s) {
     focus->add(play, 0, 2);
 
     // The list of every level, coloured by status; hidden far below at first.
-    const float cell = Input::touchDevice() ? 58 : 50, gap = 6;
+    // Ten rows fit under the title on any screen (the canvas is 720 units high).
+    const float cell = 50, gap = 6;
     const float side = 10 * cell + 11 * gap;
     Image* q = panel(ui.safe, "quickSelection", Place{{0.5f, 1}, {0.5f, 1}, {0, -1300}, {side, side}});
     auto* listFocus = q->gameObject().addComponent<MenuFocus>();

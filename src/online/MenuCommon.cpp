@@ -65,6 +65,8 @@ namespace MenuFlow {
 std::string backTarget() {
     if (!GameGlobals::calledFromLevel) return "Base";
     GameGlobals::calledFromLevel = false;
+    // The daily challenge has no level number (-1): back into it, not a "Track 000".
+    if (GameGlobals::calledFromLevelNumber < 0) return "Challenge";
     return GameGlobals::levelSceneName(GameGlobals::calledFromLevelNumber + 1);
 }
 
@@ -178,14 +180,15 @@ void MenuFocus::arrow(int dx, int dy) {
         return;
     }
     const Item& from = items_[size_t(current_)];
-    // The nearest usable button that way: along the axis first, then the other.
+    // The nearest usable button that way.
     int best = -1, bestMain = 0, bestSide = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (int(i) == current_ || !usable(items_[i])) continue;
         const int dc = items_[i].col - from.col, dr = from.row - items_[i].row;  // rows grow downwards
         const int ahead = dx != 0 ? dc * dx : dr * dy;
         const int side = std::abs(dx != 0 ? dr : dc);
-        if (ahead <= 0) continue;
+        // Left and right stay in the row: past its end is the grid's edge.
+        if (ahead <= 0 || (dx != 0 && dr != 0)) continue;
         if (best < 0 || side < bestSide || (side == bestSide && ahead < bestMain))
             best = int(i), bestMain = ahead, bestSide = side;
     }

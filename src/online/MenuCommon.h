@@ -47,7 +47,8 @@ void uploadRecord();
 namespace MenuFlow {
 
 // Back from the marble, ability, emblem and settings screens: the level they
-// were opened from ("Track NNN", clearing calledFromLevel), else "Base".
+// were opened from ("Track NNN", or "Challenge" for the daily challenge;
+// clearing calledFromLevel), else "Base".
 std::string backTarget();
 
 }  // namespace MenuFlow
@@ -73,8 +74,9 @@ std::array<std::shared_ptr<Material>, 10> abilityModelMaterials();
 
 // MenuFocus: keyboard over a screen's buttons. Tab and Shift+Tab step through
 // them in the order they were added, the arrows move on the grid of (row,
-// column) they were given, Enter presses the focused one. The focused button
-// shows its pointer-over look. Hidden or inactive buttons are passed over.
+// column) they were given (left and right within the row), Enter presses the
+// focused one. The focused button shows its pointer-over look. Hidden or
+// inactive buttons are passed over.
 class MenuFocus : public Component {
 public:
     // While it returns true (a dialog is up) the keys are not this component's.

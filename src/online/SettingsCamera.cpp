@@ -89,6 +89,7 @@ void SettingsCamera::doResolutionNext() {
     const int n = int(GameGlobals::resolutions.size());
     if (n == 0) return;
     GameSettings::currentResolution = wrap(GameSettings::currentResolution + 1, n);
+    GameSettings::resolutionChosen = true;
     applyToCamera();
     adjustSettings();
 }
@@ -98,6 +99,7 @@ void SettingsCamera::doResolutionPrev() {
     // An index not chosen yet (-1) steps back to the last mode.
     GameSettings::currentResolution =
         GameSettings::currentResolution < 0 ? n - 1 : wrap(GameSettings::currentResolution - 1, n);
+    GameSettings::resolutionChosen = true;
     applyToCamera();
     adjustSettings();
 }

@@ -553,6 +553,7 @@ void buildTrack(Scene& s, int levelNumber) {
     for (const std::string& line : TavoLevels::lines(levelNumber - 1)) text += line + "\n";
     buildPieces(s, text, GameGlobals::levelSceneName(levelNumber));
     addFallVolume(s);
+    ElementPieces::dressTrack(s, levelNumber);
 }
 
 void buildChallenge(Scene& s) {

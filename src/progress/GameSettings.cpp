@@ -35,6 +35,7 @@ void GameSettings::loadSettings(PreferenceStore& store) {
     abilityAActivation = store.getInt("abilityAActivation");
     abilityBActivation = store.getInt("abilityBActivation");
     hintsEnabled = store.getInt("hintsEnabled") == 1;
+    resolutionChosen = store.getInt("resolutionChosen", 0) == 1;
 }
 
 void GameSettings::saveSettings(PreferenceStore& store) {
@@ -49,6 +50,7 @@ void GameSettings::saveSettings(PreferenceStore& store) {
     store.setInt("efxEnabled", efxEnabled ? 1 : 0);
     store.setInt("musicEnabled", musicEnabled ? 1 : 0);
     store.setInt("hintsEnabled", hintsEnabled ? 1 : 0);
+    store.setInt("resolutionChosen", resolutionChosen ? 1 : 0);
     store.flush();
 }
 
@@ -70,7 +72,9 @@ GameSettings::CameraPlan GameSettings::planCameraSettings() {
     }
     plan.qualityLevel = qualityLevel;
     const auto& modes = GameGlobals::resolutions;
-    if (currentResolution >= 0 && currentResolution < static_cast<int>(modes.size()))
+    // A first start on a desktop opens in its window, not full screen at the widest mode.
+    const bool apply = Device::isTouchDevice() || resolutionChosen;
+    if (apply && currentResolution >= 0 && currentResolution < static_cast<int>(modes.size()))
         plan.screen = modes[currentResolution];
     return plan;
 }
@@ -126,6 +130,7 @@ void GameSettings::resetForTests() {
     flareLayerEnabled = true;
     qualityLevel = 3;
     currentResolution = -1;
+    resolutionChosen = false;
     musicEnabled = true;
     efxEnabled = true;
     abilityAActivation = 0;

@@ -6,7 +6,14 @@
 //
 // Store keys: "qualityLevel", "postProcessEnabled", "currentResolution",
 // "musicEnabled", "efxEnabled", "abilityAActivation", "abilityBActivation",
-// "hintsEnabled" (booleans as 1 and 0) and "currentLanguage".
+// "hintsEnabled" (booleans as 1 and 0), "currentLanguage" and
+// "resolutionChosen".
+//
+// The resolution: the first run stores the mode the rule picks (the widest on
+// a desktop), but a desktop keeps its window until the player picks a mode on
+// the settings screen (resolutionChosen); only then does the game go full
+// screen at it, on every later start too. A phone or tablet always takes the
+// stored mode.
 #pragma once
 
 #include <optional>
@@ -24,6 +31,7 @@ public:
     static inline bool flareLayerEnabled = true;  // not stored
     static inline int qualityLevel = 3;           // 0 "Very low" .. 5 "Ultra"
     static inline int currentResolution = -1;     // index into GameGlobals::resolutions; -1: not chosen yet
+    static inline bool resolutionChosen = false;  // the player picked currentResolution (settings screen)
     static inline bool musicEnabled = true;
     static inline bool efxEnabled = true;
     static inline int abilityAActivation = 0;  // key index 0..34 (0 = key "1")
@@ -52,6 +60,7 @@ public:
         bool lensFlares = true;            // lens-flare layer, where present
         int qualityLevel = 3;              // engine quality, expensive changes applied too
         std::optional<Resolution> screen;  // full-screen mode to set; nullopt: leave the screen as it is
+                                           // (a desktop whose player has not picked a mode: the window)
     };
     static CameraPlan planCameraSettings();
 

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 
 #include "AssetFileChecks.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 
 namespace fs = std::filesystem;
 
@@ -83,4 +88,51 @@ TEST(AssetGeneration, RefusesUnknownJobsAndOptions) {
     EXPECT_EQ(runProgram({MARBLE_ASSETGEN, "no-such-job", d.path.string()}), 2);
     EXPECT_EQ(runProgram({MARBLE_ASSETGEN, "icons", d.path.string(), "--colour", "red"}), 2);
     EXPECT_EQ(runProgram({MARBLE_ASSETGEN}), 2);
+}
+
+namespace {
+void writeSolidPng(const fs::path& file, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+    ASSERT_TRUE(stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4));
+}
+}  // namespace
+
+// The sheet's cells take the shape asked for: a wide shot fills a wide cell
+// edge to edge, a square one sits in its middle on the sheet's ground; a
+// single number still means a square cell, and a malformed size is refused.
+TEST(AssetGeneration, ContactSheetCellsKeepTheShapeAskedFor) {
+    TempDir dir("sheet");
+    writeSolidPng(dir.path / "wide.png", 320, 180, 255, 0, 0);
+    writeSolidPng(dir.path / "square.png", 90, 90, 0, 0, 255);
+    const std::string out = (dir.path / "sheet.png").string();
+    ASSERT_EQ(runProgram(
+                  {MARBLE_ASSETGEN, "sheet", dir.path.string(), "2", "64x36", out, "wide.png", "square.png"}),
+              0);
+    Rgba8 sheet;
+    ASSERT_TRUE(loadPng(out, sheet));
+    // Two cells of 64 and three gaps of 6; one row of 36, its label of 6 and the gaps.
+    EXPECT_EQ(sheet.w, 2 * 64 + 3 * 6);
+    EXPECT_EQ(sheet.h, 36 + 6 + 2 * 6);
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &sheet.px[(size_t(y) * size_t(sheet.w) + size_t(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255}, ground{0x20, 0x24, 0x30};
+    for (const auto& [x, y] : {std::pair{6, 6}, {6 + 63, 6}, {6, 6 + 35}, {6 + 63, 6 + 35}})
+        EXPECT_EQ(at(x, y), red) << x << "," << y;  // no bars round a wide shot
+    const int x1 = 6 + 64 + 6;
+    EXPECT_EQ(at(x1 + 32, 6 + 18), blue);
+    EXPECT_EQ(at(x1 + 2, 6 + 18), ground);  // beside the square shot: the sheet, not a checker
+    EXPECT_EQ(at(x1 + 61, 6 + 18), ground);
+
+    ASSERT_EQ(
+        runProgram({MARBLE_ASSETGEN, "sheet", dir.path.string(), "2", "40", out, "wide.png", "square.png"}),
+        0);
+    ASSERT_TRUE(loadPng(out, sheet));
+    EXPECT_EQ(sheet.w, 2 * 40 + 3 * 6);
+    EXPECT_EQ(sheet.h, 40 + 6 + 2 * 6);
+    for (const char* bad : {"64x", "x36", "64*36", "3"})
+        EXPECT_EQ(runProgram({MARBLE_ASSETGEN, "sheet", dir.path.string(), "2", bad, out, "wide.png"}), 2)
+            << bad;
 }

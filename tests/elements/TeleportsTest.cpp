@@ -80,6 +80,19 @@ TEST_F(Teleports, ASecondChanceAfterATeleportPutsTheMarbleAboveTheExit) {
     EXPECT_NEAR(glm::distance(cc()->lastPosition, exitTile()->position() + Vec3(0, 5, 0)), 0, 1e-3);
 }
 
+TEST_F(Teleports, UnderAPieceOverTheExitTheMarbleAppearsBelowItNotInsideIt) {
+    GameObject* roof = scene().createObject("Roof");
+    roof->setPosition(exitTile()->position() + Vec3(0, 3, 0));
+    roof->addComponent<BoxCollider>()->setSize(Vec3(4, 0.5f, 4));
+    steps(1);
+    EXPECT_NEAR(tp()->riseAbove(), 3 - 0.25f - 0.55f, 1e-3);
+    placeMarble(Vec3(0, 0.5f, 8));
+    ASSERT_GT(stepsUntil([&] { return tp()->state == 5; }, 600), 0);
+    EXPECT_LT(marble()->position().y + 0.5f, roof->position().y - 0.25f);
+    ASSERT_TRUE(waitReady());
+    EXPECT_NEAR(glm::distance(marble()->position(), exitTile()->position() + Vec3(0, 0.5f, 0)), 0, 0.05f);
+}
+
 // ---- doors -------------------------------------------------------------------
 
 class Doors : public ElementTest {};

@@ -163,6 +163,17 @@ TEST_F(Flow, BackLeadsIntoTheLevelTheScreenWasOpenedFrom) {
     }
 }
 
+TEST_F(Flow, BackFromAScreenOpenedInTheChallengeGoesBackIntoIt) {
+    SceneManager::registerScene("Challenge", [](Scene& s) { s.createObject("Level"); });
+    GameGlobals::calledFromLevel = true;
+    GameGlobals::calledFromLevelNumber = -1;
+    open("Settings");
+    press("BackButton");
+    frames(1);
+    EXPECT_EQ(sceneName(), "Challenge");
+    EXPECT_FALSE(GameGlobals::calledFromLevel);
+}
+
 TEST_F(Flow, TheHubShowsTheEquipmentAndAsksForAnAccount) {
     GameGlobals::playerCash = 1234567;
     open("Base");

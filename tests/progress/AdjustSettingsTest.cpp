@@ -44,6 +44,7 @@ TEST_F(AdjustSettingsTest, DesktopFollowsTheSettings) {
     GameSettings::flareLayerEnabled = false;
     GameSettings::qualityLevel = 1;
     GameSettings::currentResolution = 1;
+    GameSettings::resolutionChosen = true;
     GameSettings::adjustSettings(camera);
     EXPECT_FALSE(post->enabled());
     EXPECT_FALSE(flares->enabled());
@@ -60,6 +61,29 @@ TEST_F(AdjustSettingsTest, DesktopFollowsTheSettings) {
     EXPECT_TRUE(flares->enabled());
     EXPECT_EQ(Quality::level(), 5);
     EXPECT_EQ(Screen::currentResolution(), (Resolution{1920, 1080, 60}));
+}
+
+// The mode a first start picked (the widest) is stored, but a desktop stays in
+// its window until the player picks a mode; a phone takes the stored one.
+TEST_F(AdjustSettingsTest, ADesktopKeepsItsWindowUntilThePlayerPicksAMode) {
+    Screen::setResolution(1280, 720, false);  // the window the game opened
+    const Resolution before = Screen::currentResolution();
+    GameSettings::currentResolution = 2;
+    GameSettings::resolutionChosen = false;
+    GameSettings::adjustSettings(camera);
+    EXPECT_EQ(Screen::currentResolution(), before);
+    EXPECT_FALSE(Screen::fullScreen());
+    EXPECT_FALSE(GameSettings::planCameraSettings().screen);
+
+    InputFeed::setTouchDevice(true);
+    EXPECT_EQ(GameSettings::planCameraSettings().screen, (Resolution{2560, 1440, 144}));
+    InputFeed::setTouchDevice(false);
+
+    GameSettings::resolutionChosen = true;
+    GameSettings::adjustSettings(camera);
+    EXPECT_EQ(Screen::currentResolution().width, 2560);
+    EXPECT_EQ(Screen::currentResolution().height, 1440);
+    EXPECT_TRUE(Screen::fullScreen());
 }
 
 TEST_F(AdjustSettingsTest, PhoneKeepsPostProcessingOffAndFlaresOn) {

@@ -29,6 +29,7 @@ TEST_F(GameSettingsStoreTest, FirstRunStoresTheDefaults) {
         {"currentLanguage", 3},    {"qualityLevel", 3},       {"currentResolution", 2},
         {"abilityAActivation", 0}, {"abilityBActivation", 1}, {"postProcessEnabled", 0},
         {"efxEnabled", 1},         {"musicEnabled", 1},       {"hintsEnabled", 1},
+        {"resolutionChosen", 0},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_TRUE(reopened.hasKey(key)) << key;
@@ -67,6 +68,7 @@ TEST_F(GameSettingsStoreTest, LaterRunReadsTheStoredValues) {
         GameSettings::qualityLevel = 5;
         GameSettings::postProcessEnabled = true;
         GameSettings::currentResolution = 1;
+        GameSettings::resolutionChosen = true;
         GameSettings::musicEnabled = false;
         GameSettings::efxEnabled = false;
         GameSettings::abilityAActivation = 10;
@@ -80,6 +82,7 @@ TEST_F(GameSettingsStoreTest, LaterRunReadsTheStoredValues) {
     EXPECT_EQ(GameSettings::qualityLevel, 5);
     EXPECT_TRUE(GameSettings::postProcessEnabled);
     EXPECT_EQ(GameSettings::currentResolution, 1);
+    EXPECT_TRUE(GameSettings::resolutionChosen);
     EXPECT_FALSE(GameSettings::musicEnabled);
     EXPECT_FALSE(GameSettings::efxEnabled);
     EXPECT_EQ(GameSettings::abilityAActivation, 10);

@@ -70,6 +70,7 @@ TEST_F(GameSettingsTest, CameraPlanOnDesktopAndPhone) {
     GameSettings::flareLayerEnabled = false;
     GameSettings::qualityLevel = 5;
     GameSettings::currentResolution = 1;
+    GameSettings::resolutionChosen = true;  // picked on the settings screen
     GameSettings::CameraPlan desk = GameSettings::planCameraSettings();
     EXPECT_TRUE(desk.postProcess);
     EXPECT_FALSE(desk.lensFlares);

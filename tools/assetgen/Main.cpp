@@ -2,7 +2,7 @@
 //
 //   marble_assetgen list                       the jobs and their files
 //   marble_assetgen JOB OUTDIR [--espeak PROG] [--only PATH]...
-//   marble_assetgen sheet DIR COLUMNS CELL OUT.png FILE...   a contact sheet
+//   marble_assetgen sheet DIR COLUMNS CELL|WxH OUT.png FILE...   a contact sheet
 //
 // Every file depends only on the code and its fixed seeds: two runs give the
 // same bytes. A failure leaves a message and a non-zero exit, so the build stops.
@@ -31,7 +31,12 @@ int main(int argc, char** argv) {
     }
     if (argc >= 7 && std::strcmp(argv[1], "sheet") == 0) {
         const std::vector<std::string> files(argv + 6, argv + argc);
-        return writeContactSheet(argv[2], files, std::atoi(argv[3]), std::atoi(argv[4]), argv[5]) ? 0 : 1;
+        int cellW = 0, cellH = 0;
+        if (!parseCellSize(argv[4], cellW, cellH) || std::atoi(argv[3]) < 1) {
+            std::fprintf(stderr, "usage: marble_assetgen sheet DIR COLUMNS CELL|WxH OUTFILE FILE...\n");
+            return 2;
+        }
+        return writeContactSheet(argv[2], files, std::atoi(argv[3]), cellW, cellH, argv[5]) ? 0 : 1;
     }
     if (argc < 3) {
         std::fprintf(stderr,

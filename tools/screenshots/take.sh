@@ -35,7 +35,8 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 2560x1440x24" "$0" "$build" "$out"
 fi
 shoot
-# One sheet per mode: a row per language and size, a column per screen.
+# One sheet per mode: a row per language and size, a column per screen; the
+# cells are 16:9, the shape of the widest shots.
 for mode in window touch; do
   files=()
   for lang in en_US de_DE; do
@@ -43,6 +44,6 @@ for mode in window touch; do
       for f in "$out/$lang-$mode-$size"/*.png; do files+=("${f#$out/}"); done
     done
   done
-  "$build/tools/assetgen/marble_assetgen" sheet "$out" 10 150 "docs/contact-screens-$mode.png" "${files[@]}"
+  "$build/tools/assetgen/marble_assetgen" sheet "$out" 10 256x144 "docs/contact-screens-$mode.png" "${files[@]}"
 done
 ls -l docs/contact-screens-*.png
