@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@
 #include "play/SolutionPlayer.h"
 
 namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -145,12 +152,13 @@ void BM_LevelPhysicsStepMarbleRolling(benchmark::State& state) {
 }
 
 // A whole headless replay of the track's solution, scene load included, to
-// the end of the completion sequence: game seconds per wall second.
+// the end of the completion sequence: game seconds per wall second, and per
+// second of this thread's CPU time (the figure that holds on a busy machine).
 void BM_HeadlessReplaySpeed(benchmark::State& state) {
     openLargest();
     const Track& t = largest();
     const auto throws = SolutionPlayer::parse(t.solution, nullptr).value_or(std::vector<SolutionThrow>{});
-    double game = 0, wall = 0;
+    double game = 0, wall = 0, cpu = 0;
     bool finished = true;
     // Once untimed: the run's one-off work (the marble looks, the piece meshes) is not a replay's.
     SolutionPlayer::replayText(t.number, t.text, throws, SolutionPlayer::Options{});
@@ -158,13 +166,16 @@ void BM_HeadlessReplaySpeed(benchmark::State& state) {
         SolutionPlayer::Options o;
         o.playToLeave = true;
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadCpuSeconds();
         ReplayResult r = SolutionPlayer::replayText(t.number, t.text, throws, o);
+        cpu += threadCpuSeconds() - c0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         game += r.steps * 0.02;
         finished = finished && r.finished;
         if (!r.finished) state.SetLabel(r.why);
     }
     state.counters["times_real_time"] = wall > 0 ? game / wall : 0;
+    state.counters["times_real_time_cpu"] = cpu > 0 ? game / cpu : 0;
     state.counters["finished"] = finished ? 1 : 0;
     state.counters["track"] = t.number;
     Engine::shutdown();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "elements/Decorations.h"
 #include "elements/Movers.h"
 #include "elements/ObjectHiding.h"
 #include "elements/Teleports.h"
@@ -11,9 +12,11 @@
 #include "level/PieceFields.h"
 #include "level/PieceTemplates.h"
 #include "platform/assets/Material.h"
+#include "platform/assets/Primitives.h"
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animation.h"
 #include "platform/render/Light.h"
@@ -248,9 +251,69 @@ void bindFields() {
     PieceFieldBindings::bind(PieceKinds::Extras::Teleport, teleport);
 }
 
+// ---- scene elements ------------------------------------------------------------
+
+std::shared_ptr<Material> rockMaterial() {
+    static std::shared_ptr<Material> m;
+    if (!m) {
+        m = Material::create("Rock", Color(0.45f, 0.4f, 0.38f));
+        m->setGlossiness(0.15f);
+    }
+    return m;
+}
+
+void addDoor(Scene& s, Vec3 hinge, float openingTime, float closingTime) {
+    static const auto leafLook = [] {
+        auto m = Material::create("DoorLeaf", Color(0.35f, 0.42f, 0.6f));
+        m->setEmission(Color(0.05f, 0.25f, 0.4f));
+        return m;
+    }();
+    GameObject* door = s.createObject("Door");
+    door->setPosition(hinge);
+    GameObject* leaf = door->addChild("Leaf");
+    leaf->setLocalPosition(Vec3(0, 1, 0));  // swings about its foot
+    leaf->addComponent<MeshRenderer>(Primitives::box(Vec3(0.25f, 2, 1.6f)), leafLook);
+    leaf->addComponent<BoxCollider>()->setSize(Vec3(0.25f, 2, 1.6f));
+    auto* d = door->addComponent<DoorControl>();
+    d->openingTime = openingTime;
+    d->closingTime = closingTime;
+}
+
+void addBeacon(Scene& s, Vec3 at, float on, float off) {
+    GameObject* b = s.createObject("Beacon");
+    b->setPosition(at);
+    b->addComponent<MeshRenderer>(Primitives::cylinder(0.15f, 1.2f, 12), offMaterial());
+    auto* l = b->addComponent<Light>(Light::Type::Point);
+    l->setColor(Color(1.0f, 0.55f, 0.2f));
+    l->setRange(6);
+    auto* f = b->addComponent<FlashingLight>();
+    f->timeOn = on, f->timeOff = off, f->intensity = 2.5f;
+}
+
 }  // namespace
 
 namespace ElementPieces {
+
+void dressTrack(Scene& s, int levelNumber) {
+    switch (levelNumber) {
+        case 19: {  // a walker circling the island below the track
+            GameObject* w = s.createObject("Walker");
+            w->addComponent<MeshRenderer>(Primitives::sphere(0.6f, 16, 10), rockMaterial());
+            auto* r = w->addComponent<RobotSphereScript>();
+            r->positions = {Vec3(8, -3, -4), Vec3(16, -3, -4), Vec3(16, -3, 8), Vec3(8, -3, 8)};
+            break;
+        }
+        case 21:
+            addBeacon(s, Vec3(2.6f, 2, 24), 0.2f, 1);
+            addBeacon(s, Vec3(8, 2, 26.6f), 0.2f, 1.3f);
+            break;
+        case 30:
+            addDoor(s, Vec3(-6, 0, 8), 1, 2);
+            break;
+        default:
+            break;
+    }
+}
 
 void join() {
     static bool joined = false;

@@ -9,11 +9,16 @@
 #pragma once
 
 class GameObject;
+class Scene;
 
 namespace ElementPieces {
 
 void join();  // once per run; again after the templates were cleared
 void rigCamera(GameObject& camera);
+
+// The scene-only elements of a track, beside its pieces (none for most):
+// a swinging door, beacons, a walker.
+void dressTrack(Scene& scene, int levelNumber);
 
 // Children the templates add, for tests and tools.
 inline constexpr const char* kPlatformTrigger = "PlatformTrigger";

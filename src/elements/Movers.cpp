@@ -207,8 +207,12 @@ void ObjectGenerator::start() {
 }
 
 void ObjectGenerator::restart() {
+    // Out of the world at once, not at the end of the frame: the attempt starts without them.
     for (auto& ref : made_)
-        if (GameObject* o = ref.get()) scene().destroy(o);
+        if (GameObject* o = ref.get()) {
+            o->setActive(false);
+            scene().destroy(o);
+        }
     made_.clear();
     numObjects = 0;
     random_.reseed(genCenter, 23);

@@ -30,6 +30,11 @@ public:
     void fixedUpdate() override;
     void showHint(const std::string& tit, const std::string& desc);
     void hideNotification() { state = 3; }
+    // Out of the way of the end-of-level panel: a hint waiting, coming or shown
+    // slides back out from where it is.
+    void slideOut() {
+        if (state >= 1 && state <= 3) state = 4;
+    }
     bool isComplete() const { return state == 0; }
     void restart();
 

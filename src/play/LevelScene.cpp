@@ -339,15 +339,16 @@ void buildInterface(Scene& s, CameraControl& cc) {
     cc.controlPanel = panel;
     GameObject* p = &panel->gameObject();
     CameraControl* c = &cc;
-    cc.menuButton = button(s, "MenuButton", p, Vec2(0, 0.5f), Vec2(16, -36), Vec2(120, 72), TextCode::Menu,
+    // The buttons sit on the panel's middle line, inside it when it is up.
+    cc.menuButton = button(s, "MenuButton", p, Vec2(0, 0.5f), Vec2(16, 0), Vec2(120, 72), TextCode::Menu,
                            [c] { c->hideShowMenu(); });
-    cc.restartButton = button(s, "RestartButton", p, Vec2(0, 0.5f), Vec2(146, -36), Vec2(120, 72),
+    cc.restartButton = button(s, "RestartButton", p, Vec2(0, 0.5f), Vec2(146, 0), Vec2(120, 72),
                               TextCode::Restart, [c] { c->doRestart(); });
-    cc.exitButton = button(s, "ExitButton", p, Vec2(0, 0.5f), Vec2(276, -36), Vec2(120, 72), TextCode::Exit,
+    cc.exitButton = button(s, "ExitButton", p, Vec2(0, 0.5f), Vec2(276, 0), Vec2(120, 72), TextCode::Exit,
                            [c] { c->doExit(); });
     auto slot = [&](const char* name, float x, std::function<void()> fire, GameObject*& button_,
                     Image*& image_, const char* textName) {
-        button_ = button(s, name, p, Vec2(0, 0.5f), Vec2(x, -36), Vec2(72, 72), 0, std::move(fire));
+        button_ = button(s, name, p, Vec2(0, 0.5f), Vec2(x, 0), Vec2(72, 72), 0, std::move(fire));
         image_ = button_->getComponent<Image>();
         button_->getComponent<GUIButton>()->normalCol = Color::white();
         image_->setColor(Color::white());
@@ -401,7 +402,9 @@ void buildInterface(Scene& s, CameraControl& cc) {
                Vec2(-150, -20 - 70.0f * float(i)), Vec2(300, 60), entries[i].text, entries[i].action);
 
     // The end-of-level panel.
-    Image* group = image(s, "EL-Group", safe, Vec2(0.5f), Vec2(0), Vec2(520, 330), Color(0, 0, 0, 0.25f));
+    // Dark glass as the other panels: the figures stay readable over a bright end piece.
+    Image* group =
+        image(s, "EL-Group", safe, Vec2(0.5f), Vec2(0), Vec2(520, 330), kGlass, tex(TextureNames::panel));
     group->rectTransform().setPivot(Vec2(0.5f));
     GameObject* g = &group->gameObject();
     auto trophy = image(s, "EL-TrophyIcon", g, Vec2(0.5f, 1), Vec2(-60, -10), Vec2(120, 120), Color::white(),
@@ -446,6 +449,9 @@ void buildInterface(Scene& s, CameraControl& cc) {
           TextAnchor::UpperLeft, kGold);
     label(s, "Description", &note->gameObject(), Vec2(0, 1), Vec2(16, -44), Vec2(390, 60), "", 20,
           TextAnchor::UpperLeft);
+    // The slide keeps x from the safe area's centre (its right edge plus the
+    // offsets), so the panel hangs from the centre by its left side.
+    rect(&note->gameObject(), Vec2(0.5f, 1), Vec2(0, 1), Vec2(0, -160), Vec2(420, 110));
     auto* np = note->gameObject().addComponent<Notification>();
     np->offPositionX = 40, np->onPositionX = -440;
     np->safeArea = safe;
@@ -455,6 +461,8 @@ void buildInterface(Scene& s, CameraControl& cc) {
           TextAnchor::UpperLeft, Color(0.6f, 0.9f, 1, 1));
     label(s, "Description", &hint->gameObject(), Vec2(0, 1), Vec2(16, -44), Vec2(430, 100), "", 20,
           TextAnchor::UpperLeft);
+    // As the notification: x from the safe area's centre (its left edge plus the offsets).
+    rect(&hint->gameObject(), Vec2(0.5f), Vec2(0, 0.5f), Vec2(0), Vec2(460, 150));
     auto* hp = hint->gameObject().addComponent<HintScript>();
     hp->offPositionX = -480, hp->onPositionX = 20;
     hp->safeArea = safe;
@@ -545,6 +553,7 @@ void buildTrack(Scene& s, int levelNumber) {
     for (const std::string& line : TavoLevels::lines(levelNumber - 1)) text += line + "\n";
     buildPieces(s, text, GameGlobals::levelSceneName(levelNumber));
     addFallVolume(s);
+    ElementPieces::dressTrack(s, levelNumber);
 }
 
 void buildChallenge(Scene& s) {

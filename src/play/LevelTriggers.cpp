@@ -10,6 +10,7 @@
 #include "platform/system/Device.h"
 #include "platform/system/Screen.h"
 #include "play/CameraControl.h"
+#include "play/HintScript.h"
 #include "play/Pistons.h"
 #include "play/PlayTime.h"
 #include "progress/GameGlobals.h"
@@ -148,6 +149,9 @@ void EndTriggerScript::results() {
     CameraControl& cc = *mainCamScript;
     cc.stopTimer();
     cc.setControlEnabled(false, true);
+    // The hint panel would sit over the results.
+    if (cc.gameHint)
+        if (auto* hint = cc.gameHint->getComponent<HintScript>()) hint->slideOut();
     if (!cc.challengeLevel) {
         const int medal = cc.medalFor(cc.movesCount);
         cc.setTrophy(medal);

@@ -1,6 +1,7 @@
 // What a body keeps and reports: state across rebuilds, the velocity of a
 // hit, exact steps, material rules, rest, layers, previews.
 #include <cmath>
+#include <sstream>
 #include <type_traits>
 
 #include "EngineFixture.h"
@@ -432,4 +433,54 @@ TEST_F(EngineTest, MoversThatGoOrAreRebuiltBetweenStepsLeaveTheNextStepSound) {
     lift->setPosition(Vec3(-10, 1, 0));
     Engine::runStepFrames(1);
     EXPECT_NEAR(lift->position().y, 1, 1e-5);
+}
+
+TEST_F(EngineTest, MarbleSleepsOnASlightSlopeOnlyWhereItsPullStaysUnderTheThreshold) {
+    // Gravity along a slope of a degrees gives a rolling marble 5/7 g sin a:
+    // 0.006 u/s^2 at 0.05 degrees, 0.012 at 0.1, 0.024 at 0.2. Within the
+    // second the rest rule watches, only the steeper two bring it to the
+    // threshold (0.01 u/s), so there it must roll however it came to be
+    // still: laid down, asleep on a tile that then tilts, or turning round
+    // after rolling up. At 0.05 degrees it may sleep: that is flat ground to
+    // the game, which brakes the marble to rest there anyway.
+    enum class How { LaidDown, TileTilts, TurnsRound };
+    for (float degrees : {0.05f, 0.1f, 0.2f}) {
+        for (How how : {How::LaidDown, How::TileTilts, How::TurnsRound}) {
+            std::ostringstream what;
+            what << degrees << " degrees, "
+                 << (how == How::LaidDown    ? "laid down"
+                     : how == How::TileTilts ? "asleep on a tile that tilts"
+                                             : "turning round");
+            GameObject* ball = nullptr;
+            GameObject* tile = nullptr;
+            open(what.str(), [&](Scene& s) {
+                tile = makeBox(s, "Tile", Vec3(0, -0.125f, 0), Vec3(40, 0.25f, 40));
+                tile->getComponent<BoxCollider>()->setMergeable(false);
+                if (how != How::TileTilts) tile->setEulerAngles(Vec3(0, 0, degrees));
+                ball = makeBall(s, "Marble", Vec3(0, 0.5f, 0));
+            });
+            auto* rb = ball->getComponent<RigidBody>();
+            if (how == How::TileTilts) {
+                Engine::runStepFrames(200);
+                ASSERT_TRUE(rb->isSleeping()) << what.str();
+                tile->setEulerAngles(Vec3(0, 0, degrees));
+            }
+            if (how == How::TurnsRound) {
+                // Up the slope (towards +x) at 0.02 u/s: it stops and comes back.
+                Engine::runStepFrames(1);
+                rb->setVelocity(Vec3(0.02f, 0, 0));
+                rb->setAngularVelocity(Vec3(0, 0, -0.04f));
+            }
+            const Vec3 from = ball->position();
+            Engine::runStepFrames(400);  // eight seconds
+            const float moved = glm::length(ball->position() - from);
+            if (degrees >= 0.1f) {
+                EXPECT_FALSE(rb->isSleeping()) << what.str();
+                EXPECT_LT(rb->velocity().x, -0.02f) << what.str() << ": rolling down the slope";
+            } else {
+                EXPECT_TRUE(rb->isSleeping()) << what.str();
+                EXPECT_LT(moved, 0.1f) << what.str();
+            }
+        }
+    }
 }

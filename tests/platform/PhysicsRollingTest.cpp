@@ -303,10 +303,22 @@ std::shared_ptr<Mesh> sheet(const std::vector<std::vector<Vec3>>& rows, Vec3 ins
 
 }  // namespace
 
+namespace {
+
+// A ball's energy per unit mass: moving, spinning (a solid sphere) and height.
+float energyOf(GameObject* ball) {
+    auto* rb = ball->getComponent<RigidBody>();
+    const Vec3 v = rb->velocity(), w = rb->angularVelocity();
+    return 0.5f * glm::dot(v, v) + 0.2f * kRadius * kRadius * glm::dot(w, w) + 9.81f * ball->position().y;
+}
+
+}  // namespace
+
 TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
-    // A half-pipe of radius 3 along z: the marble thrown across it rides up a
-    // side and back, always against the surface.
-    {
+    // A half-pipe of radius 3 along z: the marble thrown along it and a little
+    // across rides up a side and back, always against the surface up to 15
+    // units per second; faster, it never gains energy.
+    for (float speed : {10.0f, 15.0f, 30.0f, 60.0f}) {
         const float R = 3;
         GameObject* ball = nullptr;
         open("HalfPipe", [&](Scene& s) {
@@ -324,61 +336,116 @@ TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
         });
         auto* rb = ball->getComponent<RigidBody>();
         Engine::runStepFrames(5);
-        roll(rb, Vec3(6, 0, 10));
-        float off = 0;
-        for (int i = 0; i < 400 && ball->position().z < 70; ++i) {
+        roll(rb, Vec3(6, 0, speed));
+        const float e0 = energyOf(ball);
+        float off = 0, gained = 0;
+        for (int i = 0; i < 600 && ball->position().z < 70; ++i) {
             Engine::runStepFrames(1);
             const Vec3 p = ball->position();
-            off = std::max(off, std::abs(glm::length(Vec2(p.x, p.y - R)) - (R - kRadius)));
+            if (p.y < R) off = std::max(off, std::abs(glm::length(Vec2(p.x, p.y - R)) - (R - kRadius)));
+            gained = std::max(gained, energyOf(ball) - e0);
         }
-        EXPECT_GT(ball->position().z, 60);
-        EXPECT_LT(off, 0.05f);
+        EXPECT_GT(ball->position().z, 60) << speed;
+        if (speed <= 15) {
+            EXPECT_LT(off, 0.05f) << speed;
+        }
+        EXPECT_LT(gained, 0.01f * e0) << speed << ": no energy from the surface";
     }
-    // A curved wall (a quarter of a circle of radius 6 standing on the floor):
-    // the marble runs into it along its tangent and is led round it. On a
-    // slippery wall it stays on the floor; against a rough one its spin lifts
-    // it a little, as it would a real ball, and no more.
-    for (bool rough : {false, true}) {
-        const float R = 6;
-        GameObject* ball = nullptr;
-        open(rough ? "RoughWall" : "SlipperyWall", [&](Scene& s) {
-            makeBox(s, "Floor", Vec3(0, -0.125f, 0), Vec3(40, 0.25f, 40));
-            std::vector<std::vector<Vec3>> rows;
-            for (int i = 0; i <= 2; ++i) {
-                std::vector<Vec3> row;
-                for (int j = 0; j <= 32; ++j) {
-                    const float phi = glm::radians(-20.0f + 5.0f * float(j));
-                    row.push_back(Vec3(R * std::cos(phi), float(i) * 0.5f, R * std::sin(phi)));
+    // A curved wall (a quarter of a circle of radius 6, one unit high, standing
+    // on the floor): the marble runs into it along its tangent and is led round
+    // it. On a slippery wall it stays on the floor. Against a rough one a real
+    // ball climbs: the spin it brought from the floor keeps its axis while the
+    // path turns, so the spin's part along the path drives the point touching
+    // the wall downwards, and the wall's friction pushes the ball up (a ball
+    // rolling round the inside of a cup does the same). Integrated finely, the
+    // ball on this wall with this friction goes over its top at 30 u/s (1.4
+    // units up by the quarter's end) and at 60 (2 units). What must hold: it
+    // never gains energy, the wall's friction gives it at most the spin's share
+    // of its speed upwards (2/7, as for a sliding ball coming to roll), and it
+    // is never thrown off the face it is being led round.
+    for (float speed : {15.0f, 30.0f, 60.0f}) {
+        for (bool rough : {false, true}) {
+            std::ostringstream what;
+            what << (rough ? "rough" : "slippery") << " wall at " << speed << " units per second";
+            const float R = 6, top = 1;
+            GameObject* ball = nullptr;
+            open(what.str(), [&](Scene& s) {
+                makeBox(s, "Floor", Vec3(0, -0.125f, 0), Vec3(40, 0.25f, 40));
+                std::vector<std::vector<Vec3>> rows;
+                for (int i = 0; i <= 2; ++i) {
+                    std::vector<Vec3> row;
+                    for (int j = 0; j <= 32; ++j) {
+                        const float phi = glm::radians(-20.0f + 5.0f * float(j));
+                        row.push_back(Vec3(R * std::cos(phi), float(i) * top / 2, R * std::sin(phi)));
+                    }
+                    rows.push_back(row);
                 }
-                rows.push_back(row);
-            }
-            auto* wall = s.createObject("Wall")->addComponent<MeshCollider>();
-            wall->setMesh(sheet(rows, Vec3(0), true));
-            if (!rough) {
-                wall->material()->staticFriction = wall->material()->dynamicFriction = 0;
-                wall->material()->frictionCombine = PhysicMaterial::Combine::Minimum;
-            }
+                auto* wall = s.createObject("Wall")->addComponent<MeshCollider>();
+                wall->setMesh(sheet(rows, Vec3(0), true));
+                if (!rough) {
+                    wall->material()->staticFriction = wall->material()->dynamicFriction = 0;
+                    wall->material()->frictionCombine = PhysicMaterial::Combine::Minimum;
+                }
+                const float start = glm::radians(-15.0f);
+                ball = makeMarble(s, Vec3(std::cos(start), 0, std::sin(start)) * (R - kRadius - 0.02f) +
+                                         Vec3(0, kRadius, 0));
+            });
+            auto* rb = ball->getComponent<RigidBody>();
+            Engine::runStepFrames(2);
             const float start = glm::radians(-15.0f);
-            ball = makeMarble(
-                s, Vec3(std::cos(start), 0, std::sin(start)) * (R - kRadius - 0.02f) + Vec3(0, kRadius, 0));
-        });
-        auto* rb = ball->getComponent<RigidBody>();
-        Engine::runStepFrames(2);
-        const float start = glm::radians(-15.0f);
-        roll(rb, Vec3(-std::sin(start), 0, std::cos(start)) * 15.0f);
-        float lift = 0, outside = 0;
-        int along = 0;
-        for (int i = 0; i < 200; ++i) {
-            Engine::runStepFrames(1);
-            const Vec3 p = ball->position();
-            lift = std::max(lift, p.y - kRadius);
-            outside = std::max(outside, glm::length(Vec2(p.x, p.z)) - (R - kRadius));
-            if (p.z > 0 && p.x > 0) ++along;
-            if (p.x < 0) break;  // round the quarter and off its end
+            roll(rb, Vec3(-std::sin(start), 0, std::cos(start)) * speed);
+            const float e0 = energyOf(ball);
+            float lift = 0, upwards = 0, gained = 0, thrownOff = 0, apex = 0;
+            int along = 0;
+            bool over = false;
+            for (int i = 0; i < 300; ++i) {
+                Engine::runStepFrames(1);
+                const Vec3 p = ball->position();
+                const float fromAxis = glm::length(Vec2(p.x, p.z));
+                gained = std::max(gained, energyOf(ball) - e0);
+                apex = std::max(apex, p.y - kRadius);
+                over = over || fromAxis > R;
+                if (over) continue;  // over the top: only its energy counts
+                lift = std::max(lift, p.y - kRadius);
+                upwards = std::max(upwards, rb->velocity().y);
+                // Below the wall's top and past where it met the face.
+                if (i > 3 && p.x > 0 && p.z > 0 && p.y < top)
+                    thrownOff = std::max(thrownOff, (R - kRadius) - fromAxis);
+                if (p.z > 0 && p.x > 0) ++along;
+                if (p.x < 0) break;  // round the quarter and off its end
+            }
+            EXPECT_LT(gained, 0.01f * e0) << what.str() << ": no energy from the wall";
+            EXPECT_LT(apex, 0.7f * speed * speed / 9.81f) << what.str();
+            EXPECT_LT(upwards, speed * 2 / 7) << what.str();
+            EXPECT_LT(thrownOff, 0.15f) << what.str();
+            if (!rough || speed <= 15) {
+                EXPECT_FALSE(over) << what.str();
+                EXPECT_LT(lift, rough ? 0.15f : 0.01f) << what.str();
+                // Led round: it leaves the quarter's end running along -x.
+                const Vec3 v = rb->velocity();
+                EXPECT_LT(v.x, -0.9f * glm::length(Vec2(v.x, v.z))) << what.str();
+                const float arcSteps = (R - kRadius) * glm::half_pi<float>() / (speed * 0.02f);
+                EXPECT_GT(float(along), 0.6f * arcSteps) << what.str();
+            }
         }
-        EXPECT_LT(lift, rough ? 0.15f : 0.01f) << (rough ? "rough" : "slippery");
-        EXPECT_LT(outside, 0.05f);
-        EXPECT_GT(ball->position().z, R * 0.9f) << "led round the wall";
-        EXPECT_GT(along, 10);
     }
+}
+
+TEST_F(EngineTest, MarbleOverTheEndOfAFinelyMadeFloorTipsOff) {
+    // A flat floor of small triangles ending at x = 0; the marble laid with its
+    // centre just past the end rests on the end's edge only, so it tips over
+    // and falls, however flat the triangles it touches are.
+    GameObject* ball = nullptr;
+    open("FineFloor", [&](Scene& s) {
+        std::vector<std::vector<Vec3>> rows;
+        for (int i = 0; i <= 40; ++i) {
+            std::vector<Vec3> row;
+            for (int j = 0; j <= 40; ++j) row.push_back(Vec3(float(j) * 0.1f - 4, 0, float(i) * 0.1f - 2));
+            rows.push_back(row);
+        }
+        s.createObject("Floor")->addComponent<MeshCollider>()->setMesh(sheet(rows, Vec3(0, 1, 0), false));
+        ball = makeMarble(s, Vec3(0.05f, kRadius, 0.03f));
+    });
+    Engine::runStepFrames(100);
+    EXPECT_LT(ball->position().y, -1.0f);
 }

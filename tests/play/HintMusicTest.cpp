@@ -2,9 +2,12 @@
 #include "PlayFixture.h"
 #include "platform/assets/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/system/Screen.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "play/HintScript.h"
 #include "progress/GameSettings.h"
+#include "progress/Notification.h"
 
 using namespace playtest;
 
@@ -43,6 +46,53 @@ TEST_F(HintMusic, TheHintWaitsSlidesInStaysAndSlidesOut) {
     for (int i = 0; i < 2000 && h->state == 4; ++i) steps(1);
     EXPECT_EQ(h->state, 0);
     EXPECT_EQ(hintX(), h->offRealPositionX);
+}
+
+TEST_F(HintMusic, AHintStillShownWhenTheLevelEndsSlidesOutOfTheResultsWay) {
+    GameGlobals::gameHintTitle[0] = "Aim";
+    openLevel();
+    HintScript* h = hint();
+    for (int i = 0; i < 3000 && h->state != 3; ++i) steps(1);
+    ASSERT_EQ(h->state, 3);
+    ASSERT_TRUE(waitReady());
+    marble()->setPosition(Vec3(0, 0.6f, 24));  // into the end piece's pit
+    body()->setVelocity(Vec3(0));
+    ASSERT_TRUE(runToEndState(2, 200));
+    steps(1);
+    EXPECT_EQ(h->state, 4);
+    for (int i = 0; i < 2000 && h->state == 4; ++i) steps(1);
+    EXPECT_EQ(h->state, 0);
+    EXPECT_EQ(hintX(), h->offRealPositionX);
+}
+
+// What slides into view ends up wholly on the screen, on a wide and a narrow one.
+TEST_F(HintMusic, PanelsInPlaceAreWhollyOnTheScreen) {
+    for (Vec2 size : {Vec2(1280, 720), Vec2(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+        Screen::setSize(int(size.x), int(size.y));
+        GameGlobals::gameHintTitle[0] = "Aim";
+        openLevel();
+        auto onScreen = [&](const char* name) {
+            const Rect r = scene().find(name)->getComponent<RectTransform>()->screenRect();
+            EXPECT_GE(r.x, 0) << name;
+            EXPECT_GE(r.y, 0) << name;
+            EXPECT_LE(r.x + r.width, size.x + 0.01f) << name;
+            EXPECT_LE(r.y + r.height, size.y + 0.01f) << name;
+        };
+        auto* note = scene().find("Notification")->getComponent<Notification>();
+        note->showNotification("Achievement", "Finish a track", -1);
+        HintScript* h = hint();
+        for (int i = 0; i < 3000 && (h->state != 3 || note->state != NotificationSlide::Shown); ++i) steps(1);
+        ASSERT_EQ(h->state, 3);
+        ASSERT_EQ(note->state, NotificationSlide::Shown);
+        onScreen("Hint");
+        onScreen("Notification");
+        for (int i = 0; i < 1000 && cc()->cpState != 0; ++i) steps(1);
+        ASSERT_EQ(cc()->cpState, 0);
+        for (const char* b :
+             {"ControlPanel", "MenuButton", "RestartButton", "ExitButton", "AbilityA", "AbilityB"})
+            onScreen(b);
+    }
 }
 
 TEST_F(HintMusic, ARestartShowsTheHintAgainAndAPanelInPlaceStaysLonger) {

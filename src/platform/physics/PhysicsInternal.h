@@ -144,6 +144,8 @@ struct PhysicsWorld::Impl {
         btScalar boundRadius = 0;  // set for continuous-collision bodies
         btScalar reach = 0;        // bounding radius, for the rest test
         int calmSteps = 0;         // steps in a row under the sleep threshold
+        btVector3 startVelocity{0, 0, 0};  // linear velocity as this step began
+        btVector3 pull{0, 0, 0};           // what the steps gave it since it became calm
         bool asleep = false;
         btTransform restPose;  // held while asleep
     };

@@ -45,6 +45,7 @@ void PhysicsWorld::Impl::prepareBodies(double dt) {
             b.body->setAngularVelocity(b.body->getAngularVelocity() *
                                        btScalar(std::max(0.0, 1.0 - rb.angularDrag() * dt)));
         b.prevPosition = vec(b.body->getWorldTransform().getOrigin());
+        b.startVelocity = b.body->getLinearVelocity();
         b.stepVelocity = vec(b.body->getLinearVelocity() - b.carry);
     }
 }
@@ -126,7 +127,20 @@ void PhysicsWorld::Impl::restBodies() {
         const btScalar speed =
             std::max(b.body->getLinearVelocity().length(),
                      b.body->getAngularVelocity().length() * std::max(b.reach, btScalar(1e-3)));
-        if (speed >= threshold) {
+        // The speed the steps themselves gave it while calm (the game's own
+        // changes between steps are not counted): a slope's pull adds up, the
+        // jitter of a resting contact does not. Asleep, it is counted over
+        // about the last second, so a body sleeps, and stays asleep, only
+        // where its surface could not bring it to the threshold within the
+        // second it takes to fall asleep.
+        const btVector3 gained = b.body->getLinearVelocity() - b.startVelocity;
+        if (b.asleep)
+            b.pull = b.pull * btScalar(1.0 - 1.0 / kStepsToSleep) + gained;
+        else if (b.calmSteps == 0)
+            b.pull = gained;
+        else
+            b.pull += gained;
+        if (std::max(speed, b.pull.length()) >= threshold) {
             b.asleep = false;
             b.calmSteps = 0;
             continue;

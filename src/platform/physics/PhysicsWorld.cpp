@@ -296,6 +296,7 @@ void PhysicsWorld::sleep(RigidBody& rb) {
     if (!b.body || b.body->isStaticOrKinematicObject()) return;
     b.asleep = true;
     b.calmSteps = kStepsToSleep;
+    b.pull.setZero();
     b.restPose = b.body->getWorldTransform();
     b.body->setLinearVelocity(btVector3(0, 0, 0));
     b.body->setAngularVelocity(btVector3(0, 0, 0));
