@@ -208,7 +208,8 @@ TEST(RankIndexTest, PackedEntriesLoadBackIntoTheSameIndex) {
             ASSERT_EQ(loaded.position(a[i].key.account), int64_t(i));
         }
         // The loaded index takes writes like a filled one.
-        loaded.set(whole == RankIndex::Whole::second ? RankKey{-1, 0, ++run, 5000} : RankKey{0, -1, ++run, 5000});
+        loaded.set(whole == RankIndex::Whole::second ? RankKey{-1, 0, ++run, 5000}
+                                                     : RankKey{0, -1, ++run, 5000});
         ASSERT_EQ(loaded.position(5000), 0);
         ASSERT_EQ(loaded.position(a[0].key.account), 1);
 
