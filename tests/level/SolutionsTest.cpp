@@ -5,38 +5,17 @@
 
 #include "level/PieceTemplates.h"
 #include "level/TavoLevels.h"
-#include "platform/EngineFixture.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/ObjectTemplates.h"
 #include "play/LevelScene.h"
 #include "play/SolutionPlayer.h"
 #include "progress/LevelData.h"
+#include "tests/level/TrackFixture.h"
 #include "tests/level/TrackList.h"
 
 namespace {
 
-class SolutionsTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Resources::setRoot(std::string(MARBLE_SOURCE_DIR) + "/assets");
-        ObjectTemplates::clear();
-        PieceTemplates::registerAll();
-        TavoLevels::loadAll();
-        LevelScene::registerScenes();
-        SolutionPlayer::prepareRun();
-    }
-    std::vector<SolutionThrow> solution(int n) {
-        char path[64];
-        std::snprintf(path, sizeof path, "levels/Solution Track %03d", n);
-        const auto text = Resources::loadText(path);
-        EXPECT_TRUE(text) << path;
-        std::string error;
-        const auto throws = SolutionPlayer::parse(text.value_or(""), &error);
-        EXPECT_TRUE(throws) << path << ": " << error;
-        return throws.value_or(std::vector<SolutionThrow>{});
-    }
-};
+using SolutionsTest = TrackFixture;
 
 class TrackSolution : public SolutionsTest, public ::testing::WithParamInterface<int> {};
 
