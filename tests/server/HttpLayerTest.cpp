@@ -342,6 +342,14 @@ long residentKiB(int pid, const char* field) {
     return -1;
 }
 
+// AddressSanitizer pads every allocation and holds freed blocks back, so the
+// memory bounds only hold their meaning in a normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long memorySlack = 4;
+#else
+constexpr long memorySlack = 1;
+#endif
+
 TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCostLittleMemory) {
     TestDatabase db(Backend::sqlite);
     ServerProcess server({"--db", db.address, "--secret-file", db.secretFile, "--no-access-log"});
@@ -373,7 +381,7 @@ TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCos
     for (int s : statuses) EXPECT_EQ(s, 431);
     long after = residentKiB(server.pid(), "VmHWM:");
     RecordProperty("peak_growth_kib", static_cast<int>(after - before));
-    EXPECT_LT(after - before, 8 * 1024) << "peak grew from " << before << " KiB to " << after << " KiB";
+    EXPECT_LT(after - before, memorySlack * 8 * 1024) << "peak grew from " << before << " KiB to " << after << " KiB";
     EXPECT_EQ(warmUp.get("mscores_get_challenge.php").body, "Err1");
     // An idle connection costs a few KiB: a thousand of them, well under 16 MiB.
     long resident = residentKiB(server.pid(), "VmRSS:");
@@ -385,7 +393,7 @@ TEST(HttpLayerProcessTest, FiftyMegabytesOfHeadersAndAThousandIdleConnectionsCos
     for (auto& c : idle) ASSERT_EQ(c->replies(1).size(), 1u);
     long grown = residentKiB(server.pid(), "VmRSS:") - resident;
     RecordProperty("thousand_idle_connections_kib", static_cast<int>(grown));
-    EXPECT_LT(grown, 16 * 1024) << grown << " KiB for 1000 idle connections";
+    EXPECT_LT(grown, memorySlack * 16 * 1024) << grown << " KiB for 1000 idle connections";
 }
 
 }  // namespace
