@@ -55,30 +55,43 @@ namespace {
 
 // ---- the per-level table ----------------------------------------------------
 
-// The first tracks' values: the camera stands farther back and higher as the
-// tracks grow; two brake later, the last is lighter. The recorded solutions
-// depend on them. The rest of the levels take the defaults.
+// Levels that differ from the defaults, by level number. The first tracks: the
+// camera stands farther back and higher as the tracks grow; two brake later, the
+// last is lighter. Recorded solutions depend on these values.
+struct TableEntry {
+    int level;
+    float distance, height, brakeVelocity, lift;
+};
+constexpr TableEntry kTable[] = {
+    {1, 8, 4, 2.5f, 0},      // 001
+    {2, 9, 4.5f, 2.5f, 0},   // 002
+    {3, 10, 5.5f, 2.5f, 0},  // 003
+    {4, 10, 6, 2.5f, 0},     // 004
+    {5, 11, 6, 2.5f, 0},     // 005
+    {6, 11, 6.5f, 3, 0},     // 006
+    {7, 12, 7, 2.5f, 0},     // 007
+    {8, 12, 7, 3, 0},        // 008
+    {9, 12, 7.5f, 2.5f, 0},  // 009
+    {10, 13, 8, 2.5f, 2},    // 010
+    // Tracks 011-041
+
+    // Tracks 042-072
+
+    // Tracks 073-087
+
+    // Tracks 088-100
+
+};
+
 LevelTableRow tableRow(int index) {
-    struct Row {
-        float distance, height, brakeVelocity, lift;
-    };
-    static const std::array<Row, 10> kFirstTracks = {{{8, 4, 2.5f, 0},
-                                                      {9, 4.5f, 2.5f, 0},
-                                                      {10, 5.5f, 2.5f, 0},
-                                                      {10, 6, 2.5f, 0},
-                                                      {11, 6, 2.5f, 0},
-                                                      {11, 6.5f, 3, 0},
-                                                      {12, 7, 2.5f, 0},
-                                                      {12, 7, 3, 0},
-                                                      {12, 7.5f, 2.5f, 0},
-                                                      {13, 8, 2.5f, 2}}};
     LevelTableRow r;
-    if (index < 0 || index >= int(kFirstTracks.size())) return r;
-    const Row& t = kFirstTracks[size_t(index)];
-    r.cameraDistance = t.distance;
-    r.cameraHeight = t.height;
-    r.brakeVelocity = t.brakeVelocity;
-    r.gravityAttenuation = Vec3(0, t.lift, 0);
+    for (const TableEntry& t : kTable) {
+        if (t.level != index + 1) continue;
+        r.cameraDistance = t.distance;
+        r.cameraHeight = t.height;
+        r.brakeVelocity = t.brakeVelocity;
+        r.gravityAttenuation = Vec3(0, t.lift, 0);
+    }
     return r;
 }
 
