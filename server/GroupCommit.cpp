@@ -46,6 +46,7 @@ void GroupCommit::lead(std::unique_lock<std::mutex>& lock) {
 
     std::exception_ptr failed;
     std::vector<Job*> retry;
+    int64_t generation = 0;
     try {
         auto c = pool_.acquire();
         SqlTransaction tx(*c);
@@ -68,9 +69,13 @@ void GroupCommit::lead(std::unique_lock<std::mutex>& lock) {
                 job->after.clear();
             }
         }
+        if (generation_) generation = raiseGeneration(*c);
         tx.commit();
+        if (generation_) generation_->committed(generation);
     } catch (...) {
         failed = std::current_exception();
+        // It may have committed all the same.
+        if (generation_) generation_->lost();
     }
     // The in-memory state follows only what is durable, in commit order.
     std::vector<Job*> finished;
@@ -88,6 +93,7 @@ void GroupCommit::lead(std::unique_lock<std::mutex>& lock) {
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "marble-server: a committed write missed the in-memory boards: %s\n",
                              e.what());
+                if (generation_) generation_->lost();
             }
         }
     }

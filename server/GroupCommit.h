@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/SqlDatabase.h"
+#include "server/WriteGeneration.h"
 
 namespace marble::server {
 
@@ -46,6 +47,10 @@ public:
     };
     Stats stats() const;
 
+    // From now on every batch raises the database's write generation, last
+    // in its transaction, and the tracker hears how the batch ended.
+    void trackGeneration(GenerationTracker& tracker) { generation_ = &tracker; }
+
 private:
     struct Job {
         const Work* work;
@@ -63,6 +68,7 @@ private:
     std::deque<Job*> queue_;
     bool leading_ = false;
     Stats stats_;
+    GenerationTracker* generation_ = nullptr;
 };
 
 }  // namespace marble::server
