@@ -104,7 +104,8 @@ public:
 // fill() loads it instead when it matches the stamp (where the database stood
 // before this process wrote), and removes it either way: the boards change
 // with the first write. writeSnapshot() writes it there.
-std::unique_ptr<Boards> makeIndexedBoards(const std::string& snapshotFile = "", const DatabaseStamp& stamp = {});
+std::unique_ptr<Boards> makeIndexedBoards(const std::string& snapshotFile = "",
+                                          const DatabaseStamp& stamp = {});
 std::unique_ptr<Boards> makeSqlBoards();
 // Boards in a Redis server shared by several server processes:
 // "redis://HOST:PORT" with an optional "/PREFIX" for the keys (default

@@ -79,7 +79,10 @@ bool GameStore::saveIndexSnapshot() {
     };
     if (!boards_->ready()) return why("the rank index was still filling");
     const auto generation = generation_.current();
-    if (!generation) return why("the rank index may differ from the database (another process wrote to it, or a write's outcome is unknown)");
+    if (!generation)
+        return why(
+            "the rank index may differ from the database (another process wrote to it, or a write's outcome "
+            "is unknown)");
     try {
         auto c = pool_->acquire();
         DatabaseStamp now = readDatabaseStamp(*c);

@@ -60,7 +60,8 @@ void syncFolder(const std::string& path) {
 
 class File {
 public:
-    File(const std::string& path, int flags, mode_t mode = 0) : fd_(::open(path.c_str(), flags | O_CLOEXEC, mode)) {}
+    File(const std::string& path, int flags, mode_t mode = 0)
+        : fd_(::open(path.c_str(), flags | O_CLOEXEC, mode)) {}
     ~File() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -74,7 +75,9 @@ public:
         while (n > 0) {
             ssize_t w = ::pwrite(fd_, p, n, off_t(at));
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) throw std::runtime_error(std::string("cannot write the index snapshot: ") + std::strerror(errno));
+            if (w <= 0)
+                throw std::runtime_error(std::string("cannot write the index snapshot: ") +
+                                         std::strerror(errno));
             p += w;
             n -= size_t(w);
             at += uint64_t(w);
@@ -142,7 +145,8 @@ uint64_t checksum(const void* data, size_t bytes) {
             std::memcpy(&w, p + i + 8 * size_t(k), 8);
             lane[k] = round(lane[k], w);
         }
-    uint64_t h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) + rotl(lane[3], 18) + uint64_t(bytes);
+    uint64_t h =
+        rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) + rotl(lane[3], 18) + uint64_t(bytes);
     for (; i < bytes; ++i) h = rotl(h ^ (p[i] * kP3), 11) * kP1;
     h ^= h >> 33;
     h *= kP2;
@@ -161,8 +165,7 @@ Written writeTemp(const std::string& temp, const DatabaseStamp& stamp, size_t se
     Written out;
     {
         File f(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (!f.good())
-            throw std::runtime_error("cannot create " + temp + ": " + std::strerror(errno));
+        if (!f.good()) throw std::runtime_error("cannot create " + temp + ": " + std::strerror(errno));
         uint64_t at = sizeof(Header) + table.size() * sizeof(TableRow);
         for (size_t s = 0; s < sections; ++s) {
             const auto entries = index(s);
@@ -206,7 +209,8 @@ Written writeTemp(const std::string& temp, const DatabaseStamp& stamp, size_t se
         f.writeAt(table.data(), table.size() * sizeof(TableRow), sizeof(Header));
         f.writeAt(&h, sizeof h, 0);
         out.bytes = at;
-        if (::fsync(f.fd()) != 0) throw std::runtime_error(std::string("cannot flush the index snapshot: ") + std::strerror(errno));
+        if (::fsync(f.fd()) != 0)
+            throw std::runtime_error(std::string("cannot flush the index snapshot: ") + std::strerror(errno));
         f.closeChecked();
     }
     return out;
@@ -242,19 +246,22 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
     if (size < sizeof h || !f.readAt(&h, sizeof h, 0)) return "it is truncated";
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) return "it is not an index snapshot";
     if (h.version != kVersion)
-        return "it has version " + std::to_string(h.version) + ", this server reads " + std::to_string(kVersion);
+        return "it has version " + std::to_string(h.version) + ", this server reads " +
+               std::to_string(kVersion);
     if (h.headerBytes != sizeof h || h.headerChecksum != headerSum(h)) return "its header is damaged";
     if (h.databaseId != stamp.databaseId) return "it was written for another database";
     if (h.generation != stamp.generation)
-        return "it was written at write generation " + std::to_string(h.generation) + ", the database is at " +
-               std::to_string(stamp.generation);
+        return "it was written at write generation " + std::to_string(h.generation) +
+               ", the database is at " + std::to_string(stamp.generation);
     if (h.maxRun != stamp.maxRun || h.maxAccount != stamp.maxAccount)
         return "the database holds runs or accounts written after it";
-    if (h.sections != indices.size()) return "it holds " + std::to_string(h.sections) + " boards, not " + std::to_string(indices.size());
+    if (h.sections != indices.size())
+        return "it holds " + std::to_string(h.sections) + " boards, not " + std::to_string(indices.size());
 
     std::vector<TableRow> table(indices.size() + 1);
     const uint64_t tableBytes = table.size() * sizeof(TableRow);
-    if (size < sizeof h + tableBytes || !f.readAt(table.data(), tableBytes, sizeof h)) return "it is truncated";
+    if (size < sizeof h + tableBytes || !f.readAt(table.data(), tableBytes, sizeof h))
+        return "it is truncated";
     if (checksum(table.data(), tableBytes) != h.tableChecksum) return "its table of contents is damaged";
     // Where each section starts; sizes are checked against the file before any is read.
     std::vector<uint64_t> start(table.size());
@@ -269,9 +276,10 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
     }
     if (at != size) return "it has bytes past its end";
     if (entries != h.entries) return "its counts disagree";
-    std::fprintf(stderr, "marble-server: reading the index snapshot %s: %llu accounts, %llu entries, %.1f MiB\n",
-                 path.c_str(), static_cast<unsigned long long>(h.accounts), static_cast<unsigned long long>(entries),
-                 double(size) / (1024.0 * 1024.0));
+    std::fprintf(stderr,
+                 "marble-server: reading the index snapshot %s: %llu accounts, %llu entries, %.1f MiB\n",
+                 path.c_str(), static_cast<unsigned long long>(h.accounts),
+                 static_cast<unsigned long long>(entries), double(size) / (1024.0 * 1024.0));
 
     // Boards on a few threads, each into a buffer of its own; the names on the caller's.
     std::atomic<size_t> next{0};

@@ -46,8 +46,8 @@ Written write(const std::string& path, const DatabaseStamp& stamp, size_t sectio
 
 // Reads the file into the given indices (sections in the order written) and
 // hands each name over, progress on the log while it reads; returns an
-// empty text when everything loaded, else kNone or why the file is not used (the indices are then left empty). Never trusts
-// what it reads: a short, damaged or foreign file is refused, not followed.
+// empty text when everything loaded, else kNone or why the file is not used (the indices are then left
+// empty). Never trusts what it reads: a short, damaged or foreign file is refused, not followed.
 constexpr const char* kNone = "there is none";
 struct Loaded {
     uint64_t bytes = 0, entries = 0, accounts = 0;

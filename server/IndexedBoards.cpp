@@ -263,13 +263,13 @@ public:
         const auto written = snapshot::write(
             snapshotFile_, stamp, indices.size(), [&](size_t s) { return indices[s]->packed(); },
             [&](const std::function<void(const snapshot::Name&)>& take) { names_.each(take); });
-        std::fprintf(stderr,
-                     "marble-server: index snapshot written to %s: %llu accounts, %llu board entries, %.1f MiB "
-                     "in %.2f s\n",
-                     snapshotFile_.c_str(), static_cast<unsigned long long>(written.accounts),
-                     static_cast<unsigned long long>(written.entries - richest_.size()),
-                     double(written.bytes) / (1024.0 * 1024.0),
-                     clock.seconds());
+        std::fprintf(
+            stderr,
+            "marble-server: index snapshot written to %s: %llu accounts, %llu board entries, %.1f MiB "
+            "in %.2f s\n",
+            snapshotFile_.c_str(), static_cast<unsigned long long>(written.accounts),
+            static_cast<unsigned long long>(written.entries - richest_.size()),
+            double(written.bytes) / (1024.0 * 1024.0), clock.seconds());
         return true;
     }
 
@@ -313,19 +313,21 @@ private:
         }
         if (!why.empty()) {
             names_ = NameTable();
-            std::fprintf(stderr, "marble-server: index snapshot %s not used (%s); filling from the database\n",
+            std::fprintf(stderr,
+                         "marble-server: index snapshot %s not used (%s); filling from the database\n",
                          snapshotFile_.c_str(), why.c_str());
             return false;
         }
         names_.shrink();
         size_t bytes = names_.memoryBytes();
         for (RankIndex* index : indices) bytes += index->memoryBytes();
-        std::fprintf(stderr,
-                     "marble-server: rank index loaded from the snapshot: %llu accounts, %llu board entries in "
-                     "%.2f s, %.1f MiB\n",
-                     static_cast<unsigned long long>(loaded.accounts),
-                     static_cast<unsigned long long>(loaded.entries - richest_.size()), clock.seconds(),
-                     double(bytes) / (1024.0 * 1024.0));
+        std::fprintf(
+            stderr,
+            "marble-server: rank index loaded from the snapshot: %llu accounts, %llu board entries in "
+            "%.2f s, %.1f MiB\n",
+            static_cast<unsigned long long>(loaded.accounts),
+            static_cast<unsigned long long>(loaded.entries - richest_.size()), clock.seconds(),
+            double(bytes) / (1024.0 * 1024.0));
         return true;
     }
 

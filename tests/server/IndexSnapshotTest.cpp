@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -103,7 +103,7 @@ protected:
     }
 
     std::vector<std::string> args(bool withSnapshot = true) const {
-        std::vector<std::string> a = {"--db",         db_->address, "--secret-file", db_->secretFile,
+        std::vector<std::string> a = {"--db",         db_->address, "--secret-file",  db_->secretFile,
                                       "--rate-limit", "0",          "--no-access-log"};
         if (withSnapshot) {
             a.push_back("--index-snapshot");
@@ -139,15 +139,22 @@ protected:
     }
 
     void setCash(Client& c, const std::string& nick, int64_t cash) {
-        auto r = c.get("mscores_updateaccountdataextended.php",
-                       {{"nick", nick},          {"cash", std::to_string(cash)},
-                        {"se", "-1"},            {"seaa", "-1"},
-                        {"seab", "-1"},          {"ems", zeros(120)},
-                        {"les", zeros(100)},     {"gls", zeros(100)},
-                        {"noa", "0"},            {"mas", "1" + zeros(19)},
-                        {"abs", zeros(9)},       {"thr", "0"},
-                        {"dth", "0"},            {"ahi", "0"},
-                        {"ast", zeros(60)},      {"semr", "0"}});
+        auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", nick},
+                                                                 {"cash", std::to_string(cash)},
+                                                                 {"se", "-1"},
+                                                                 {"seaa", "-1"},
+                                                                 {"seab", "-1"},
+                                                                 {"ems", zeros(120)},
+                                                                 {"les", zeros(100)},
+                                                                 {"gls", zeros(100)},
+                                                                 {"noa", "0"},
+                                                                 {"mas", "1" + zeros(19)},
+                                                                 {"abs", zeros(9)},
+                                                                 {"thr", "0"},
+                                                                 {"dth", "0"},
+                                                                 {"ahi", "0"},
+                                                                 {"ast", zeros(60)},
+                                                                 {"semr", "0"}});
         ASSERT_EQ(r.body, "OK");
         model_.cash[nick] = cash;
     }
@@ -175,8 +182,8 @@ protected:
             for (int mode : {0, 1, 2}) {
                 // The game asks for the top ten of modes 0 and 2 only.
                 if (mode != 1) {
-                    auto top =
-                        c.get("mscores_getscores.php", {{"level", level3(level)}, {"mode", std::to_string(mode)}});
+                    auto top = c.get("mscores_getscores.php",
+                                     {{"level", level3(level)}, {"mode", std::to_string(mode)}});
                     EXPECT_EQ(top.status, 200);
                     auto expected = model_.board(level, mode);
                     expected.resize(std::min<size_t>(expected.size(), 10));
@@ -187,8 +194,9 @@ protected:
                     all += top.body + "\n";
                 }
                 for (const std::string& nick : model_.nicks) {
-                    auto r = c.get("mscores_getbestplayerscore.php",
-                                   {{"level", level3(level)}, {"player", nick}, {"mode", std::to_string(mode)}});
+                    auto r =
+                        c.get("mscores_getbestplayerscore.php",
+                              {{"level", level3(level)}, {"player", nick}, {"mode", std::to_string(mode)}});
                     auto full = model_.board(level, mode);
                     auto at = std::find(full.begin(), full.end(), nick);
                     if (at == full.end()) {
@@ -204,7 +212,8 @@ protected:
         auto expected = model_.richest();
         std::vector<std::string> shown;
         for (const auto& row : split(rich.body, "-")) shown.push_back(row.substr(0, row.find(',')));
-        std::vector<std::string> firstTen(expected.begin(), expected.begin() + long(std::min<size_t>(10, expected.size())));
+        std::vector<std::string> firstTen(expected.begin(),
+                                          expected.begin() + long(std::min<size_t>(10, expected.size())));
         EXPECT_EQ(shown, firstTen);
         all += rich.body + "\n";
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -284,7 +293,8 @@ TEST_P(IndexSnapshotTest, WritesAfterTheSnapshotMakeItStale) {
         ServerProcess server(args());
         ASSERT_GT(server.port(), 0);
         EXPECT_FALSE(loaded(server)) << reason;
-        EXPECT_NE(server.errorOutput().find("not used"), std::string::npos) << reason << ": " << server.errorOutput();
+        EXPECT_NE(server.errorOutput().find("not used"), std::string::npos)
+            << reason << ": " << server.errorOutput();
         answers(server.port());
         server.kill(SIGKILL);
         server.wait();
@@ -292,8 +302,8 @@ TEST_P(IndexSnapshotTest, WritesAfterTheSnapshotMakeItStale) {
 
     // Another process writes (an operator's command).
     std::string out;
-    ASSERT_EQ(runProgram({"admin", "set-message", "--db", db_->address, "--secret-file", db_->secretFile, "--lang",
-                          "1", "--text", "Hello"},
+    ASSERT_EQ(runProgram({"admin", "set-message", "--db", db_->address, "--secret-file", db_->secretFile,
+                          "--lang", "1", "--text", "Hello"},
                          out),
               0)
         << out;
@@ -322,7 +332,8 @@ TEST_P(IndexSnapshotTest, WritesAfterTheSnapshotMakeItStale) {
         auto conn = database->connect();
         auto id = conn->run("SELECT id FROM accounts WHERE nick = ?", {model_.nicks[9]}).rows.at(0).at(0);
         conn->run(
-            "INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, marble, created_at) "
+            "INSERT INTO runs (account_id, level, time, moves, artifact, ability_a, ability_b, marble, "
+            "created_at) "
             "VALUES (?, 2, 99, 9, 0, -1, -1, 0, 0)",
             {int64_t(std::stoll(id))});
     }
@@ -421,7 +432,8 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         {"an account twice", [](auto& b, auto&) { b[3].account = b[0].account; }, "out of order"},
         {"a time that is not a number", [](auto& b, auto&) { b[0].real = std::nan(""); }, "out of order"},
         {"names out of order", [](auto&, auto& n) { std::swap(n[0], n[1]); }, "names are malformed"},
-        {"a name past the last account", [](auto&, auto& n) { n.back().account = 10; }, "names are malformed"},
+        {"a name past the last account", [](auto&, auto& n) { n.back().account = 10; },
+         "names are malformed"},
     };
     for (const Case& c : cases) {
         auto b = board;
@@ -464,7 +476,9 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         std::vector<RankIndex*> into;
         for (auto& ix : indices) into.push_back(&ix);
         snapshot::Loaded loaded;
-        EXPECT_NE(snapshot::read(path, other, into, [](const snapshot::Name&) { return true; }, loaded), "");
+        EXPECT_NE(snapshot::read(
+                      path, other, into, [](const snapshot::Name&) { return true; }, loaded),
+                  "");
     }
 }
 
