@@ -30,6 +30,7 @@ void play(ParticleSystem* p) {
 
 void StartTriggerScript::reset() {
     state = 0;
+    entered = false;
     if (stantuffo)
         if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->reset();
 }
