@@ -41,11 +41,14 @@ GameStore::GameStore(const StoreOptions& options)
       commit_(std::make_unique<GroupCommit>(*pool_, options.groupCommit)) {
     auto c = pool_->acquire();
     migrateSchema(*c, pool_->dialect());
+    stamp_ = readDatabaseStamp(*c);
+    generation_.start(stamp_.generation);
+    commit_->trackGeneration(generation_);
     sqlBoards_ = makeSqlBoards();
     if (!options_.rankStore.empty())
         boards_ = makeRedisBoards(options_.rankStore, *c, pool_->dialect());
     else
-        boards_ = options_.rankIndex ? makeIndexedBoards() : makeSqlBoards();
+        boards_ = options_.rankIndex ? makeIndexedBoards(options_.indexSnapshot, stamp_) : makeSqlBoards();
     if (!options_.fillInBackground) {
         boards_->fill(*c);
         return;
@@ -65,7 +68,33 @@ GameStore::GameStore(const StoreOptions& options)
 }
 
 GameStore::~GameStore() {
+    // Writes handed over still reach the boards before these go.
+    commit_->drain();
     if (filling_.joinable()) filling_.join();
+}
+
+bool GameStore::saveIndexSnapshot() {
+    if (options_.indexSnapshot.empty() || !options_.rankStore.empty() || !options_.rankIndex) return false;
+    auto why = [&](const char* reason) {
+        std::fprintf(stderr, "marble-server: no index snapshot written: %s\n", reason);
+        return false;
+    };
+    if (!boards_->ready()) return why("the rank index was still filling");
+    const auto generation = generation_.current();
+    if (!generation)
+        return why(
+            "the rank index may differ from the database (another process wrote to it, or a write's outcome "
+            "is unknown)");
+    try {
+        auto c = pool_->acquire();
+        DatabaseStamp now = readDatabaseStamp(*c);
+        if (now.generation != *generation || now.databaseId != stamp_.databaseId)
+            return why("another process wrote to the database");
+        return boards_->writeSnapshot(now);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "marble-server: no index snapshot written: %s\n", e.what());
+        return false;
+    }
 }
 
 void GameStore::waitReady() {

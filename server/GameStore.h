@@ -46,6 +46,10 @@ struct StoreOptions {
     // Fill the in-memory index on a thread of its own: the server answers
     // at once, positions with 503 until the index is ready.
     bool fillInBackground = false;
+    // The in-memory index's snapshot file: loaded at start instead of the
+    // fill when it matches the database, written by saveIndexSnapshot().
+    // Empty: none.
+    std::string indexSnapshot;
 };
 
 // The 15 uploaded values of an account record, in wire order.
@@ -147,6 +151,10 @@ public:
     void waitReady();
     // Board entries held in memory.
     size_t indexEntries() const { return boards_->entries(); }
+    // Writes the in-memory index to its snapshot file for a fast next start,
+    // once no request runs (a clean shutdown). Logs what it did and returns
+    // whether it wrote one: not when the index may differ from the database.
+    bool saveIndexSnapshot();
 
 private:
     // Whether a write may change the account: unkeyed, or one of its keys.
@@ -200,6 +208,10 @@ private:
         }
     }
 
+    // Where the database stood before this process wrote, and the
+    // generation the in-memory boards match since.
+    DatabaseStamp stamp_;
+    GenerationTracker generation_;
     std::unique_ptr<GroupCommit> commit_;
     std::unique_ptr<Boards> boards_;     // indexed or counted, as configured
     std::unique_ptr<Boards> sqlBoards_;  // always counted: checks and repair

@@ -112,6 +112,7 @@ std::vector<std::unique_ptr<GroupCommit::Job>> GroupCommit::commitBatch(
     std::vector<std::unique_ptr<Job>>& batch) {
     std::exception_ptr failed;
     std::vector<Job*> retry;
+    int64_t generation = 0;
     try {
         auto c = pool_.acquire();
         SqlTransaction tx(*c);
@@ -134,9 +135,13 @@ std::vector<std::unique_ptr<GroupCommit::Job>> GroupCommit::commitBatch(
                 job->after.clear();
             }
         }
+        if (generation_) generation = raiseGeneration(*c);
         tx.commit();
+        if (generation_) generation_->committed(generation);
     } catch (...) {
         failed = std::current_exception();
+        // It may have committed all the same.
+        if (generation_) generation_->lost();
     }
     // The in-memory state follows only what is durable, in commit order.
     std::vector<std::unique_ptr<Job>> again, finished;
@@ -153,6 +158,7 @@ std::vector<std::unique_ptr<GroupCommit::Job>> GroupCommit::commitBatch(
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "marble-server: a committed write missed the in-memory boards: %s\n",
                                  e.what());
+                    if (generation_) generation_->lost();
                 }
             }
         }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "server/SqlDatabase.h"
+#include "server/WriteGeneration.h"
 
 namespace marble::server {
 
@@ -64,6 +65,10 @@ public:
     };
     Stats stats() const;
 
+    // From now on every batch raises the database's write generation, last
+    // in its transaction, and the tracker hears how the batch ended.
+    void trackGeneration(GenerationTracker& tracker) { generation_ = &tracker; }
+
 private:
     struct Job {
         Work work;
@@ -85,6 +90,8 @@ private:
     size_t running_ = 0;  // writes of the batch under way
     bool stopping_ = false;
     Stats stats_;
+    // Set before the first write is handed over.
+    GenerationTracker* generation_ = nullptr;
     std::thread thread_;
 };
 
