@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frontend/GUIButton.h"
+#include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "level/LevelBuilder.h"
 #include "online/BoardRows.h"
@@ -345,13 +346,7 @@ void buildLevelSelectionScene(Scene& s) {
     ls->camMotionSpeed = 12;
     ls->orbitingAngleDelta = 0.003f;
     ls->oscillationAmplitude = 0.8f;
-    Light::setAmbient(s, Color(0.3f, 0.32f, 0.4f, 1));
-    GameObject* sun = s.createObject("Sun");
-    Light* l = sun->addComponent<Light>(Light::Type::Directional);
-    l->setIntensity(1.0f);
-    l->setColor(Color(1.0f, 0.95f, 0.85f, 1));
-    sun->setPosition(Vec3(-5, 8, -6));
-    sun->lookAt(Vec3(0));
+    addMenuSun(s, Color(0.3f, 0.32f, 0.4f, 1));
 
     Root ui = makeRoot(s);
     auto* focus = ui.canvas->addComponent<MenuFocus>();

@@ -6,6 +6,7 @@
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
 #include "frontend/MarbleLook.h"
+#include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "online/MenuCommon.h"
 #include "platform/assets/Material.h"
@@ -213,12 +214,7 @@ void buildMarbleSelectionScene(Scene& s) {
     // Looking along the row's depth, a little down, the marble left of the panel.
     camObj->setEulerAngles(Vec3(8, 0, 0));
 
-    Light::setAmbient(s, Color(0.16f, 0.18f, 0.26f, 1));
-    GameObject* sun = s.createObject("Sun");
-    Light* l = sun->addComponent<Light>(Light::Type::Directional);
-    l->setIntensity(0.55f);
-    sun->setPosition(Vec3(-5, 8, -6));
-    sun->lookAt(Vec3(0));
+    addMenuSun(s, Color(0.16f, 0.18f, 0.26f, 1), 0.55f, Color::white());
     GameObject* spot = s.createObject("SpotLight");
     Light* sl = spot->addComponent<Light>(Light::Type::Spot);
     sl->setColor(Color(1.0f, 0.92f, 0.7f, 1));

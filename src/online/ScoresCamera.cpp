@@ -4,6 +4,7 @@
 
 #include "frontend/GUIButton.h"
 #include "frontend/KeyHabits.h"
+#include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "level/LevelBuilder.h"
 #include "online/BoardRows.h"
@@ -498,13 +499,7 @@ void buildScoresScene(Scene& s) {
     c->camMotionSpeed = 12;
 
     // What stays while the preview is rebuilt is tagged "Static".
-    Light::setAmbient(s, Color(0.3f, 0.32f, 0.4f, 1));
-    GameObject* sun = s.createObject("Sun");
-    Light* l = sun->addComponent<Light>(Light::Type::Directional);
-    l->setIntensity(1.0f);
-    l->setColor(Color(1.0f, 0.95f, 0.85f, 1));
-    sun->setPosition(Vec3(-5, 8, -6));
-    sun->lookAt(Vec3(0));
+    addMenuSun(s, Color(0.3f, 0.32f, 0.4f, 1));
     GameObject* center = s.createObject("Center");
     c->target = center;
 
