@@ -6,7 +6,7 @@
 //   marble-level shot LEVEL FILE.png [--size WxH] [--plain]   an overhead picture
 //   marble-level replay LEVEL [SOLUTION] [--level N] [--trace]   play a recorded solution
 //   marble-level solve LEVEL [-j N] [--budget S] [--moves N] [--beam N] [--refine N]
-//                     [--after SOLUTION] [--partial FILE] [--level N] [--quiet]
+//                     [--grid auto|coarse|fine] [--after SOLUTION] [--partial FILE] [--level N] [--quiet]
 //                                           search for the fewest throws that finish
 //   marble-level kinds                      every piece kind and its extra fields
 //
@@ -58,7 +58,8 @@ int usage(const char* why = nullptr) {
         "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
         "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
         "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--refine N]\n"
-        "                          [--after SOLUTION] [--partial FILE] [--level N] [--quiet]\n"
+        "                          [--grid auto|coarse|fine] [--after SOLUTION] [--partial FILE] [--level N]\n"
+        "                          [--quiet]\n"
         "       marble-level kinds\n"
         "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;
@@ -418,6 +419,16 @@ int main(int argc, char** argv) {
                 auto throws = SolutionPlayer::parse(*text, &error);
                 if (!throws) return usage((path + ":" + error).c_str());
                 so.after = *throws;
+            } else if (args[i] == "--grid" && i + 1 < args.size()) {
+                const std::string g = args[++i];
+                if (g == "auto")
+                    so.grid = MarbleLevelSolver::Grid::Auto;
+                else if (g == "coarse")
+                    so.grid = MarbleLevelSolver::Grid::Coarse;
+                else if (g == "fine")
+                    so.grid = MarbleLevelSolver::Grid::Fine;
+                else
+                    return usage("--grid wants auto, coarse or fine");
             } else if (args[i] == "--partial" && i + 1 < args.size()) {
                 so.partialFile = args[++i];
             } else if (args[i] == "--quiet") {

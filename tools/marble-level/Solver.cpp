@@ -474,7 +474,9 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     while (!solution && !outOfTime && depth < o.maxMoves && !frontier.empty()) {
         next.clear();
         // The fine grid while it costs no more than half a full beam of the coarse one.
-        const bool useFine = frontier.size() * fine.size() * 2 <= size_t(o.beam) * candidates.size();
+        const bool useFine =
+            o.grid == Grid::Fine ||
+            (o.grid == Grid::Auto && frontier.size() * fine.size() * 2 <= size_t(o.beam) * candidates.size());
         std::vector<Try> tries;
         for (size_t n : frontier)
             for (const SolutionThrow& t : useFine ? fine : candidates) tries.push_back({n, t});
