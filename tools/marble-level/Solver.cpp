@@ -90,6 +90,13 @@ public:
         auto isExit = [](const std::string& k) {
             return k == "TileTeleportOut" || k == "TeleportOut" || k == "TeleportExitOnly";
         };
+        // An entrance leads to the first piece built as the exit it names.
+        auto exitOf = [&](size_t i) {
+            const auto* t = std::get_if<TeleportFields>(&pieces_[i].extras);
+            for (size_t j = 0; t && j < n; ++j)
+                if (pieces_[j].kind == t->teleportTo) return j;
+            return n;
+        };
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j) {
                 if (i == j) continue;
@@ -100,7 +107,8 @@ public:
                     w = glm::length(d);
                 else if (flat < 12.5f && std::fabs(d.y) < 6)
                     w = glm::length(d) * 1.5f;  // a jump or a drop
-                if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind)) w = 4;
+                if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind))
+                    w = j == exitOf(i) ? 4 : -1;        // only to the exit it names
                 if (w >= 0) next[j].push_back({i, w});  // walked backwards from the end
             }
         std::priority_queue<std::pair<float, size_t>, std::vector<std::pair<float, size_t>>, std::greater<>>
@@ -419,6 +427,7 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                     r.buffer.erase(0, eol + 1);
                     Outcome out;
                     line >> out.candidate >> out.what >> out.at.x >> out.at.y >> out.at.z >> out.time;
+                        std::fprintf(stderr, "node %zu: %s\n", r.job.node, line.str().c_str());
                     const size_t from = r.job.node;
                     if (out.what == 'S') {
                         if (!located[from]) {
