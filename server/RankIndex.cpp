@@ -277,7 +277,7 @@ bool RankIndex::load(const Packed* entries, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const Packed& p = entries[i];
         const bool ordered = i == 0 || less(entries[i - 1], p);
-        if (!ordered || p.account == UINT32_MAX || findSlot(p.account)) {
+        if (!ordered || !std::isfinite(p.real) || p.account == UINT32_MAX || findSlot(p.account)) {
             clear();
             return false;
         }
