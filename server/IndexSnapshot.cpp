@@ -236,6 +236,7 @@ Written write(const std::string& path, const DatabaseStamp& stamp, size_t sectio
 }
 
 std::string read(const std::string& path, const DatabaseStamp& stamp, std::vector<RankIndex*>& indices,
+                 const std::function<void(uint64_t accounts, uint64_t bytes)>& expectNames,
                  const std::function<bool(const Name&)>& name, Loaded& loaded) {
     File f(path, O_RDONLY);
     if (!f.good()) return errno == ENOENT ? kNone : std::string("it cannot be read: ") + std::strerror(errno);
@@ -313,7 +314,7 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
             fail("it is truncated");
         else if (checksum(blob.data(), blob.size()) != table[s].checksum)
             fail("its names are damaged");
-        else if (!eachName(blob, h.accounts, h.maxAccount, name))
+        else if (expectNames(h.accounts, blob.size()), !eachName(blob, h.accounts, h.maxAccount, name))
             fail("its names are malformed");
     }
     work();

@@ -450,7 +450,7 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         std::vector<uint32_t> seen;
         snapshot::Loaded loaded;
         const std::string why = snapshot::read(
-            path, stamp, into,
+            path, stamp, into, [](uint64_t, uint64_t) {},
             [&](const snapshot::Name& one) {
                 seen.push_back(one.account);
                 return true;
@@ -477,7 +477,8 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         for (auto& ix : indices) into.push_back(&ix);
         snapshot::Loaded loaded;
         EXPECT_NE(snapshot::read(
-                      path, other, into, [](const snapshot::Name&) { return true; }, loaded),
+                      path, other, into, [](uint64_t, uint64_t) {},
+                      [](const snapshot::Name&) { return true; }, loaded),
                   "");
     }
 }
