@@ -8,6 +8,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,8 +82,13 @@ public:
     explicit GameStore(const StoreOptions& options);
     ~GameStore();
 
+    // The reply of a write handed over, once it is durable, or the exception
+    // that failed it; told on the writer thread, so it only hands the reply on.
+    using Answered = std::function<void(Reply, std::exception_ptr)>;
+
     // Writes of a keyed account without one of its keys answer 403 "ERROR".
     Reply addTemporaryPlayer(const KeyRequest& keys = {});
+    void addTemporaryPlayer(const KeyRequest& keys, Answered done);
     Reply addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
                     const KeyRequest& keys = {});
     Reply checkPlayer(const std::string& nick, const std::string& pass, const KeyRequest& keys = {});
@@ -96,7 +103,10 @@ public:
     Reply accountRecord(const std::string& nick);
     Reply updateAccountRecord(const std::string& nick, const AccountRecord& record,
                               const KeyRequest& keys = {});
+    void updateAccountRecord(const std::string& nick, const AccountRecord& record, const KeyRequest& keys,
+                             Answered done);
     Reply addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys = {});
+    void addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys, Answered done);
     Reply bestPlayerScore(int level, const std::string& nick, int mode);
     Reply scores(int level, int mode);
     Reply playerEmblem(const std::string& nick);
@@ -107,6 +117,8 @@ public:
     Reply challenge();
     Reply challengeOpen(const std::string& nick);
     Reply challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys = {});
+    void challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys,
+                           Answered done);
 
     // Admin operations; they return an error text, empty on success.
     std::string addChallenge(const ChallengeEntry& entry, int64_t* id = nullptr);
@@ -128,6 +140,8 @@ public:
     static std::string today();
 
     GroupCommit::Stats commitStats() const { return commit_->stats(); }
+    // Waits until every write handed over so far is done (before shutdown).
+    void drainWrites() { commit_->drain(); }
     struct HashingStats {
         unsigned inFlight = 0, slots = 0;
     };
@@ -147,7 +161,8 @@ private:
     // Reads and checks before the write lock pass recordUse false: they write nothing.
     bool mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys,
                   bool recordUse = true);
-    PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account, const std::string& pass);
+    PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account,
+                                           const std::string& pass);
 
     StoreOptions options_;
     std::unique_ptr<SqlDatabase> db_;
@@ -163,6 +178,21 @@ private:
         commit_->run([&](SqlConnection& c, GroupCommit::AfterCommit& after) { reply = f(&c, after); });
         return reply;
     }
+    // The same handed over: f keeps what it needs by value.
+    template <class F>
+    void writeThen(F f, Answered done) {
+        auto reply = std::make_shared<Reply>();
+        commit_->submit(
+            [f = std::move(f), reply](SqlConnection& c, GroupCommit::AfterCommit& after) {
+                *reply = f(&c, after);
+            },
+            [reply, done = std::move(done)](std::exception_ptr error) { done(std::move(*reply), error); });
+    }
+    // The steps of the writes that are both waited for and handed over.
+    auto temporaryPlayerWrite(KeyRequest keys);
+    auto recordWrite(std::string nick, AccountRecord record, KeyRequest keys);
+    auto scoreWrite(std::string nick, RunUpload run, KeyRequest keys);
+    auto completionWrite(int64_t challengeId, std::string nick, KeyRequest keys);
 
     // Tells the boards of a write: inside the transaction for a shared rank
     // store (a store that cannot be reached marks itself stale, the write

@@ -4,6 +4,7 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/SceneFlow.h"
 #include "frontend/SmallWidgets.h"
 #include "frontend/SwipeHandler.h"
@@ -321,7 +322,7 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
     int pressedOk = 0, pressedBack = 0;
     open("S", [&](Scene& s) {
         UiKit::Root ui = UiKit::makeRoot(s);
-        auto* tabs = ui.safe->addComponent<TabOrder>();
+        auto* tabs = ui.safe->addComponent<KeyFocus>();
         field =
             UiKit::field(ui.safe, "Field", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {400, 50}}, 1);
         ok = UiKit::button(ui.safe, "OK", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {200, 50}}, 1,
@@ -330,7 +331,8 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
                             UiKit::Style::Normal, nullptr);
         back = UiKit::button(ui.safe, "Back", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {250, 0}, {200, 50}},
                              1, UiKit::Style::Quiet, [&](int) { ++pressedBack; });
-        tabs->order = {field, UiKit::focusable(ok), UiKit::focusable(off), UiKit::focusable(back)};
+        tabs->add(field);
+        for (GUIButton* b : {ok, off, back}) tabs->add(b);
     });
     off->makeActive(false, true);
     auto* es = EventSystem::current();
