@@ -427,7 +427,6 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                     r.buffer.erase(0, eol + 1);
                     Outcome out;
                     line >> out.candidate >> out.what >> out.at.x >> out.at.y >> out.at.z >> out.time;
-                        std::fprintf(stderr, "node %zu: %s\n", r.job.node, line.str().c_str());
                     const size_t from = r.job.node;
                     if (out.what == 'S') {
                         if (!located[from]) {
