@@ -86,6 +86,14 @@ void GroupCommit::writer() {
         lock.unlock();
 
         auto retry = commitBatch(batch);
+        const size_t finished = batch.size();
+        // Counted before anyone is told, so a reader of the figures after its
+        // OK sees its own write in them.
+        lock.lock();
+        ++stats_.batches;
+        stats_.writes += finished;
+        ++stats_.bySize[std::min(finished + retry.size(), options_.maxBatch) - 1];
+        lock.unlock();
         // Told outside the lock, in commit order.
         for (auto& job : batch) {
             try {
@@ -94,14 +102,10 @@ void GroupCommit::writer() {
                 std::fprintf(stderr, "marble-server: the answer to a committed write failed\n");
             }
         }
-        const size_t finished = batch.size();
         batch.clear();
 
         lock.lock();
         for (auto it = retry.rbegin(); it != retry.rend(); ++it) queue_.push_front(std::move(*it));
-        ++stats_.batches;
-        stats_.writes += finished;
-        ++stats_.bySize[std::min(finished + retry.size(), options_.maxBatch) - 1];
         running_ = 0;
         busy = !queue_.empty();
         if (!busy) idle_.notify_all();
