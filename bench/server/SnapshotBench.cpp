@@ -53,7 +53,8 @@ std::unique_ptr<Boards> makeBoards(int64_t entries) {
         auto& r = rows[s];
         // One entry an account a board: its first run.
         std::stable_sort(r.begin(), r.end(), [](auto& x, auto& y) { return x.account < y.account; });
-        r.erase(std::unique(r.begin(), r.end(), [](auto& x, auto& y) { return x.account == y.account; }), r.end());
+        r.erase(std::unique(r.begin(), r.end(), [](auto& x, auto& y) { return x.account == y.account; }),
+                r.end());
         const bool movesFirst = s >= 201;
         std::sort(r.begin(), r.end(), [&](auto& x, auto& y) {
             if (movesFirst && x.whole != y.whole) return x.whole < y.whole;
@@ -103,7 +104,12 @@ void BM_SnapshotWrite(benchmark::State& state) {
     state.counters["entries"] = double(w.entries);
     state.counters["MiB"] = double(w.bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_SnapshotWrite)->Arg(1000000)->Arg(10000000)->Arg(25000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SnapshotWrite)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Arg(25000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_SnapshotRead(benchmark::State& state) {
     auto b = makeBoards(state.range(0));
@@ -138,6 +144,11 @@ void BM_SnapshotRead(benchmark::State& state) {
     state.counters["entries"] = double(w.entries);
     state.counters["bytes/entry"] = double(bytes) / double(w.entries);
 }
-BENCHMARK(BM_SnapshotRead)->Arg(1000000)->Arg(10000000)->Arg(25000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SnapshotRead)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Arg(25000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
