@@ -1,9 +1,14 @@
 // Group commit: the store's writes run one after another in the order they
 // arrive, as before, but the writes that arrive while one flush is on its way
-// share the next transaction and so the next flush. A write returns only once
+// share the next transaction and so the next flush. A write is done only once
 // its transaction is durable, so an OK still means the write survives a crash.
 // Each write runs in a savepoint of the shared transaction: one write's
 // failure rolls back that write alone.
+//
+// One thread of its own runs the batches. A caller either waits for its write
+// (run) or hands it over with a step to take once it is durable (submit), so
+// a request waiting for the disk holds no thread and any number of them can
+// share one flush.
 #pragma once
 
 #include <chrono>
@@ -12,18 +17,21 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "server/SqlDatabase.h"
+#include "server/WriteGeneration.h"
 
 namespace marble::server {
 
 struct GroupCommitOptions {
-    // How long the first write of a batch waits for company when no flush is
-    // under way; writes that queue during a flush never wait.
+    // How long the first write of a batch waits for company when the writer
+    // thread was idle; writes that queue during a flush never wait.
     std::chrono::microseconds window{500};
-    size_t maxBatch = 64;
+    size_t maxBatch = 256;
 };
 
 class GroupCommit {
@@ -31,12 +39,23 @@ public:
     // Steps to take once the write is durable (the in-memory boards).
     using AfterCommit = std::vector<std::function<void()>>;
     using Work = std::function<void(SqlConnection&, AfterCommit&)>;
+    // Told once the write is durable (null) or failed (its exception); runs
+    // on the writer thread after the write's after-commit steps, so it must
+    // be quick: hand the answer on, do not wait.
+    using Done = std::function<void(std::exception_ptr)>;
 
     GroupCommit(SqlPool& pool, GroupCommitOptions options = {});
+    // Finishes every write handed over before it returns.
+    ~GroupCommit();
 
     // Runs work in the next shared transaction and returns once it is
     // committed; an exception of work, or of the commit, comes back here.
+    // Not from inside a write.
     void run(const Work& work);
+    // Queues work for the next shared transaction and returns at once.
+    void submit(Work work, Done done);
+    // Waits until every write handed over so far is done.
+    void drain();
 
     // Sizes of the batches committed so far, for reports: batches[k] counts
     // the batches of k + 1 writes (the last counts every larger one).
@@ -46,23 +65,34 @@ public:
     };
     Stats stats() const;
 
+    // From now on every batch raises the database's write generation, last
+    // in its transaction, and the tracker hears how the batch ended.
+    void trackGeneration(GenerationTracker& tracker) { generation_ = &tracker; }
+
 private:
     struct Job {
-        const Work* work;
+        Work work;
+        Done done;
         AfterCommit after;
         std::exception_ptr error;
-        bool done = false;
         int conflicts = 0;
     };
-    void lead(std::unique_lock<std::mutex>& lock);
+    void writer();
+    // Runs one batch; the jobs to run again (deadlock losers) come back.
+    std::vector<std::unique_ptr<Job>> commitBatch(std::vector<std::unique_ptr<Job>>& batch);
 
     SqlPool& pool_;
     GroupCommitOptions options_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Job*> queue_;
-    bool leading_ = false;
+    std::condition_variable queued_;  // the writer thread waits for work
+    std::condition_variable idle_;    // drain() waits for the writer
+    std::deque<std::unique_ptr<Job>> queue_;
+    size_t running_ = 0;  // writes of the batch under way
+    bool stopping_ = false;
     Stats stats_;
+    // Set before the first write is handed over.
+    GenerationTracker* generation_ = nullptr;
+    std::thread thread_;
 };
 
 }  // namespace marble::server

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "server/Boards.h"
+#include "server/IndexSnapshot.h"
 #include "server/Validation.h"
 
 namespace marble::server {
@@ -47,12 +48,34 @@ public:
         }
     }
 
+    // Room for this many accounts and bytes of their texts, so a load grows nothing.
+    void reserve(uint64_t accounts, uint64_t bytes) {
+        // Bounded by what the file holds: 8 bytes a record at least.
+        accounts = std::min<uint64_t>(accounts, bytes / 8);
+        arena_.reserve(size_t(bytes));
+        byId_.reserve(size_t(accounts));
+        // Half full at most: an insert in linear probing then looks at a few slots.
+        if (slots_.size() < (used_ + accounts) * 2) {
+            std::vector<uint32_t> old(size_t((used_ + accounts) * 2 + 16), 0);
+            old.swap(slots_);
+            used_ = 0;
+            for (uint32_t a : old)
+                if (a) putKey(a - 1, textsOf(a - 1)->second);
+        }
+    }
+
     size_t memoryBytes() const {
         return arena_.capacity() + byId_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(uint32_t);
     }
     void shrink() {
         arena_.shrink_to_fit();
         byId_.shrink_to_fit();
+    }
+
+    // Every account's texts, in rising id order.
+    void each(const std::function<void(const snapshot::Name&)>& take) const {
+        for (size_t id = 0; id < byId_.size(); ++id)
+            if (auto t = textsOf(int64_t(id))) take(snapshot::Name{uint32_t(id), t->first, t->second});
     }
 
 private:
@@ -150,19 +173,25 @@ private:
 
 class IndexedBoards final : public Boards {
 public:
-    IndexedBoards() {
+    IndexedBoards(std::string snapshotFile, const DatabaseStamp& stamp)
+        : snapshotFile_(std::move(snapshotFile)), stamp_(stamp) {
         for (RankIndex& index : boards_[size_t(Board::moves)]) index = RankIndex(RankIndex::Whole::first);
     }
 
     void fill(SqlConnection& c) override {
         std::unique_lock lock(mutex_);
-        load(c);
-        // Writes committed during the fill, in their order; the fill may have
-        // read them already, and applying one again changes nothing.
-        std::lock_guard pending(pendingMutex_);
-        for (auto& step : pending_) step();
-        pending_.clear();
-        ready_ = true;
+        if (!loadSnapshot()) load(c);
+        {
+            // Writes committed during the fill, in their order; the fill may have
+            // read them already, and applying one again changes nothing.
+            std::lock_guard pending(pendingMutex_);
+            for (auto& step : pending_) step();
+            pending_.clear();
+            ready_ = true;
+        }
+        lock.unlock();
+        // Not the file itself: a shutdown may be writing the next one already.
+        if (!snapshotFile_.empty()) snapshot::removeRetired(snapshotFile_);
     }
     bool ready() const override { return ready_; }
 
@@ -247,6 +276,24 @@ public:
         });
     }
 
+    bool writeSnapshot(const DatabaseStamp& stamp) override {
+        if (snapshotFile_.empty()) return false;
+        std::shared_lock lock(mutex_);
+        FillProgress clock;
+        auto indices = sections();
+        const auto written = snapshot::write(
+            snapshotFile_, stamp, indices.size(), [&](size_t s) { return indices[s]->packed(); },
+            [&](const std::function<void(const snapshot::Name&)>& take) { names_.each(take); });
+        std::fprintf(
+            stderr,
+            "marble-server: index snapshot written to %s: %llu accounts, %llu board entries, %.1f MiB "
+            "in %.2f s\n",
+            snapshotFile_.c_str(), static_cast<unsigned long long>(written.accounts),
+            static_cast<unsigned long long>(written.entries - richest_.size()),
+            double(written.bytes) / (1024.0 * 1024.0), clock.seconds());
+        return true;
+    }
+
     size_t entries() const override {
         std::shared_lock lock(mutex_);
         size_t n = 0;
@@ -256,6 +303,58 @@ public:
     }
 
 private:
+    // The richest board, then every board of every level: the snapshot's sections.
+    std::vector<RankIndex*> sections() {
+        std::vector<RankIndex*> out{&richest_};
+        for (auto& boardSet : boards_)
+            for (auto& index : boardSet) out.push_back(&index);
+        return out;
+    }
+
+    // Whether the boards came from the snapshot file.
+    bool loadSnapshot() {
+        if (snapshotFile_.empty()) return false;
+        FillProgress clock;
+        auto indices = sections();
+        snapshot::removeUnfinished(snapshotFile_);
+        snapshot::Loaded loaded;
+        const std::string why = snapshot::read(
+            snapshotFile_, stamp_, indices,
+            [&](uint64_t accounts, uint64_t bytes) { names_.reserve(accounts, bytes); },
+            [&](const snapshot::Name& n) {
+                names_.put(n.account, n.nick, n.key);
+                return true;
+            },
+            loaded);
+        // Used or not, the file goes: the boards change with the first write,
+        // and a crash must not leave a copy that a later start would take.
+        // Moved aside now, removed once the boards answer.
+        snapshot::retire(snapshotFile_);
+        if (why == snapshot::kNone) {
+            std::fprintf(stderr, "marble-server: no index snapshot at %s; filling from the database\n",
+                         snapshotFile_.c_str());
+            return false;
+        }
+        if (!why.empty()) {
+            names_ = NameTable();
+            std::fprintf(stderr,
+                         "marble-server: index snapshot %s not used (%s); filling from the database\n",
+                         snapshotFile_.c_str(), why.c_str());
+            return false;
+        }
+        names_.shrink();
+        size_t bytes = names_.memoryBytes();
+        for (RankIndex* index : indices) bytes += index->memoryBytes();
+        std::fprintf(
+            stderr,
+            "marble-server: rank index loaded from the snapshot: %llu accounts, %llu board entries in "
+            "%.2f s, %.1f MiB\n",
+            static_cast<unsigned long long>(loaded.accounts),
+            static_cast<unsigned long long>(loaded.entries - richest_.size()), clock.seconds(),
+            double(bytes) / (1024.0 * 1024.0));
+        return true;
+    }
+
     void load(SqlConnection& c) {
         FillProgress progress;
         size_t accounts = 0;
@@ -330,10 +429,14 @@ private:
     std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
     RankIndex richest_;
     NameTable names_;
+    std::string snapshotFile_;
+    DatabaseStamp stamp_;
 };
 
 }  // namespace
 
-std::unique_ptr<Boards> makeIndexedBoards() { return std::make_unique<IndexedBoards>(); }
+std::unique_ptr<Boards> makeIndexedBoards(const std::string& snapshotFile, const DatabaseStamp& stamp) {
+    return std::make_unique<IndexedBoards>(snapshotFile, stamp);
+}
 
 }  // namespace marble::server

@@ -16,6 +16,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/ObjectTemplates.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animation.h"
@@ -290,6 +291,27 @@ void addBeacon(Scene& s, Vec3 at, float on, float off) {
     f->timeOn = on, f->timeOff = off, f->intensity = 2.5f;
 }
 
+// A tumbling rock: hangs a moment where a generator put it, then falls.
+void buildRock(GameObject& o) {
+    o.addComponent<MeshRenderer>(Primitives::sphere(0.5f, 12, 8), rockMaterial());
+    auto* rb = o.addComponent<RigidBody>();
+    rb->setMass(2);
+    o.addComponent<SphereCollider>()->setRadius(0.5f);
+    auto* f = o.addComponent<DelayedFall>();
+    f->gAttenuation = 0.6f;
+}
+
+void addGenerator(Scene& s, Vec3 centre, float radius, float every, int quantity) {
+    // Its copies are made by name: the template is there whenever a track needs it.
+    if (!ObjectTemplates::has(ElementPieces::kRock)) ObjectTemplates::add(ElementPieces::kRock, buildRock);
+    auto* g = s.createObject("Generator")->addComponent<ObjectGenerator>();
+    g->myObject = ElementPieces::kRock;
+    g->genCenter = centre;
+    g->genRadius = radius;
+    g->genFrequency = every;
+    g->genQuantity = quantity;
+}
+
 }  // namespace
 
 namespace ElementPieces {
@@ -309,6 +331,7 @@ void dressTrack(Scene& s, int levelNumber) {
             break;
         case 30:
             addDoor(s, Vec3(-6, 0, 8), 1, 2);
+            addGenerator(s, Vec3(-60, 20, 40), 6, 0.5f, 12);  // rocks tumbling past in the distance
             break;
         default:
             break;
