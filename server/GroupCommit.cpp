@@ -113,35 +113,54 @@ std::vector<std::unique_ptr<GroupCommit::Job>> GroupCommit::commitBatch(
     std::exception_ptr failed;
     std::vector<Job*> retry;
     int64_t generation = 0;
-    try {
-        auto c = pool_.acquire();
-        SqlTransaction tx(*c);
-        for (auto& job : batch) {
-            try {
-                SqlTransaction one(*c);
-                job->work(*c, job->after);
-                one.commit();
-            } catch (const SqlConflict&) {
-                // Another process's transaction holds what this write needs
-                // and waits for ours: the write runs again in the next batch.
-                job->after.clear();
-                if (++job->conflicts < kMaxConflicts) {
-                    retry.push_back(job.get());
-                    continue;
+    // First without a savepoint a write: the common batch, where nothing
+    // fails, pays for none. A write that fails then undoes the whole batch,
+    // which runs again with a savepoint each, so the failure stays its own.
+    bool savepoints = !options_.optimistic;
+    for (;;) {
+        struct Rerun {};
+        try {
+            auto c = pool_.acquire();
+            SqlTransaction tx(*c);
+            for (auto& job : batch) {
+                if (job->error || std::find(retry.begin(), retry.end(), job.get()) != retry.end()) continue;
+                try {
+                    if (savepoints) {
+                        SqlTransaction one(*c);
+                        job->work(*c, job->after);
+                        one.commit();
+                    } else {
+                        job->work(*c, job->after);
+                    }
+                } catch (const SqlConflict&) {
+                    // Another process's transaction holds what this write needs
+                    // and waits for ours: the write runs again in the next batch.
+                    job->after.clear();
+                    if (++job->conflicts < kMaxConflicts)
+                        retry.push_back(job.get());
+                    else
+                        job->error = std::current_exception();
+                    if (!savepoints) throw Rerun{};
+                } catch (...) {
+                    job->error = std::current_exception();
+                    job->after.clear();
+                    if (!savepoints) throw Rerun{};
                 }
-                job->error = std::current_exception();
-            } catch (...) {
-                job->error = std::current_exception();
-                job->after.clear();
             }
+            if (generation_) generation = raiseGeneration(*c);
+            tx.commit();
+            if (generation_) generation_->committed(generation);
+        } catch (const Rerun&) {
+            // Rolled back: nothing of the batch stands.
+            for (auto& job : batch) job->after.clear();
+            savepoints = true;
+            continue;
+        } catch (...) {
+            failed = std::current_exception();
+            // It may have committed all the same.
+            if (generation_) generation_->lost();
         }
-        if (generation_) generation = raiseGeneration(*c);
-        tx.commit();
-        if (generation_) generation_->committed(generation);
-    } catch (...) {
-        failed = std::current_exception();
-        // It may have committed all the same.
-        if (generation_) generation_->lost();
+        break;
     }
     // The in-memory state follows only what is durable, in commit order.
     std::vector<std::unique_ptr<Job>> again, finished;

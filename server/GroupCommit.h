@@ -32,6 +32,10 @@ struct GroupCommitOptions {
     // thread was idle; writes that queue during a flush never wait.
     std::chrono::microseconds window{500};
     size_t maxBatch = 256;
+    // Writes run without a savepoint each until one fails, and the batch
+    // then runs again with them. Off for writes with effects outside the
+    // database, which must run once.
+    bool optimistic = true;
 };
 
 class GroupCommit {
