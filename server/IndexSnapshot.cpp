@@ -164,7 +164,9 @@ Written writeTemp(const std::string& temp, const DatabaseStamp& stamp, size_t se
     std::vector<TableRow> table(sections + 1);
     Written out;
     {
-        File f(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // A fresh file of our own: never through a link left in its place.
+        ::unlink(temp.c_str());
+        File f(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (!f.good()) throw std::runtime_error("cannot create " + temp + ": " + std::strerror(errno));
         uint64_t at = sizeof(Header) + table.size() * sizeof(TableRow);
         for (size_t s = 0; s < sections; ++s) {
@@ -236,8 +238,10 @@ Written write(const std::string& path, const DatabaseStamp& stamp, size_t sectio
 }
 
 std::string read(const std::string& path, const DatabaseStamp& stamp, std::vector<RankIndex*>& indices,
+                 const std::function<void(uint64_t accounts, uint64_t bytes)>& expectNames,
                  const std::function<bool(const Name&)>& name, Loaded& loaded) {
-    File f(path, O_RDONLY);
+    // Not blocking: a pipe in its place must not hold the start.
+    File f(path, O_RDONLY | O_NONBLOCK);
     if (!f.good()) return errno == ENOENT ? kNone : std::string("it cannot be read: ") + std::strerror(errno);
     struct stat st {};
     if (::fstat(f.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return "it is not a regular file";
@@ -313,7 +317,7 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
             fail("it is truncated");
         else if (checksum(blob.data(), blob.size()) != table[s].checksum)
             fail("its names are damaged");
-        else if (!eachName(blob, h.accounts, h.maxAccount, name))
+        else if (expectNames(h.accounts, blob.size()), !eachName(blob, h.accounts, h.maxAccount, name))
             fail("its names are malformed");
     }
     work();

@@ -48,6 +48,21 @@ public:
         }
     }
 
+    // Room for this many accounts and bytes of their texts, so a load grows nothing.
+    void reserve(uint64_t accounts, uint64_t bytes) {
+        // Bounded by what the file holds: 8 bytes a record at least.
+        accounts = std::min<uint64_t>(accounts, bytes / 8);
+        arena_.reserve(size_t(bytes));
+        byId_.reserve(size_t(accounts));
+        if (slots_.size() * 8 < (used_ + accounts) * 10) {
+            std::vector<uint32_t> old(size_t((used_ + accounts) * 10 / 8 + 16), 0);
+            old.swap(slots_);
+            used_ = 0;
+            for (uint32_t a : old)
+                if (a) putKey(a - 1, textsOf(a - 1)->second);
+        }
+    }
+
     size_t memoryBytes() const {
         return arena_.capacity() + byId_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(uint32_t);
     }
@@ -298,6 +313,7 @@ private:
         snapshot::Loaded loaded;
         const std::string why = snapshot::read(
             snapshotFile_, stamp_, indices,
+            [&](uint64_t accounts, uint64_t bytes) { names_.reserve(accounts, bytes); },
             [&](const snapshot::Name& n) {
                 names_.put(n.account, n.nick, n.key);
                 return true;

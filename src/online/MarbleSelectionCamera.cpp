@@ -5,6 +5,7 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
@@ -69,7 +70,6 @@ void MarbleSelectionCameraScript::start() {
             if (dx < 0) prevMarble();
             if (dx > 0) nextMarble();
         };
-        focus->focus(selectButton.get());
     }
 }
 
@@ -127,7 +127,11 @@ void MarbleSelectionCameraScript::update() {
         if (*s == Swipe::Right) prevMarble();
         if (*s == Swipe::Left) nextMarble();
     }
-    if (backPressed()) doBack();
+    // Enter is the select button's unless the keys reached another one.
+    if (backPressed())
+        doBack();
+    else if (selectButton && selectButton->gameObject().activeInHierarchy() && enterPressed())
+        doBuyOrEquip();
 }
 
 void MarbleSelectionCameraScript::nextMarble() {
@@ -242,7 +246,7 @@ void buildMarbleSelectionScene(Scene& s) {
     }
 
     Root ui = makeRoot(s);
-    auto* focus = ui.canvas->addComponent<MenuFocus>();
+    auto* focus = ui.canvas->addComponent<KeyFocus>();
     ms->focus = focus;
     const float row = rowHeight();
     localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {600, 64}},

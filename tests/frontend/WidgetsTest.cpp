@@ -4,6 +4,7 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/SceneFlow.h"
 #include "frontend/SmallWidgets.h"
 #include "frontend/SwipeHandler.h"
@@ -321,7 +322,7 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
     int pressedOk = 0, pressedBack = 0;
     open("S", [&](Scene& s) {
         UiKit::Root ui = UiKit::makeRoot(s);
-        auto* tabs = ui.safe->addComponent<TabOrder>();
+        auto* tabs = ui.safe->addComponent<KeyFocus>();
         field =
             UiKit::field(ui.safe, "Field", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {400, 50}}, 1);
         ok = UiKit::button(ui.safe, "OK", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {200, 50}}, 1,
@@ -330,7 +331,8 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
                             UiKit::Style::Normal, nullptr);
         back = UiKit::button(ui.safe, "Back", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {250, 0}, {200, 50}},
                              1, UiKit::Style::Quiet, [&](int) { ++pressedBack; });
-        tabs->order = {field, UiKit::focusable(ok), UiKit::focusable(off), UiKit::focusable(back)};
+        tabs->add(field);
+        for (GUIButton* b : {ok, off, back}) tabs->add(b);
     });
     off->makeActive(false, true);
     auto* es = EventSystem::current();
@@ -387,4 +389,46 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
     // Tab goes on from the clicked button.
     tapKey(Key::Tab);
     EXPECT_EQ(focusName(), "Back");
+}
+
+// A button hidden while the keys hold it gives up the focus and its look: shown
+// again it rests, and Tab starts over. A key focus switched off takes its
+// focus with it.
+TEST_F(FrontendTest, AHiddenButtonGivesUpTheFocusAndItsLook) {
+    GUIButton* first = nullptr;
+    GUIButton* second = nullptr;
+    KeyFocus* keys = nullptr;
+    open("S", [&](Scene& s) {
+        UiKit::Root ui = UiKit::makeRoot(s);
+        keys = ui.safe->addComponent<KeyFocus>();
+        first =
+            UiKit::button(ui.safe, "First", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {-150, 0}, {200, 50}}, 1,
+                          UiKit::Style::Normal, nullptr);
+        second =
+            UiKit::button(ui.safe, "Second", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {150, 0}, {200, 50}}, 1,
+                          UiKit::Style::Normal, nullptr);
+        keys->add(first);
+        keys->add(second);
+    });
+    auto* es = EventSystem::current();
+    ASSERT_TRUE(es);
+    tapKey(Key::Tab);
+    tapKey(Key::Tab);
+    ASSERT_EQ(es->currentSelectedGameObject(), &second->gameObject());
+    EXPECT_EQ(second->state, 1);
+    second->gameObject().setActive(false);
+    Engine::runFrames(1);
+    EXPECT_EQ(es->currentSelected(), nullptr);
+    second->gameObject().setActive(true);
+    Engine::runFrames(1);
+    EXPECT_EQ(second->state, 0);
+    EXPECT_FALSE(second->inside);
+    EXPECT_EQ(second->getComponent<Image>()->color(), second->normalCol);
+    EXPECT_FALSE(second->gameObject().findInHierarchy("FocusRing")->activeInHierarchy());
+    tapKey(Key::Tab);
+    EXPECT_EQ(es->currentSelectedGameObject(), &first->gameObject());
+
+    keys->setEnabled(false);
+    EXPECT_EQ(es->currentSelected(), nullptr);
+    EXPECT_EQ(first->state, 2) << "left as the pointer leaves";
 }

@@ -5,6 +5,7 @@
 // the server filling from the database, with the same answers.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,9 @@
 
 #include "ServerFixture.h"
 #include "ServerProcess.h"
+#include "server/GroupCommit.h"
 #include "server/IndexSnapshot.h"
+#include "server/Schema.h"
 #include "server/SqlDatabase.h"
 
 namespace marble::server::test {
@@ -390,6 +393,17 @@ TEST_P(IndexSnapshotTest, DamagedOrForeignFilesAreRefusedAndTheDatabaseFillsTheI
         server.kill(SIGKILL);
         server.wait();
     }
+    // Not a file at all: a pipe (that nobody writes) or a folder.
+    std::filesystem::remove(snapshot_);
+    ASSERT_EQ(mkfifo(snapshot_.c_str(), 0600), 0);
+    {
+        ServerProcess server(args());
+        ASSERT_GT(server.port(), 0);
+        EXPECT_NE(server.errorOutput().find("not a regular file"), std::string::npos) << server.errorOutput();
+        server.kill(SIGKILL);
+        server.wait();
+    }
+    std::filesystem::remove(snapshot_);
     // A crash while writing leaves only the temporary file: it is cleared away.
     writeBytes(snapshot_.string() + ".tmp", good.substr(0, good.size() / 3));
     {
@@ -450,7 +464,7 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         std::vector<uint32_t> seen;
         snapshot::Loaded loaded;
         const std::string why = snapshot::read(
-            path, stamp, into,
+            path, stamp, into, [](uint64_t, uint64_t) {},
             [&](const snapshot::Name& one) {
                 seen.push_back(one.account);
                 return true;
@@ -477,10 +491,63 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         for (auto& ix : indices) into.push_back(&ix);
         snapshot::Loaded loaded;
         EXPECT_NE(snapshot::read(
-                      path, other, into, [](const snapshot::Name&) { return true; }, loaded),
+                      path, other, into, [](uint64_t, uint64_t) {},
+                      [](const snapshot::Name&) { return true; }, loaded),
                   "");
     }
 }
+
+class WriteGenerationTest : public testing::TestWithParam<Backend> {};
+
+TEST_P(WriteGenerationTest, EveryBatchRaisesItAndTheTrackerLosesItAtAGap) {
+    TestDatabase db(GetParam());
+    if (!db.available) GTEST_SKIP() << "MARBLE_TEST_PG not set: PostgreSQL tests skipped";
+    auto database = openDatabase(db.address);
+    SqlPool pool(*database, 3);
+    DatabaseStamp start;
+    {
+        auto c = pool.acquire();
+        migrateSchema(*c, pool.dialect());
+        start = readDatabaseStamp(*c);
+    }
+    EXPECT_NE(start.databaseId, 0u);
+    GenerationTracker tracker;
+    tracker.start(start.generation);
+    GroupCommit commit(pool, {std::chrono::microseconds(0), 8});
+    commit.trackGeneration(tracker);
+    auto message = [&](int lang) {
+        commit.run([&](SqlConnection& c, GroupCommit::AfterCommit&) {
+            c.run("INSERT INTO messages (lang, body) VALUES (?, 'x')", {int64_t(lang)});
+        });
+    };
+    message(0);
+    message(1);
+    // A write that fails alone still ends a batch that commits.
+    EXPECT_THROW(message(1), SqlError);
+    auto now = [&] {
+        auto c = pool.acquire();
+        return readDatabaseStamp(*c);
+    };
+    EXPECT_EQ(now().generation, start.generation + 3);
+    EXPECT_EQ(now().databaseId, start.databaseId);
+    EXPECT_EQ(tracker.current(), start.generation + 3);
+
+    // Another process's batch: the next one of ours leaves a gap.
+    {
+        auto c = pool.acquire();
+        SqlTransaction tx(*c);
+        raiseGeneration(*c);
+        tx.commit();
+    }
+    message(2);
+    EXPECT_EQ(now().generation, start.generation + 5);
+    EXPECT_EQ(tracker.current(), std::nullopt);
+    message(3);
+    EXPECT_EQ(tracker.current(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WriteGenerationTest, testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, IndexSnapshotTest, testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);

@@ -5,7 +5,8 @@
 //   marble-level export FILE                the text a built level exports
 //   marble-level shot LEVEL FILE.png [--size WxH] [--plain]   an overhead picture
 //   marble-level replay LEVEL [SOLUTION] [--level N] [--trace]   play a recorded solution
-//   marble-level solve LEVEL [-j N] [--budget S] [--moves N] [--beam N] [--level N] [--quiet]
+//   marble-level solve LEVEL [-j N] [--budget S] [--moves N] [--beam N] [--refine N]
+//                     [--after SOLUTION] [--partial FILE] [--level N] [--quiet]
 //                                           search for the fewest throws that finish
 //   marble-level kinds                      every piece kind and its extra fields
 //
@@ -50,15 +51,16 @@ namespace {
 
 int usage(const char* why = nullptr) {
     if (why) std::fprintf(stderr, "marble-level: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: marble-level check FILE... [--kinds]\n"
-                 "       marble-level export FILE\n"
-                 "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
-                 "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
-                 "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--level "
-                 "N] [--quiet]\n"
-                 "       marble-level kinds\n"
-                 "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
+    std::fprintf(
+        stderr,
+        "usage: marble-level check FILE... [--kinds]\n"
+        "       marble-level export FILE\n"
+        "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
+        "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
+        "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--refine N]\n"
+        "                          [--after SOLUTION] [--partial FILE] [--level N] [--quiet]\n"
+        "       marble-level kinds\n"
+        "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;
 }
 
@@ -405,6 +407,19 @@ int main(int argc, char** argv) {
             } else if (args[i] == "--level" && i + 1 < args.size()) {
                 as = levelNumberOf(args[++i]);
                 if (!as) return usage("--level wants a level number, 1 to 100");
+            } else if (args[i] == "--refine") {
+                if (!number(i, 0, 8, v)) return usage("--refine wants 0 to 8 rounds");
+                so.refine = int(v);
+            } else if (args[i] == "--after" && i + 1 < args.size()) {
+                const std::string path = args[++i];
+                auto text = readFile(path);
+                if (!text) return usage(("cannot read " + path).c_str());
+                std::string error;
+                auto throws = SolutionPlayer::parse(*text, &error);
+                if (!throws) return usage((path + ":" + error).c_str());
+                so.after = *throws;
+            } else if (args[i] == "--partial" && i + 1 < args.size()) {
+                so.partialFile = args[++i];
             } else if (args[i] == "--quiet") {
                 so.progress = false;
             } else if (args[i].rfind("-", 0) == 0) {
