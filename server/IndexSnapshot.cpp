@@ -45,6 +45,7 @@ constexpr uint64_t kP1 = 0x9E3779B185EBCA87ULL, kP2 = 0xC2B2AE3D27D4EB4FULL, kP3
 uint64_t round(uint64_t lane, uint64_t word) { return rotl(lane + word * kP2, 31) * kP1; }
 
 std::string tempOf(const std::string& path) { return path + ".tmp"; }
+std::string retiredOf(const std::string& path) { return path + ".old"; }
 
 std::string folderOf(const std::string& path) {
     auto parent = std::filesystem::path(path).parent_path();
@@ -330,10 +331,16 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
     return "";
 }
 
-void remove(const std::string& path) {
-    const bool gone = ::unlink(path.c_str()) == 0;
-    const bool tempGone = ::unlink(tempOf(path).c_str()) == 0;
-    if (gone || tempGone) syncFolder(path);
+void retire(const std::string& path) {
+    if (::rename(path.c_str(), retiredOf(path).c_str()) != 0) ::unlink(path.c_str());
+}
+
+void removeRetired(const std::string& path) {
+    if (::unlink(retiredOf(path).c_str()) == 0) syncFolder(path);
+}
+
+void removeUnfinished(const std::string& path) {
+    if (::unlink(tempOf(path).c_str()) == 0) syncFolder(path);
 }
 
 }  // namespace marble::server::snapshot

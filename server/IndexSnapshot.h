@@ -57,7 +57,11 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
                  const std::function<void(uint64_t accounts, uint64_t bytes)>& expectNames,
                  const std::function<bool(const Name&)>& name, Loaded& loaded);
 
-// Removes the file (and a temporary one left by a crash); the folder is flushed.
-void remove(const std::string& path);
+// Moves the file out of the way at once (a later read finds none); then
+// removeRetired deletes it.
+void retire(const std::string& path);
+void removeRetired(const std::string& path);
+// Removes the temporary file of a write that did not finish (a crash).
+void removeUnfinished(const std::string& path);
 
 }  // namespace marble::server::snapshot

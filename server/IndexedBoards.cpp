@@ -54,8 +54,9 @@ public:
         accounts = std::min<uint64_t>(accounts, bytes / 8);
         arena_.reserve(size_t(bytes));
         byId_.reserve(size_t(accounts));
-        if (slots_.size() * 8 < (used_ + accounts) * 10) {
-            std::vector<uint32_t> old(size_t((used_ + accounts) * 10 / 8 + 16), 0);
+        // Half full at most: an insert in linear probing then looks at a few slots.
+        if (slots_.size() < (used_ + accounts) * 2) {
+            std::vector<uint32_t> old(size_t((used_ + accounts) * 2 + 16), 0);
             old.swap(slots_);
             used_ = 0;
             for (uint32_t a : old)
@@ -180,12 +181,17 @@ public:
     void fill(SqlConnection& c) override {
         std::unique_lock lock(mutex_);
         if (!loadSnapshot()) load(c);
-        // Writes committed during the fill, in their order; the fill may have
-        // read them already, and applying one again changes nothing.
-        std::lock_guard pending(pendingMutex_);
-        for (auto& step : pending_) step();
-        pending_.clear();
-        ready_ = true;
+        {
+            // Writes committed during the fill, in their order; the fill may have
+            // read them already, and applying one again changes nothing.
+            std::lock_guard pending(pendingMutex_);
+            for (auto& step : pending_) step();
+            pending_.clear();
+            ready_ = true;
+        }
+        lock.unlock();
+        // Not the file itself: a shutdown may be writing the next one already.
+        if (!snapshotFile_.empty()) snapshot::removeRetired(snapshotFile_);
     }
     bool ready() const override { return ready_; }
 
@@ -310,6 +316,7 @@ private:
         if (snapshotFile_.empty()) return false;
         FillProgress clock;
         auto indices = sections();
+        snapshot::removeUnfinished(snapshotFile_);
         snapshot::Loaded loaded;
         const std::string why = snapshot::read(
             snapshotFile_, stamp_, indices,
@@ -321,7 +328,8 @@ private:
             loaded);
         // Used or not, the file goes: the boards change with the first write,
         // and a crash must not leave a copy that a later start would take.
-        snapshot::remove(snapshotFile_);
+        // Moved aside now, removed once the boards answer.
+        snapshot::retire(snapshotFile_);
         if (why == snapshot::kNone) {
             std::fprintf(stderr, "marble-server: no index snapshot at %s; filling from the database\n",
                          snapshotFile_.c_str());

@@ -266,6 +266,7 @@ TEST_P(IndexSnapshotTest, CleanRestartLoadsTheSnapshotAndAnswersAsBeforeUntilIts
         // Read once: the file is gone before the first write can be answered.
         EXPECT_FALSE(std::filesystem::exists(snapshot_));
         EXPECT_EQ(answers(server.port()), before);
+        EXPECT_FALSE(std::filesystem::exists(snapshot_.string() + ".old"));
         // The loaded index takes writes as a filled one does.
         Client c(server.port());
         upload(c, model_.nicks[5], 2, 1.5, 1, true);
