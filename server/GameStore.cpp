@@ -28,6 +28,13 @@ Reply busy() { return Reply{503, "busy, try again"}; }
 // A write of a keyed account without one of its keys.
 Reply forbidden() { return Reply{403, std::string(wire::kError)}; }
 
+// A shared rank store is written inside each write: such a write must not run twice.
+GroupCommitOptions commitOptions(const StoreOptions& options) {
+    GroupCommitOptions o = options.groupCommit;
+    if (!options.rankStore.empty()) o.optimistic = false;
+    return o;
+}
+
 Board boardOfMode(int mode) { return mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact; }
 
 }  // namespace
@@ -38,7 +45,7 @@ GameStore::GameStore(const StoreOptions& options)
       pool_(std::make_unique<SqlPool>(*db_, options.connections)),
       secret_(options.secretFile),
       hasher_(options.hashCost, options.hashSlots),
-      commit_(std::make_unique<GroupCommit>(*pool_, options.groupCommit)) {
+      commit_(std::make_unique<GroupCommit>(*pool_, commitOptions(options))) {
     auto c = pool_->acquire();
     migrateSchema(*c, pool_->dialect());
     stamp_ = readDatabaseStamp(*c);

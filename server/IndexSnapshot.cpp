@@ -239,8 +239,7 @@ Written write(const std::string& path, const DatabaseStamp& stamp, size_t sectio
 }
 
 std::string read(const std::string& path, const DatabaseStamp& stamp, std::vector<RankIndex*>& indices,
-                 const std::function<void(uint64_t accounts, uint64_t bytes)>& expectNames,
-                 const std::function<bool(const Name&)>& name, Loaded& loaded) {
+                 const std::function<void(const std::vector<Name>&, uint64_t bytes)>& names, Loaded& loaded) {
     // Not blocking: a pipe in its place must not hold the start.
     File f(path, O_RDONLY | O_NONBLOCK);
     if (!f.good()) return errno == ENOENT ? kNone : std::string("it cannot be read: ") + std::strerror(errno);
@@ -318,8 +317,17 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
             fail("it is truncated");
         else if (checksum(blob.data(), blob.size()) != table[s].checksum)
             fail("its names are damaged");
-        else if (expectNames(h.accounts, blob.size()), !eachName(blob, h.accounts, h.maxAccount, name))
-            fail("its names are malformed");
+        else {
+            std::vector<Name> all;
+            all.reserve(size_t(std::min<uint64_t>(h.accounts, blob.size() / 8)));
+            if (!eachName(blob, h.accounts, h.maxAccount, [&](const Name& n) {
+                    all.push_back(n);
+                    return true;
+                }))
+                fail("its names are malformed");
+            else
+                names(all, blob.size());
+        }
     }
     work();
     for (auto& t : pool) t.join();

@@ -465,10 +465,9 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         std::vector<uint32_t> seen;
         snapshot::Loaded loaded;
         const std::string why = snapshot::read(
-            path, stamp, into, [](uint64_t, uint64_t) {},
-            [&](const snapshot::Name& one) {
-                seen.push_back(one.account);
-                return true;
+            path, stamp, into,
+            [&](const std::vector<snapshot::Name>& all, uint64_t) {
+                for (const auto& one : all) seen.push_back(one.account);
             },
             loaded);
         if (!*c.reason) {
@@ -492,8 +491,7 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         for (auto& ix : indices) into.push_back(&ix);
         snapshot::Loaded loaded;
         EXPECT_NE(snapshot::read(
-                      path, other, into, [](uint64_t, uint64_t) {},
-                      [](const snapshot::Name&) { return true; }, loaded),
+                      path, other, into, [](const std::vector<snapshot::Name>&, uint64_t) {}, loaded),
                   "");
     }
 }
