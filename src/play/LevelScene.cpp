@@ -109,6 +109,19 @@ constexpr TableEntry kTable[] = {
     {87, 13, 8, 9, 0},  // 087
 
     // Tracks 088-100
+    // The end of the game brakes every rolling marble on flat ground: how far
+    // a throw goes follows its drag, and nothing rolls on for ever to an end.
+    {88, 14, 9, 120, 0},
+    {89, 13, 8.5f, 120, 0},
+    {90, 13, 8.5f, 120, 0},
+    {91, 13, 8.5f, 120, 0},
+    {92, 13, 8.5f, 120, 0},
+    {94, 13, 8.5f, 120, 0},
+    {95, 13, 8.5f, 120, 0},
+    {96, 13, 8.5f, 120, 0},
+    {97, 13, 8.5f, 120, 0},
+    {99, 14, 9, 120, 0},
+    {100, 13, 8.5f, 120, 0},
 
 };
 
