@@ -326,7 +326,7 @@ void dressTrack(Scene& s, int levelNumber) {
             addGenerator(s, Vec3(-16, 20, 16), 4, 0.5f, 10);
             break;
         }
-        case 21:
+        case 22:  // beacons at the banked corner
             addBeacon(s, Vec3(2.6f, 2, 24), 0.2f, 1);
             addBeacon(s, Vec3(8, 2, 26.6f), 0.2f, 1.3f);
             break;
