@@ -318,20 +318,24 @@ namespace ElementPieces {
 
 void dressTrack(Scene& s, int levelNumber) {
     switch (levelNumber) {
-        case 19: {  // a walker circling the island below the track
+        case 19: {  // a walker circling the island below the track, rocks falling past the decks
             GameObject* w = s.createObject("Walker");
             w->addComponent<MeshRenderer>(Primitives::sphere(0.6f, 16, 10), rockMaterial());
             auto* r = w->addComponent<RobotSphereScript>();
             r->positions = {Vec3(8, -3, -4), Vec3(16, -3, -4), Vec3(16, -3, 8), Vec3(8, -3, 8)};
+            addGenerator(s, Vec3(-16, 20, 16), 4, 0.5f, 10);
             break;
         }
-        case 21:
+        case 22:  // beacons at the banked corner
             addBeacon(s, Vec3(2.6f, 2, 24), 0.2f, 1);
             addBeacon(s, Vec3(8, 2, 26.6f), 0.2f, 1.3f);
             break;
+        case 27:  // rocks falling past the ring of teleports
+            addGenerator(s, Vec3(36, 24, 28), 4, 0.5f, 10);
+            break;
         case 30:
             addDoor(s, Vec3(-6, 0, 8), 1, 2);
-            addGenerator(s, Vec3(-60, 20, 40), 6, 0.5f, 12);  // rocks tumbling past in the distance
+            addGenerator(s, Vec3(-20, 18, 20), 4, 0.5f, 12);  // rocks tumbling past, well clear of the decks
             break;
         default:
             break;

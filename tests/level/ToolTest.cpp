@@ -56,6 +56,31 @@ TEST_F(ToolTest, CheckCountsThePiecesAndTheirKinds) {
     EXPECT_NE(r.out.find("Tile2W"), std::string::npos) << r.out;
 }
 
+// Over several texts, how many use each kind; the rare and the unused marked,
+// an unstable tile counted as its own kind though it is built as a plain tile.
+TEST_F(ToolTest, CheckSumsTheKindsOverTexts) {
+    const std::string a = file("a.txt", kLevel);
+    const std::string b = file("b.txt",
+                               "Start (1),0,0,0,0,0,0,1,1,1\nTileInstable (1),0,0,4,0,0,0,1,1,1\n"
+                               "Tile2W (1),0,0,8,0,0,0,1,1,1\nEnd (1),0,0,12,0,0,0,1,1,1\n");
+    const std::string c = file("c.txt", kLevel);
+    const ToolRun r = tool("check " + a + " " + b + " " + c + " --kinds");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const size_t summary = r.out.find("kinds over 3 texts");
+    ASSERT_NE(summary, std::string::npos) << r.out;
+    const std::string tail = r.out.substr(summary);
+    auto row = [&](const std::string& kind) {
+        const size_t at = tail.find("  " + kind + " ");
+        return at == std::string::npos ? std::string() : tail.substr(at, tail.find('\n', at) - at);
+    };
+    EXPECT_NE(row("Tile2W").find(" 3"), std::string::npos) << tail;
+    EXPECT_NE(row("Shard").find("2  under-used"), std::string::npos) << tail;
+    EXPECT_EQ(row("Tile2W").find("under-used"), std::string::npos) << tail;
+    EXPECT_NE(row("TileInstable").find("1  under-used"), std::string::npos) << tail;
+    EXPECT_NE(row("HoveringTile").find("0  unused"), std::string::npos) << tail;
+    EXPECT_EQ(row("Tile0W").find(" 1"), std::string::npos) << "an unstable tile is not a plain one: " << tail;
+}
+
 TEST_F(ToolTest, CheckNamesEveryFaultByFileAndLineAndFails) {
     const std::string bad =
         file("bad.txt", "Start,0,0,0,0,0,0,1,1,1\nTile0W,1,x,0,0,0,0,1,1,1\nShard,0,0,0,0,0,0,1,1,1\n");

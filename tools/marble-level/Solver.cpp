@@ -90,6 +90,13 @@ public:
         auto isExit = [](const std::string& k) {
             return k == "TileTeleportOut" || k == "TeleportOut" || k == "TeleportExitOnly";
         };
+        // An entrance leads to the first piece built as the exit it names.
+        auto exitOf = [&](size_t i) {
+            const auto* t = std::get_if<TeleportFields>(&pieces_[i].extras);
+            for (size_t j = 0; t && j < n; ++j)
+                if (pieces_[j].kind == t->teleportTo) return j;
+            return n;
+        };
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j) {
                 if (i == j) continue;
@@ -100,7 +107,8 @@ public:
                     w = glm::length(d);
                 else if (flat < 12.5f && std::fabs(d.y) < 6)
                     w = glm::length(d) * 1.5f;  // a jump or a drop
-                if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind)) w = 4;
+                if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind))
+                    w = j == exitOf(i) ? 4 : -1;        // only to the exit it names
                 if (w >= 0) next[j].push_back({i, w});  // walked backwards from the end
             }
         std::priority_queue<std::pair<float, size_t>, std::vector<std::pair<float, size_t>>, std::greater<>>
@@ -474,7 +482,9 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     while (!solution && !outOfTime && depth < o.maxMoves && !frontier.empty()) {
         next.clear();
         // The fine grid while it costs no more than half a full beam of the coarse one.
-        const bool useFine = frontier.size() * fine.size() * 2 <= size_t(o.beam) * candidates.size();
+        const bool useFine =
+            o.grid == Grid::Fine ||
+            (o.grid == Grid::Auto && frontier.size() * fine.size() * 2 <= size_t(o.beam) * candidates.size());
         std::vector<Try> tries;
         for (size_t n : frontier)
             for (const SolutionThrow& t : useFine ? fine : candidates) tries.push_back({n, t});

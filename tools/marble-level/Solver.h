@@ -9,12 +9,16 @@
 
 namespace MarbleLevelSolver {
 
+// Auto: the fine grid while a move has a rest or two to throw from, else the coarse one.
+enum class Grid { Auto, Coarse, Fine };
+
 struct Options {
-    int jobs = 1;                      // processes simulating throws at once
-    double budget = 600;               // seconds of search before the best so far is printed
-    int maxMoves = 40;                 // deepest search
-    int beam = 48;                     // rests kept per move, the nearest the end first
-    bool progress = true;              // a progress line on stderr
+    int jobs = 1;          // processes simulating throws at once
+    double budget = 600;   // seconds of search before the best so far is printed
+    int maxMoves = 40;     // deepest search
+    int beam = 48;         // rests kept per move, the nearest the end first
+    bool progress = true;  // a progress line on stderr
+    Grid grid = Grid::Auto;
     int refine = 2;                    // rounds of halving the drags between throws that end apart
     std::vector<SolutionThrow> after;  // throws played first: the search goes on from their rest
     std::string partialFile;           // without a finish, the best partial throws are written here
