@@ -8,7 +8,9 @@
 // One thread of its own runs the batches. A caller either waits for its write
 // (run) or hands it over with a step to take once it is durable (submit), so
 // a request waiting for the disk holds no thread and any number of them can
-// share one flush.
+// share one flush. Where the database lets a commit return before its sync
+// (SQLite), a second thread syncs while the writer goes on with the next
+// batch: each write is still told only once a sync after its commit returned.
 #pragma once
 
 #include <chrono>
@@ -32,6 +34,10 @@ struct GroupCommitOptions {
     // thread was idle; writes that queue during a flush never wait.
     std::chrono::microseconds window{500};
     size_t maxBatch = 256;
+    // Writes run without a savepoint each until one fails, and the batch
+    // then runs again with them. Off for writes with effects outside the
+    // database, which must run once.
+    bool optimistic = true;
 };
 
 class GroupCommit {
@@ -40,8 +46,8 @@ public:
     using AfterCommit = std::vector<std::function<void()>>;
     using Work = std::function<void(SqlConnection&, AfterCommit&)>;
     // Told once the write is durable (null) or failed (its exception); runs
-    // on the writer thread after the write's after-commit steps, so it must
-    // be quick: hand the answer on, do not wait.
+    // on the writer or the sync thread after the write's after-commit steps,
+    // so it must be quick: hand the answer on, do not wait.
     using Done = std::function<void(std::exception_ptr)>;
 
     GroupCommit(SqlPool& pool, GroupCommitOptions options = {});
@@ -77,22 +83,39 @@ private:
         std::exception_ptr error;
         int conflicts = 0;
     };
+    // A committed batch on its way to the disk.
+    struct Flush {
+        std::vector<std::unique_ptr<Job>> jobs;
+        int64_t generation = 0;
+        std::exception_ptr failed;  // the batch's commit failed
+    };
     void writer();
-    // Runs one batch; the jobs to run again (deadlock losers) come back.
-    std::vector<std::unique_ptr<Job>> commitBatch(std::vector<std::unique_ptr<Job>>& batch);
+    void flusher();
+    SqlConnection* unsyncedConnection();
+    // Runs one batch on own, or on a pooled connection that syncs each
+    // commit; the jobs to run again (deadlock losers) come back.
+    std::vector<std::unique_ptr<Job>> commitBatch(Flush& flush, SqlConnection* own);
+    // Once durable: the after-commit steps and the answers, in commit order.
+    void finish(Flush& flush);
 
     SqlPool& pool_;
     GroupCommitOptions options_;
     mutable std::mutex mutex_;
-    std::condition_variable queued_;  // the writer thread waits for work
-    std::condition_variable idle_;    // drain() waits for the writer
+    std::condition_variable queued_;    // the writer thread waits for work
+    std::condition_variable idle_;      // drain() waits for the writer
+    std::condition_variable flushDue_;  // the sync thread waits for commits
     std::deque<std::unique_ptr<Job>> queue_;
     size_t running_ = 0;  // writes of the batch under way
     bool stopping_ = false;
+    std::deque<Flush> flushes_;  // committed, not yet synced
+    bool flushing_ = false, flusherStopping_ = false;
+    // The writer thread's own connection, when the database has them.
+    std::unique_ptr<SqlConnection> unsynced_;
+    bool unsyncedTried_ = false;
     Stats stats_;
     // Set before the first write is handed over.
     GenerationTracker* generation_ = nullptr;
-    std::thread thread_;
+    std::thread thread_, flusher_;
 };
 
 }  // namespace marble::server

@@ -45,7 +45,8 @@ Written write(const std::string& path, const DatabaseStamp& stamp, size_t sectio
               const std::function<void(const std::function<void(const Name&)>&)>& names);
 
 // Reads the file into the given indices (sections in the order written) and
-// hands each name over (after the count of accounts and their text bytes), progress on the log while it
+// hands every name over at once (views into bytes that live for the call, and
+// the size of the names section: more than their texts), progress on the log while it
 // reads; returns an empty text when everything loaded, else kNone or why the file is not used (the indices
 // are then left empty). Never trusts what it reads: a short, damaged or foreign file is refused, not
 // followed.
@@ -54,8 +55,7 @@ struct Loaded {
     uint64_t bytes = 0, entries = 0, accounts = 0;
 };
 std::string read(const std::string& path, const DatabaseStamp& stamp, std::vector<RankIndex*>& indices,
-                 const std::function<void(uint64_t accounts, uint64_t bytes)>& expectNames,
-                 const std::function<bool(const Name&)>& name, Loaded& loaded);
+                 const std::function<void(const std::vector<Name>&, uint64_t bytes)>& names, Loaded& loaded);
 
 // Moves the file out of the way at once (a later read finds none); then
 // removeRetired deletes it.

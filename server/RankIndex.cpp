@@ -283,15 +283,21 @@ bool RankIndex::load(const Packed* entries, size_t n) {
     const size_t blocks = (n + kFillBlock - 1) / kFillBlock;
     blocks_.resize(blocks);
     order_.resize(blocks);
+    // Accounts come in rank order, scattered over the table: its slots are
+    // fetched a few entries ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < std::min(n, kAhead); ++i) __builtin_prefetch(&slots_[slotOf(entries[i].account)]);
     for (size_t b = 0; b < blocks; ++b) {
         const size_t from = b * kFillBlock, to = std::min(n, from + kFillBlock);
         blocks_[b].items.assign(entries + from, entries + to);
         order_[b] = uint32_t(b);
-        for (size_t i = from; i < to; ++i)
+        for (size_t i = from; i < to; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(&slots_[slotOf(entries[i + kAhead].account)], 1);
             if (!hashPutNew(entries[i].account, uint32_t(b))) {
                 clear();
                 return false;
             }
+        }
     }
     size_ = n;
     reorder();

@@ -126,11 +126,13 @@ void BM_SnapshotRead(benchmark::State& state) {
         std::string arena;
         snapshot::Loaded loaded;
         const std::string why = snapshot::read(
-            b->path, stamp, into, [&](uint64_t, uint64_t n) { arena.reserve(size_t(n)); },
-            [&](const snapshot::Name& n) {
-                arena.append(n.nick);
-                arena.append(n.key);
-                return true;
+            b->path, stamp, into,
+            [&](const std::vector<snapshot::Name>& all, uint64_t n) {
+                arena.reserve(size_t(n));
+                for (const auto& one : all) {
+                    arena.append(one.nick);
+                    arena.append(one.key);
+                }
             },
             loaded);
         if (!why.empty()) state.SkipWithError(why.c_str());

@@ -169,6 +169,54 @@ TEST_P(GroupCommitTest, HandedOverWritesAreToldInOrderOnceDurable) {
     EXPECT_FALSE(inner.empty());
 }
 
+// A database that counts the syncs of commits made without one.
+class CountedSyncs : public SqlDatabase {
+public:
+    explicit CountedSyncs(std::unique_ptr<SqlDatabase> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<SqlConnection> connect() override { return inner_->connect(); }
+    SqlDialect dialect() const override { return inner_->dialect(); }
+    std::unique_ptr<SqlConnection> connectUnsynced() override { return inner_->connectUnsynced(); }
+    void syncCommits() override {
+        inner_->syncCommits();
+        ++syncs;
+    }
+    std::atomic<int> syncs{0};
+
+private:
+    std::unique_ptr<SqlDatabase> inner_;
+};
+
+// The writer commits without waiting for the disk and goes on; a write is
+// told only once a sync that began after its commit has returned.
+TEST(GroupCommitSyncTest, WritesAreToldOnlyAfterASyncThatFollowsTheirCommit) {
+    TestDatabase db(Backend::sqlite);
+    CountedSyncs database(openDatabase(db.address));
+    SqlPool pool(database, 2);
+    {
+        auto c = pool.acquire();
+        c->runScript("CREATE TABLE items (id BIGINT PRIMARY KEY)");
+    }
+    GroupCommit commit(pool, {std::chrono::microseconds(0), 8});
+    constexpr int kWrites = 200;
+    std::vector<int> syncsBefore(kWrites, -1), syncsTold(kWrites, -1);
+    for (int w = 0; w < kWrites; ++w)
+        commit.submit(
+            [&, w](SqlConnection& c, GroupCommit::AfterCommit&) {
+                c.run("INSERT INTO items (id) VALUES (?)", {int64_t(w)});
+                syncsBefore[size_t(w)] = database.syncs.load();
+            },
+            [&, w](std::exception_ptr error) {
+                EXPECT_FALSE(error);
+                syncsTold[size_t(w)] = database.syncs.load();
+            });
+    commit.drain();
+    for (int w = 0; w < kWrites; ++w) EXPECT_GT(syncsTold[size_t(w)], syncsBefore[size_t(w)]) << w;
+    // Several batches shared a sync, or each had one; never more syncs than batches.
+    EXPECT_LE(database.syncs.load(), int(commit.stats().batches));
+    auto c = pool.acquire();
+    EXPECT_EQ(c->run("SELECT COUNT(*) FROM items").rows[0][0], std::to_string(kWrites));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GroupCommitTest, testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);
 

@@ -447,6 +447,11 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         {"an account twice", [](auto& b, auto&) { b[3].account = b[0].account; }, "out of order"},
         {"a time that is not a number", [](auto& b, auto&) { b[0].real = std::nan(""); }, "out of order"},
         {"names out of order", [](auto&, auto& n) { std::swap(n[0], n[1]); }, "names are malformed"},
+        {"more entries than accounts",
+         [](auto& b, auto&) {
+             for (uint32_t a = 7; a <= 11; ++a) b.push_back({30.0 + a, 3, a, uint64_t(a) << 23});
+         },
+         "more entries than accounts"},
         {"a name past the last account", [](auto&, auto& n) { n.back().account = 10; },
          "names are malformed"},
     };
@@ -465,10 +470,9 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         std::vector<uint32_t> seen;
         snapshot::Loaded loaded;
         const std::string why = snapshot::read(
-            path, stamp, into, [](uint64_t, uint64_t) {},
-            [&](const snapshot::Name& one) {
-                seen.push_back(one.account);
-                return true;
+            path, stamp, into,
+            [&](const std::vector<snapshot::Name>& all, uint64_t) {
+                for (const auto& one : all) seen.push_back(one.account);
             },
             loaded);
         if (!*c.reason) {
@@ -492,8 +496,7 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         for (auto& ix : indices) into.push_back(&ix);
         snapshot::Loaded loaded;
         EXPECT_NE(snapshot::read(
-                      path, other, into, [](uint64_t, uint64_t) {},
-                      [](const snapshot::Name&) { return true; }, loaded),
+                      path, other, into, [](const std::vector<snapshot::Name>&, uint64_t) {}, loaded),
                   "");
     }
 }
