@@ -106,7 +106,11 @@ btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 // The nearest point of a mesh's surface around one triangle: where the
 // triangle's nearest point lies on an edge or corner shared with triangles in
 // the same plane, it is no edge of the surface, and those triangles are looked
-// at too (the two halves of a quad, a fan round a vertex).
+// at too (the two halves of a quad, a fan round a vertex). So are those across
+// a valley: a sphere near a valley is over the face on its other side, and the
+// valley's edge, though nearest on this triangle, is never the surface's
+// nearest point; its slanted normal, closing fast as the sphere runs toward
+// it, read as a hit at every crease of a curved wall or pipe.
 struct SurfacePoint {
     btVector3 point;
     btVector3 normal;  // the face normal of the triangle it lies on, toward p
@@ -129,18 +133,20 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         if ((p - a).dot(sp.normal) < 0) sp.normal = -sp.normal;
         return std::pair{sp, t};
     };
-    auto flatEdges = [&](Feature f, int t, int out[2]) {
+    auto edgesToWalk = [&](Feature f, int t, int out[2]) {
         static const int kEdges[7][2] = {{-1, -1}, {0, 2}, {0, 1}, {1, 2}, {0, -1}, {1, -1}, {2, -1}};
         int n = 0;
-        for (int e : kEdges[int(f)])
-            if (e >= 0 && mesh.edges[size_t(3 * t + e)] == Edge::Flat)
-                out[n++] = mesh.neighbours[size_t(3 * t + e)];
+        for (int e : kEdges[int(f)]) {
+            if (e < 0) continue;
+            const Edge kind = mesh.edges[size_t(3 * t + e)];
+            if (kind == Edge::Flat || kind == Edge::Concave) out[n++] = mesh.neighbours[size_t(3 * t + e)];
+        }
         return n;
     };
     auto [best, at] = evaluate(triangle);
     for (int hop = 0; hop < 3 && best.feature != Feature::Face; ++hop) {
         int next[2];
-        const int n = flatEdges(best.feature, at, next);
+        const int n = edgesToWalk(best.feature, at, next);
         bool moved = false;
         for (int i = 0; i < n; ++i) {
             auto [cand, t] = evaluate(next[i]);
