@@ -15,6 +15,7 @@
 #include "server/RankIndex.h"
 #include "server/Schema.h"
 #include "server/SqlDatabase.h"
+#include "server/WriteGeneration.h"
 
 namespace marble::server {
 
@@ -75,6 +76,10 @@ public:
     // Fills what is kept in memory from the database; the boards answer once filled.
     virtual void fill(SqlConnection& c) {}
     virtual bool ready() const { return true; }
+    // Writes what is kept in memory to the index snapshot for the next start,
+    // stamped with where the database stands; false when nothing is kept in
+    // memory. Throws std::runtime_error when the file cannot be written.
+    virtual bool writeSnapshot(const DatabaseStamp& stamp) { return false; }
 
     // A shared rank store is told inside the database transaction, while the
     // rows it changes are locked, so every server process's writes reach it
@@ -95,8 +100,12 @@ public:
 };
 
 // Empty until fill() reads every account and best run into the indices;
-// meanwhile positions throw RankStoreUnavailable.
-std::unique_ptr<Boards> makeIndexedBoards();
+// meanwhile positions throw RankStoreUnavailable. With a snapshot file,
+// fill() loads it instead when it matches the stamp (where the database stood
+// before this process wrote), and removes it either way: the boards change
+// with the first write. writeSnapshot() writes it there.
+std::unique_ptr<Boards> makeIndexedBoards(const std::string& snapshotFile = "",
+                                          const DatabaseStamp& stamp = {});
 std::unique_ptr<Boards> makeSqlBoards();
 // Boards in a Redis server shared by several server processes:
 // "redis://HOST:PORT" with an optional "/PREFIX" for the keys (default

@@ -235,6 +235,12 @@ Serve options:
                          server process on the database (keys under PREFIX,
                          default marble); filled from the database at start
                          when empty
+  --index-snapshot FILE  where the in-memory index is written at a clean
+                         shutdown (SIGTERM, SIGINT) and read back at start
+                         instead of filling it from the database, when the
+                         database has not changed since (default: the SQLite
+                         file's path with .index added; with PostgreSQL, none)
+  --no-index-snapshot    neither write nor read one
   --no-access-log        do not log requests (paths only are ever logged)
   --help                 this text
 
@@ -257,6 +263,7 @@ Admin commands (take --db, --secret-file and --rank-store as above):
 }
 
 bool parseServeOptions(const std::vector<std::string>& args, ServerOptions& o, std::string& error) {
+    bool snapshot = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -338,6 +345,14 @@ bool parseServeOptions(const std::vector<std::string>& args, ServerOptions& o, s
             o.limits.passwordChange = {10 * f, 10 * f};
         } else if (a == "--no-rank-index") {
             o.store.rankIndex = false;
+        } else if (a == "--index-snapshot") {
+            if (!value(o.store.indexSnapshot)) return false;
+            if (o.store.indexSnapshot.empty()) {
+                error = "--index-snapshot needs a file";
+                return false;
+            }
+        } else if (a == "--no-index-snapshot") {
+            snapshot = false;
         } else if (a == "--no-access-log") {
             o.accessLog = false;
         } else {
@@ -349,6 +364,11 @@ bool parseServeOptions(const std::vector<std::string>& args, ServerOptions& o, s
         error = "--tls-cert and --tls-key go together";
         return false;
     }
+    // The snapshot belongs to the in-memory index only.
+    if (!snapshot || !o.store.rankIndex || !o.store.rankStore.empty())
+        o.store.indexSnapshot.clear();
+    else if (o.store.indexSnapshot.empty() && o.store.database.rfind("sqlite:", 0) == 0)
+        o.store.indexSnapshot = o.store.database.substr(7) + ".index";
     // Database connections: enough for the request threads, few enough for
     // several server processes on one PostgreSQL.
     o.store.connections = std::min<size_t>(static_cast<size_t>(o.threads) + 1, 17);
@@ -406,6 +426,8 @@ int runCommandLine(const std::vector<std::string>& args) {
     served = true;
     announce.join();
     gServing = nullptr;
+    // Every request has ended: the index is what the database holds.
+    if (rc == 0) server.store().saveIndexSnapshot();
     return rc;
 }
 

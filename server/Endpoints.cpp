@@ -1,7 +1,10 @@
 #include "server/Endpoints.h"
 
+#include <condition_variable>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -105,8 +108,6 @@ const std::unordered_map<std::string, std::string_view>& unknownReplies() {
 
 const std::unordered_map<std::string, Handler>& handlers() {
     static const std::unordered_map<std::string, Handler> table = {
-        {"mscores_addtempplayer.php",
-         [](GameStore& s, const Query& q) { return s.addTemporaryPlayer(q.keys()); }},
         {"mscores_addplayer.php",
          [](GameStore& s, const Query& q) {
              return s.addPlayer(q.newNick("nick"), q.password("pass"), q.email("email"), q.keys());
@@ -135,29 +136,6 @@ const std::unordered_map<std::string, Handler>& handlers() {
          }},
         {"mscores_getaccountdataextended.php",
          [](GameStore& s, const Query& q) { return s.accountRecord(q.knownNick("nick")); }},
-        {"mscores_updateaccountdataextended.php",
-         [](GameStore& s, const Query& q) {
-             std::string nick = q.nick("nick");
-             std::string bad;
-             auto r = wire::readRecordQuery([&](std::string_view key) { return q.text(std::string(key)); }, &bad);
-             if (!r) throw BadRequest{"invalid " + bad};
-             return s.updateAccountRecord(nick, *r, q.keys());
-         }},
-        {"mscores_addscore.php",
-         [](GameStore& s, const Query& q) {
-             RunUpload run;
-             run.level = q.level();
-             std::string nick = q.nick("nick");
-             auto time = parseDecimal(q.text("timec"), 0.001, 999999.0);
-             if (!time) throw BadRequest{"invalid timec"};
-             run.time = *time;
-             run.moves = q.integer("moves", 0, 1000000);
-             run.artifact = q.integer("art", 0, 1) == 1;
-             run.abilityA = static_cast<int>(q.integer("aba", -1, int64_t(kAbilities) - 1));
-             run.abilityB = static_cast<int>(q.integer("abb", -1, int64_t(kAbilities) - 1));
-             run.marble = static_cast<int>(q.integer("mar", 0, int64_t(kMarbles) - 1));
-             return s.addScore(nick, run, q.keys());
-         }},
         {"mscores_getbestplayerscore.php",
          [](GameStore& s, const Query& q) {
              int level = q.level();
@@ -181,10 +159,48 @@ const std::unordered_map<std::string, Handler>& handlers() {
         {"mscores_get_challenge.php", [](GameStore& s, const Query&) { return s.challenge(); }},
         {"mscores_challenge_open.php",
          [](GameStore& s, const Query& q) { return s.challengeOpen(q.knownNick("nick")); }},
+    };
+    return table;
+}
+
+// Writes that need no password hash: checked at once, then handed to the
+// writer, and answered once durable without a thread waiting for the disk.
+using LaterHandler = std::function<void(GameStore&, const Query&, GameStore::Answered)>;
+
+const std::unordered_map<std::string, LaterHandler>& laterHandlers() {
+    static const std::unordered_map<std::string, LaterHandler> table = {
+        {"mscores_addtempplayer.php",
+         [](GameStore& s, const Query& q, GameStore::Answered done) {
+             s.addTemporaryPlayer(q.keys(), std::move(done));
+         }},
+        {"mscores_updateaccountdataextended.php",
+         [](GameStore& s, const Query& q, GameStore::Answered done) {
+             std::string nick = q.nick("nick");
+             std::string bad;
+             auto r =
+                 wire::readRecordQuery([&](std::string_view key) { return q.text(std::string(key)); }, &bad);
+             if (!r) throw BadRequest{"invalid " + bad};
+             s.updateAccountRecord(nick, *r, q.keys(), std::move(done));
+         }},
+        {"mscores_addscore.php",
+         [](GameStore& s, const Query& q, GameStore::Answered done) {
+             RunUpload run;
+             run.level = q.level();
+             std::string nick = q.nick("nick");
+             auto time = parseDecimal(q.text("timec"), 0.001, 999999.0);
+             if (!time) throw BadRequest{"invalid timec"};
+             run.time = *time;
+             run.moves = q.integer("moves", 0, 1000000);
+             run.artifact = q.integer("art", 0, 1) == 1;
+             run.abilityA = static_cast<int>(q.integer("aba", -1, int64_t(kAbilities) - 1));
+             run.abilityB = static_cast<int>(q.integer("abb", -1, int64_t(kAbilities) - 1));
+             run.marble = static_cast<int>(q.integer("mar", 0, int64_t(kMarbles) - 1));
+             s.addScore(nick, run, q.keys(), std::move(done));
+         }},
         {"mscores_add_challenge_complete.php",
-         [](GameStore& s, const Query& q) {
+         [](GameStore& s, const Query& q, GameStore::Answered done) {
              int64_t id = q.integer("chid", 1, std::numeric_limits<int64_t>::max());
-             return s.challengeComplete(id, q.nick("nick"), q.keys());
+             s.challengeComplete(id, q.nick("nick"), q.keys(), std::move(done));
          }},
     };
     return table;
@@ -199,11 +215,16 @@ Endpoints::Endpoints(GameStore& store, const EndpointLimits& limits)
       change_(limits.passwordChange),
       failures_(limits.passwordFailures) {}
 
-bool Endpoints::known(const std::string& path) { return handlers().count(path) > 0; }
+bool Endpoints::known(const std::string& path) {
+    return handlers().count(path) > 0 || laterHandlers().count(path) > 0;
+}
+
+bool Endpoints::answersLater(const std::string& path) { return laterHandlers().count(path) > 0; }
 
 std::vector<std::string> Endpoints::names() {
     std::vector<std::string> out;
     for (const auto& [name, handler] : handlers()) out.push_back(name);
+    for (const auto& [name, handler] : laterHandlers()) out.push_back(name);
     return out;
 }
 
@@ -212,10 +233,8 @@ Reply Endpoints::handle(const std::string& path, const std::multimap<std::string
     return handle(Request{path, params, clientAddress, {}}).reply;
 }
 
-Endpoints::Answer Endpoints::handle(const Request& request) {
+std::optional<Endpoints::Answer> Endpoints::admit(const Request& request, Admitted& admitted) {
     const std::string& path = request.path;
-    auto it = handlers().find(path);
-    if (it == handlers().end()) return {Reply{404, "unknown endpoint"}, {}};
     RateLimiter* limiter = nullptr;
     if (path == "mscores_addtempplayer.php" || path == "mscores_addplayer.php" ||
         path == "mscores_migrateaccount.php")
@@ -225,43 +244,97 @@ Endpoints::Answer Endpoints::handle(const Request& request) {
     else if (path == "mscores_updatepwd.php")
         limiter = &change_;
     if (limiter && !limiter->allow(request.clientAddress))
-        return {Reply{429, "too many requests, try again later"}, {}};
+        return Answer{Reply{429, "too many requests, try again later"}, {}};
     // Wrong passwords count against the account, whichever address sends them.
-    bool login = path == "mscores_checkplayer.php", change = path == "mscores_updatepwd.php";
-    std::string account;
-    if (login || change) {
+    admitted.login = path == "mscores_checkplayer.php";
+    const bool change = path == "mscores_updatepwd.php";
+    if (admitted.login || change) {
         auto nick = request.params.find("nick");
         if (nick != request.params.end() && request.params.count("nick") == 1)
-            account = nicknameKey(nick->second);
-        if (!account.empty() && !failures_.allow(account))
-            return {Reply{429, "too many wrong passwords, try again later"}, {}};
+            admitted.account = nicknameKey(nick->second);
+        if (!admitted.account.empty() && !failures_.allow(admitted.account))
+            return Answer{Reply{429, "too many wrong passwords, try again later"}, {}};
     }
-    KeyRequest keys;
     if (request.header) {
-        keys.key = request.header(kKeyHeader);
-        if (keys.key.size() > kMaxKeyHeader) keys.key = "-";  // no key of ours; compared all the same
-        keys.wantsKey = request.header(kKeyRequestHeader) == "1";
+        admitted.keys.key = request.header(kKeyHeader);
+        if (admitted.keys.key.size() > kMaxKeyHeader)
+            admitted.keys.key = "-";  // no key of ours; compared all the same
+        admitted.keys.wantsKey = request.header(kKeyRequestHeader) == "1";
     }
+    return std::nullopt;
+}
+
+Endpoints::Answer Endpoints::finish(Reply reply, const Admitted& admitted) {
     Answer answer;
-    try {
-        answer.reply = it->second(store_, Query(request.params, std::move(keys)));
-    } catch (const BadRequest& e) {
-        answer.reply = Reply{400, e.text};
-    } catch (const UnknownName&) {
-        answer.reply = Reply{200, std::string(unknownReplies().at(path))};
-    }
-    if (!account.empty() && answer.reply.status == 200) {
+    answer.reply = std::move(reply);
+    if (!admitted.account.empty() && answer.reply.status == 200) {
         const std::string& body = answer.reply.body;
         if (body == wire::kOK)
-            failures_.succeeded(account);
-        else if (body == (login ? wire::kError : wire::kErr1Upper))
-            failures_.failed(account);
+            failures_.succeeded(admitted.account);
+        else if (body == (admitted.login ? wire::kError : wire::kErr1Upper))
+            failures_.failed(admitted.account);
     }
     if (!answer.reply.issuedKey.empty()) {
         answer.headers.emplace_back(std::string(kKeyHeader), std::move(answer.reply.issuedKey));
         answer.reply.issuedKey.clear();
     }
     return answer;
+}
+
+Endpoints::Answer Endpoints::handle(const Request& request) {
+    if (answersLater(request.path)) {
+        // Waits here for what the writer answers.
+        std::mutex mutex;
+        std::condition_variable woken;
+        std::optional<Answer> answer;
+        std::exception_ptr error;
+        handleLater(request, [&](Answer a, std::exception_ptr e) {
+            std::lock_guard lock(mutex);
+            answer = std::move(a);
+            error = e;
+            woken.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        woken.wait(lock, [&] { return answer.has_value(); });
+        if (error) std::rethrow_exception(error);
+        return std::move(*answer);
+    }
+    const std::string& path = request.path;
+    auto it = handlers().find(path);
+    if (it == handlers().end()) return {Reply{404, "unknown endpoint"}, {}};
+    Admitted admitted;
+    if (auto refused = admit(request, admitted)) return std::move(*refused);
+    Reply reply;
+    try {
+        reply = it->second(store_, Query(request.params, admitted.keys));
+    } catch (const BadRequest& e) {
+        reply = Reply{400, e.text};
+    } catch (const UnknownName&) {
+        reply = Reply{200, std::string(unknownReplies().at(path))};
+    }
+    return finish(std::move(reply), admitted);
+}
+
+void Endpoints::handleLater(const Request& request, Later done) {
+    const std::string& path = request.path;
+    auto it = laterHandlers().find(path);
+    if (it == laterHandlers().end()) return done(handle(request), nullptr);
+    auto admitted = std::make_shared<Admitted>();
+    if (auto refused = admit(request, *admitted)) return done(std::move(*refused), nullptr);
+    Reply refusal;
+    try {
+        it->second(store_, Query(request.params, admitted->keys),
+                   [this, admitted, done](Reply reply, std::exception_ptr error) {
+                       if (error) return done(Answer{}, error);
+                       done(finish(std::move(reply), *admitted), nullptr);
+                   });
+        return;
+    } catch (const BadRequest& e) {
+        refusal = Reply{400, e.text};
+    } catch (const UnknownName&) {
+        refusal = Reply{200, std::string(unknownReplies().at(path))};
+    }
+    done(finish(std::move(refusal), *admitted), nullptr);
 }
 
 }  // namespace marble::server

@@ -10,8 +10,10 @@
 // "X-Marble-Key" with every request for that account.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +53,13 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
     };
     Answer handle(const Request& request);
+    // The answer, or the exception that failed the request (an HTTP 500).
+    using Later = std::function<void(Answer, std::exception_ptr)>;
+    // Answers through done: at once, or for a write that waits for the disk
+    // (answersLater), from the writer thread once it is durable. Quick on the
+    // calling thread either way for such a write.
+    void handleLater(const Request& request, Later done);
+    static bool answersLater(const std::string& path);
     // A request without headers.
     Reply handle(const std::string& path, const std::multimap<std::string, std::string>& params,
                  const std::string& clientAddress);
@@ -60,6 +69,17 @@ public:
     GameStore& store() { return store_; }
 
 private:
+    // What the checks before an endpoint found: the account whose wrong
+    // passwords count, and the request's keys.
+    struct Admitted {
+        std::string account;
+        bool login = false;
+        KeyRequest keys;
+    };
+    // Refuses a request over its limits, with the answer to send.
+    std::optional<Answer> admit(const Request& request, Admitted& admitted);
+    Answer finish(Reply reply, const Admitted& admitted);
+
     GameStore& store_;
     RateLimiter creation_, check_, change_;
     FailureBackoff failures_;

@@ -28,6 +28,13 @@ Reply busy() { return Reply{503, "busy, try again"}; }
 // A write of a keyed account without one of its keys.
 Reply forbidden() { return Reply{403, std::string(wire::kError)}; }
 
+// A shared rank store is written inside each write: such a write must not run twice.
+GroupCommitOptions commitOptions(const StoreOptions& options) {
+    GroupCommitOptions o = options.groupCommit;
+    if (!options.rankStore.empty()) o.optimistic = false;
+    return o;
+}
+
 Board boardOfMode(int mode) { return mode == 0 ? Board::time : mode == 1 ? Board::moves : Board::artifact; }
 
 }  // namespace
@@ -38,14 +45,17 @@ GameStore::GameStore(const StoreOptions& options)
       pool_(std::make_unique<SqlPool>(*db_, options.connections)),
       secret_(options.secretFile),
       hasher_(options.hashCost, options.hashSlots),
-      commit_(std::make_unique<GroupCommit>(*pool_, options.groupCommit)) {
+      commit_(std::make_unique<GroupCommit>(*pool_, commitOptions(options))) {
     auto c = pool_->acquire();
     migrateSchema(*c, pool_->dialect());
+    stamp_ = readDatabaseStamp(*c);
+    generation_.start(stamp_.generation);
+    commit_->trackGeneration(generation_);
     sqlBoards_ = makeSqlBoards();
     if (!options_.rankStore.empty())
         boards_ = makeRedisBoards(options_.rankStore, *c, pool_->dialect());
     else
-        boards_ = options_.rankIndex ? makeIndexedBoards() : makeSqlBoards();
+        boards_ = options_.rankIndex ? makeIndexedBoards(options_.indexSnapshot, stamp_) : makeSqlBoards();
     if (!options_.fillInBackground) {
         boards_->fill(*c);
         return;
@@ -65,7 +75,33 @@ GameStore::GameStore(const StoreOptions& options)
 }
 
 GameStore::~GameStore() {
+    // Writes handed over still reach the boards before these go.
+    commit_->drain();
     if (filling_.joinable()) filling_.join();
+}
+
+bool GameStore::saveIndexSnapshot() {
+    if (options_.indexSnapshot.empty() || !options_.rankStore.empty() || !options_.rankIndex) return false;
+    auto why = [&](const char* reason) {
+        std::fprintf(stderr, "marble-server: no index snapshot written: %s\n", reason);
+        return false;
+    };
+    if (!boards_->ready()) return why("the rank index was still filling");
+    const auto generation = generation_.current();
+    if (!generation)
+        return why(
+            "the rank index may differ from the database (another process wrote to it, or a write's outcome "
+            "is unknown)");
+    try {
+        auto c = pool_->acquire();
+        DatabaseStamp now = readDatabaseStamp(*c);
+        if (now.generation != *generation || now.databaseId != stamp_.databaseId)
+            return why("another process wrote to the database");
+        return boards_->writeSnapshot(now);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "marble-server: no index snapshot written: %s\n", e.what());
+        return false;
+    }
 }
 
 void GameStore::waitReady() {
@@ -122,8 +158,8 @@ bool GameStore::mayWrite(SqlConnection& c, const accounts::Account& account, con
 
 // ---- accounts ---------------------------------------------------------------
 
-Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) {
-    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+auto GameStore::temporaryPlayerWrite(KeyRequest keys) {
+    return [this, keys = std::move(keys)](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
         for (int attempt = 0; attempt < 50; ++attempt) {
             char nick[32];
             std::snprintf(nick, sizeof nick, "Player%09u", randombytes_uniform(1000000000u));
@@ -144,7 +180,13 @@ Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) {
             return reply;
         }
         return Reply{500, "ERROR"};
-    });
+    };
+}
+
+Reply GameStore::addTemporaryPlayer(const KeyRequest& keys) { return write(temporaryPlayerWrite(keys)); }
+
+void GameStore::addTemporaryPlayer(const KeyRequest& keys, Answered done) {
+    writeThen(temporaryPlayerWrite(keys), std::move(done));
 }
 
 Reply GameStore::addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
@@ -280,22 +322,33 @@ Reply GameStore::accountRecord(const std::string& nick) {
     return ok(r ? wire::formatRecord(*r) : std::string(wire::kError));
 }
 
-Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r,
-                                     const KeyRequest& keys) {
-    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+auto GameStore::recordWrite(std::string nick, AccountRecord r, KeyRequest keys) {
+    return [this, nick = std::move(nick), r = std::move(r), keys = std::move(keys)](
+               SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
         auto account = accounts::find(*c, nick);
         if (!account) return ok(wire::kError);
         if (!mayWrite(*c, *account, keys)) return forbidden();
         accounts::setRecord(*c, account->id, r);
         tell(*c, after, [this, id = account->id, cash = r.playerCash] { boards_->cashChanged(id, cash); });
         return ok(wire::kOK);
-    });
+    };
+}
+
+Reply GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r,
+                                     const KeyRequest& keys) {
+    return write(recordWrite(nick, r, keys));
+}
+
+void GameStore::updateAccountRecord(const std::string& nick, const AccountRecord& r, const KeyRequest& keys,
+                                    Answered done) {
+    writeThen(recordWrite(nick, r, keys), std::move(done));
 }
 
 // ---- runs and boards --------------------------------------------------------
 
-Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys) {
-    return write([&](SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
+auto GameStore::scoreWrite(std::string nick, RunUpload run, KeyRequest keys) {
+    return [this, nick = std::move(nick), run, keys = std::move(keys)](
+               SqlConnection* c, GroupCommit::AfterCommit& after) -> Reply {
         auto account = accounts::find(*c, nick);
         if (!account) return ok(wire::kNotFound);
         if (!mayWrite(*c, *account, keys)) return forbidden();
@@ -341,7 +394,16 @@ Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const K
                 for (const BestRun& b : changed) boards_->bestChanged(b);
             });
         return ok(wire::kOK);
-    });
+    };
+}
+
+Reply GameStore::addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys) {
+    return write(scoreWrite(nick, run, keys));
+}
+
+void GameStore::addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys,
+                         Answered done) {
+    writeThen(scoreWrite(nick, run, keys), std::move(done));
 }
 
 std::optional<int64_t> GameStore::sqlBoardPosition(Board board, int level, const std::string& nick) {
@@ -490,8 +552,9 @@ Reply GameStore::challengeOpen(const std::string& nick) {
     return ok(challenges::completed(*c, ch->id, *id) ? wire::kClosed : wire::kOpen);
 }
 
-Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys) {
-    return write([&](SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
+auto GameStore::completionWrite(int64_t challengeId, std::string nick, KeyRequest keys) {
+    return [this, challengeId, nick = std::move(nick), keys = std::move(keys)](
+               SqlConnection* c, GroupCommit::AfterCommit&) -> Reply {
         auto ch = challenges::ofDay(*c, today(), false);
         auto account = accounts::find(*c, nick);
         if (!account) return ok(wire::kNotFound);
@@ -499,7 +562,16 @@ Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick,
         if (!ch || ch->id != challengeId) return ok(wire::kError);
         challenges::complete(*c, challengeId, account->id);
         return ok(wire::kOK);
-    });
+    };
+}
+
+Reply GameStore::challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys) {
+    return write(completionWrite(challengeId, nick, keys));
+}
+
+void GameStore::challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys,
+                                  Answered done) {
+    writeThen(completionWrite(challengeId, nick, keys), std::move(done));
 }
 
 std::string GameStore::addChallenge(const ChallengeEntry& entry, int64_t* idOut) {

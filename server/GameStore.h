@@ -8,6 +8,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +46,10 @@ struct StoreOptions {
     // Fill the in-memory index on a thread of its own: the server answers
     // at once, positions with 503 until the index is ready.
     bool fillInBackground = false;
+    // The in-memory index's snapshot file: loaded at start instead of the
+    // fill when it matches the database, written by saveIndexSnapshot().
+    // Empty: none.
+    std::string indexSnapshot;
 };
 
 // The 15 uploaded values of an account record, in wire order.
@@ -76,8 +82,13 @@ public:
     explicit GameStore(const StoreOptions& options);
     ~GameStore();
 
+    // The reply of a write handed over, once it is durable, or the exception
+    // that failed it; told on the writer thread, so it only hands the reply on.
+    using Answered = std::function<void(Reply, std::exception_ptr)>;
+
     // Writes of a keyed account without one of its keys answer 403 "ERROR".
     Reply addTemporaryPlayer(const KeyRequest& keys = {});
+    void addTemporaryPlayer(const KeyRequest& keys, Answered done);
     Reply addPlayer(const std::string& nick, const std::string& pass, const std::string& email,
                     const KeyRequest& keys = {});
     Reply checkPlayer(const std::string& nick, const std::string& pass, const KeyRequest& keys = {});
@@ -92,7 +103,10 @@ public:
     Reply accountRecord(const std::string& nick);
     Reply updateAccountRecord(const std::string& nick, const AccountRecord& record,
                               const KeyRequest& keys = {});
+    void updateAccountRecord(const std::string& nick, const AccountRecord& record, const KeyRequest& keys,
+                             Answered done);
     Reply addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys = {});
+    void addScore(const std::string& nick, const RunUpload& run, const KeyRequest& keys, Answered done);
     Reply bestPlayerScore(int level, const std::string& nick, int mode);
     Reply scores(int level, int mode);
     Reply playerEmblem(const std::string& nick);
@@ -103,6 +117,8 @@ public:
     Reply challenge();
     Reply challengeOpen(const std::string& nick);
     Reply challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys = {});
+    void challengeComplete(int64_t challengeId, const std::string& nick, const KeyRequest& keys,
+                           Answered done);
 
     // Admin operations; they return an error text, empty on success.
     std::string addChallenge(const ChallengeEntry& entry, int64_t* id = nullptr);
@@ -124,6 +140,8 @@ public:
     static std::string today();
 
     GroupCommit::Stats commitStats() const { return commit_->stats(); }
+    // Waits until every write handed over so far is done (before shutdown).
+    void drainWrites() { commit_->drain(); }
     struct HashingStats {
         unsigned inFlight = 0, slots = 0;
     };
@@ -133,13 +151,18 @@ public:
     void waitReady();
     // Board entries held in memory.
     size_t indexEntries() const { return boards_->entries(); }
+    // Writes the in-memory index to its snapshot file for a fast next start,
+    // once no request runs (a clean shutdown). Logs what it did and returns
+    // whether it wrote one: not when the index may differ from the database.
+    bool saveIndexSnapshot();
 
 private:
     // Whether a write may change the account: unkeyed, or one of its keys.
     // Reads and checks before the write lock pass recordUse false: they write nothing.
     bool mayWrite(SqlConnection& c, const accounts::Account& account, const KeyRequest& keys,
                   bool recordUse = true);
-    PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account, const std::string& pass);
+    PasswordHasher::Result passwordMatches(const std::optional<accounts::Account>& account,
+                                           const std::string& pass);
 
     StoreOptions options_;
     std::unique_ptr<SqlDatabase> db_;
@@ -155,6 +178,21 @@ private:
         commit_->run([&](SqlConnection& c, GroupCommit::AfterCommit& after) { reply = f(&c, after); });
         return reply;
     }
+    // The same handed over: f keeps what it needs by value.
+    template <class F>
+    void writeThen(F f, Answered done) {
+        auto reply = std::make_shared<Reply>();
+        commit_->submit(
+            [f = std::move(f), reply](SqlConnection& c, GroupCommit::AfterCommit& after) {
+                *reply = f(&c, after);
+            },
+            [reply, done = std::move(done)](std::exception_ptr error) { done(std::move(*reply), error); });
+    }
+    // The steps of the writes that are both waited for and handed over.
+    auto temporaryPlayerWrite(KeyRequest keys);
+    auto recordWrite(std::string nick, AccountRecord record, KeyRequest keys);
+    auto scoreWrite(std::string nick, RunUpload run, KeyRequest keys);
+    auto completionWrite(int64_t challengeId, std::string nick, KeyRequest keys);
 
     // Tells the boards of a write: inside the transaction for a shared rank
     // store (a store that cannot be reached marks itself stale, the write
@@ -170,6 +208,10 @@ private:
         }
     }
 
+    // Where the database stood before this process wrote, and the
+    // generation the in-memory boards match since.
+    DatabaseStamp stamp_;
+    GenerationTracker generation_;
     std::unique_ptr<GroupCommit> commit_;
     std::unique_ptr<Boards> boards_;     // indexed or counted, as configured
     std::unique_ptr<Boards> sqlBoards_;  // always counted: checks and repair

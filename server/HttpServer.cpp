@@ -402,6 +402,7 @@ private:
                             auto it = message.find(beast::string_view(field.data(), field.size()));
                             return it == message.end() ? std::string() : std::string(it->value());
                         }};
+        if (Endpoints::answersLater(request.path)) return answerLater(std::move(request), keepAlive);
         if (answeredInline(request.path)) {
             const char* type = kPlainUtf8;
             auto answer = this->answer(request, type);
@@ -416,6 +417,44 @@ private:
                                          answer.headers);
                        });
                    });
+    }
+
+    // A write that waits for the disk: checked here, answered from the
+    // writer once durable, with no thread waiting meanwhile.
+    void answerLater(Request request, bool keepAlive) {
+        const auto start = std::chrono::steady_clock::now();
+        auto self = this->shared_from_this();
+        auto finish = [self, keepAlive, start, path = request.path](Endpoints::Answer answer,
+                                                                    std::exception_ptr error) {
+            const char* type = kPlainUtf8;
+            if (error) {
+                self->failed(error);
+                answer = {Reply{500, "ERROR"}, {}};
+                type = kPlain;
+            }
+            self->server_.metrics.request(
+                path, answer.reply.status,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            asio::post(self->executor_, [self, answer = std::move(answer), type, keepAlive] {
+                self->respond(answer.reply.status, answer.reply.body, type, !keepAlive, false,
+                              answer.headers);
+            });
+        };
+        try {
+            server_.endpoints.handleLater(request, finish);
+        } catch (...) {
+            finish({}, std::current_exception());
+        }
+    }
+
+    void failed(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "marble-server: %s failed: %s\n", path_.c_str(), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "marble-server: %s failed: unknown error\n", path_.c_str());
+        }
     }
 
     Endpoints::Answer answer(const Request& request, const char*& type) {
@@ -638,6 +677,7 @@ int HttpServer::serve() {
     for (auto& t : others) t.join();
     // Requests being answered finish their work; their replies go nowhere.
     impl.workers.join();
+    store_->drainWrites();
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "server/Boards.h"
+#include "server/IndexSnapshot.h"
 #include "server/Validation.h"
 
 namespace marble::server {
@@ -20,7 +21,9 @@ namespace {
 
 // Every account's nickname and look-up key, packed: the texts in one arena,
 // an offset per account id (ids are dense) and a flat hash table from key to
-// account. A rename appends the new texts; the old ones stay unused.
+// account that keeps each key's hash beside it (a probe reads a text only
+// when the hashes agree). A rename appends the new texts; the old ones stay
+// unused.
 class NameTable {
 public:
     void put(int64_t account, std::string_view nick, std::string_view key) {
@@ -41,18 +44,47 @@ public:
 
     std::optional<int64_t> find(std::string_view key) const {
         if (slots_.empty()) return std::nullopt;
-        for (size_t i = home(key);; i = next(i)) {
-            if (!slots_[i]) return std::nullopt;
-            if (textsOf(slots_[i] - 1)->second == key) return int64_t(slots_[i] - 1);
+        const uint32_t h = hashOf(key);
+        for (size_t i = home(h);; i = next(i)) {
+            if (!slots_[i].account) return std::nullopt;
+            if (holds(slots_[i], h, key)) return int64_t(slots_[i].account - 1);
+        }
+    }
+
+    // Accounts of an empty table, in rising id order, with at most `bytes`
+    // of texts: the texts first, then the keys with their slots fetched a
+    // few keys ahead (they are scattered over the table).
+    void load(const std::vector<snapshot::Name>& names, uint64_t bytes) {
+        arena_.reserve(size_t(bytes));
+        if (!names.empty()) byId_.assign(size_t(names.back().account) + 1, kNone);
+        // Half full at most: an insert in linear probing then looks at a few slots.
+        rehash(names.size() * 2 + 16);
+        std::vector<uint32_t> hashes(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            byId_[names[i].account] = uint32_t(arena_.size());
+            appendText(names[i].nick);
+            appendText(names[i].key);
+            hashes[i] = hashOf(textsOf(names[i].account)->second);
+        }
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i + kAhead < names.size()) __builtin_prefetch(&slots_[home(hashes[i + kAhead])], 1);
+            putKey(names[i].account, textsOf(names[i].account)->second, hashes[i]);
         }
     }
 
     size_t memoryBytes() const {
-        return arena_.capacity() + byId_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(uint32_t);
+        return arena_.capacity() + byId_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(Slot);
     }
     void shrink() {
         arena_.shrink_to_fit();
         byId_.shrink_to_fit();
+    }
+
+    // Every account's texts, in rising id order.
+    void each(const std::function<void(const snapshot::Name&)>& take) const {
+        for (size_t id = 0; id < byId_.size(); ++id)
+            if (auto t = textsOf(int64_t(id))) take(snapshot::Name{uint32_t(id), t->first, t->second});
     }
 
 private:
@@ -78,27 +110,40 @@ private:
         return std::make_pair(nick, textAt(at));
     }
 
-    size_t home(std::string_view key) const {
-        return size_t((uint64_t(uint32_t(std::hash<std::string_view>{}(key))) * slots_.size()) >> 32);
-    }
-    size_t next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+    struct Slot {
+        uint32_t account = 0;  // account + 1; 0 is empty
+        uint32_t hash = 0;
+    };
 
-    void putKey(uint32_t account, std::string_view key) {
-        if ((used_ + 1) * 10 > slots_.size() * 8) {
-            std::vector<uint32_t> old(slots_.size() + slots_.size() / 2 + 16, 0);
-            old.swap(slots_);
-            used_ = 0;
-            for (uint32_t a : old)
-                if (a) putKey(a - 1, textsOf(a - 1)->second);
+    static uint32_t hashOf(std::string_view key) { return uint32_t(std::hash<std::string_view>{}(key)); }
+    size_t home(uint32_t hash) const { return size_t((uint64_t(hash) * slots_.size()) >> 32); }
+    size_t next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+    bool holds(const Slot& s, uint32_t hash, std::string_view key) const {
+        return s.hash == hash && textsOf(s.account - 1)->second == key;
+    }
+
+    void rehash(size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        for (const Slot& o : old) {
+            if (!o.account) continue;
+            size_t i = home(o.hash);
+            while (slots_[i].account) i = next(i);
+            slots_[i] = o;
         }
-        for (size_t i = home(key);; i = next(i)) {
-            if (slots_[i] && textsOf(slots_[i] - 1)->second == key) {
-                slots_[i] = account + 1;  // the name passed to another account
+    }
+
+    void putKey(uint32_t account, std::string_view key) { putKey(account, key, hashOf(key)); }
+    void putKey(uint32_t account, std::string_view key, uint32_t h) {
+        if ((used_ + 1) * 10 > slots_.size() * 8) rehash(slots_.size() + slots_.size() / 2 + 16);
+        for (size_t i = home(h);; i = next(i)) {
+            if (!slots_[i].account) {
+                slots_[i] = {account + 1, h};
+                ++used_;
                 return;
             }
-            if (!slots_[i]) {
-                slots_[i] = account + 1;
-                ++used_;
+            if (holds(slots_[i], h, key)) {
+                slots_[i].account = account + 1;  // the name passed to another account
                 return;
             }
         }
@@ -106,27 +151,28 @@ private:
 
     void eraseKey(std::string_view key) {
         if (slots_.empty()) return;
-        size_t i = home(key);
+        const uint32_t h = hashOf(key);
+        size_t i = home(h);
         for (;; i = next(i)) {
-            if (!slots_[i]) return;
-            if (textsOf(slots_[i] - 1)->second == key) break;
+            if (!slots_[i].account) return;
+            if (holds(slots_[i], h, key)) break;
         }
         size_t hole = i;
-        for (size_t j = next(hole); slots_[j]; j = next(j)) {
-            const size_t h = home(textsOf(slots_[j] - 1)->second);
-            const bool between = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
+        for (size_t j = next(hole); slots_[j].account; j = next(j)) {
+            const size_t at = home(slots_[j].hash);
+            const bool between = hole <= j ? (hole < at && at <= j) : (hole < at || at <= j);
             if (!between) {
                 slots_[hole] = slots_[j];
                 hole = j;
             }
         }
-        slots_[hole] = 0;
+        slots_[hole] = Slot{};
         --used_;
     }
 
     std::string arena_;
     std::vector<uint32_t> byId_;
-    std::vector<uint32_t> slots_;  // account + 1; 0 is empty
+    std::vector<Slot> slots_;
     size_t used_ = 0;
 };
 
@@ -150,19 +196,25 @@ private:
 
 class IndexedBoards final : public Boards {
 public:
-    IndexedBoards() {
+    IndexedBoards(std::string snapshotFile, const DatabaseStamp& stamp)
+        : snapshotFile_(std::move(snapshotFile)), stamp_(stamp) {
         for (RankIndex& index : boards_[size_t(Board::moves)]) index = RankIndex(RankIndex::Whole::first);
     }
 
     void fill(SqlConnection& c) override {
         std::unique_lock lock(mutex_);
-        load(c);
-        // Writes committed during the fill, in their order; the fill may have
-        // read them already, and applying one again changes nothing.
-        std::lock_guard pending(pendingMutex_);
-        for (auto& step : pending_) step();
-        pending_.clear();
-        ready_ = true;
+        if (!loadSnapshot()) load(c);
+        {
+            // Writes committed during the fill, in their order; the fill may have
+            // read them already, and applying one again changes nothing.
+            std::lock_guard pending(pendingMutex_);
+            for (auto& step : pending_) step();
+            pending_.clear();
+            ready_ = true;
+        }
+        lock.unlock();
+        // Not the file itself: a shutdown may be writing the next one already.
+        if (!snapshotFile_.empty()) snapshot::removeRetired(snapshotFile_);
     }
     bool ready() const override { return ready_; }
 
@@ -247,6 +299,24 @@ public:
         });
     }
 
+    bool writeSnapshot(const DatabaseStamp& stamp) override {
+        if (snapshotFile_.empty()) return false;
+        std::shared_lock lock(mutex_);
+        FillProgress clock;
+        auto indices = sections();
+        const auto written = snapshot::write(
+            snapshotFile_, stamp, indices.size(), [&](size_t s) { return indices[s]->packed(); },
+            [&](const std::function<void(const snapshot::Name&)>& take) { names_.each(take); });
+        std::fprintf(
+            stderr,
+            "marble-server: index snapshot written to %s: %llu accounts, %llu board entries, %.1f MiB "
+            "in %.2f s\n",
+            snapshotFile_.c_str(), static_cast<unsigned long long>(written.accounts),
+            static_cast<unsigned long long>(written.entries - richest_.size()),
+            double(written.bytes) / (1024.0 * 1024.0), clock.seconds());
+        return true;
+    }
+
     size_t entries() const override {
         std::shared_lock lock(mutex_);
         size_t n = 0;
@@ -256,6 +326,53 @@ public:
     }
 
 private:
+    // The richest board, then every board of every level: the snapshot's sections.
+    std::vector<RankIndex*> sections() {
+        std::vector<RankIndex*> out{&richest_};
+        for (auto& boardSet : boards_)
+            for (auto& index : boardSet) out.push_back(&index);
+        return out;
+    }
+
+    // Whether the boards came from the snapshot file.
+    bool loadSnapshot() {
+        if (snapshotFile_.empty()) return false;
+        FillProgress clock;
+        auto indices = sections();
+        snapshot::removeUnfinished(snapshotFile_);
+        snapshot::Loaded loaded;
+        const std::string why = snapshot::read(
+            snapshotFile_, stamp_, indices,
+            [&](const std::vector<snapshot::Name>& all, uint64_t bytes) { names_.load(all, bytes); }, loaded);
+        // Used or not, the file goes: the boards change with the first write,
+        // and a crash must not leave a copy that a later start would take.
+        // Moved aside now, removed once the boards answer.
+        snapshot::retire(snapshotFile_);
+        if (why == snapshot::kNone) {
+            std::fprintf(stderr, "marble-server: no index snapshot at %s; filling from the database\n",
+                         snapshotFile_.c_str());
+            return false;
+        }
+        if (!why.empty()) {
+            names_ = NameTable();
+            std::fprintf(stderr,
+                         "marble-server: index snapshot %s not used (%s); filling from the database\n",
+                         snapshotFile_.c_str(), why.c_str());
+            return false;
+        }
+        names_.shrink();
+        size_t bytes = names_.memoryBytes();
+        for (RankIndex* index : indices) bytes += index->memoryBytes();
+        std::fprintf(
+            stderr,
+            "marble-server: rank index loaded from the snapshot: %llu accounts, %llu board entries in "
+            "%.2f s, %.1f MiB\n",
+            static_cast<unsigned long long>(loaded.accounts),
+            static_cast<unsigned long long>(loaded.entries - richest_.size()), clock.seconds(),
+            double(bytes) / (1024.0 * 1024.0));
+        return true;
+    }
+
     void load(SqlConnection& c) {
         FillProgress progress;
         size_t accounts = 0;
@@ -330,10 +447,14 @@ private:
     std::array<std::array<RankIndex, kLevelCount>, 3> boards_;
     RankIndex richest_;
     NameTable names_;
+    std::string snapshotFile_;
+    DatabaseStamp stamp_;
 };
 
 }  // namespace
 
-std::unique_ptr<Boards> makeIndexedBoards() { return std::make_unique<IndexedBoards>(); }
+std::unique_ptr<Boards> makeIndexedBoards(const std::string& snapshotFile, const DatabaseStamp& stamp) {
+    return std::make_unique<IndexedBoards>(snapshotFile, stamp);
+}
 
 }  // namespace marble::server

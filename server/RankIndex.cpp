@@ -273,22 +273,48 @@ std::vector<RankIndex::Packed> RankIndex::packed() const {
 
 bool RankIndex::load(const Packed* entries, size_t n) {
     clear();
-    hashGrow(n * 10 / 7 + 8);
     for (size_t i = 0; i < n; ++i) {
         const Packed& p = entries[i];
-        const bool ordered = i == 0 || less(entries[i - 1], p);
-        if (!ordered || p.account == UINT32_MAX || findSlot(p.account)) {
-            clear();
+        if (!std::isfinite(p.real) || p.account == UINT32_MAX || (i > 0 && !less(entries[i - 1], p)))
             return false;
-        }
-        if (order_.empty()) {
-            insertPacked(p);
-            continue;
-        }
-        appendLast(p);
     }
-    shrink();
+    // Full blocks with room for inserts, one tree build, one probe an entry.
+    hashGrow(n * 10 / 7 + 8);
+    const size_t blocks = (n + kFillBlock - 1) / kFillBlock;
+    blocks_.resize(blocks);
+    order_.resize(blocks);
+    // Accounts come in rank order, scattered over the table: its slots are
+    // fetched a few entries ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < std::min(n, kAhead); ++i) __builtin_prefetch(&slots_[slotOf(entries[i].account)]);
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t from = b * kFillBlock, to = std::min(n, from + kFillBlock);
+        blocks_[b].items.assign(entries + from, entries + to);
+        order_[b] = uint32_t(b);
+        for (size_t i = from; i < to; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(&slots_[slotOf(entries[i + kAhead].account)], 1);
+            if (!hashPutNew(entries[i].account, uint32_t(b))) {
+                clear();
+                return false;
+            }
+        }
+    }
+    size_ = n;
+    reorder();
     return true;
+}
+
+bool RankIndex::hashPutNew(uint32_t account, uint32_t block) {
+    if ((used_ + 1) * 10 > slots_.size() * 8) hashGrow(slots_.size() + slots_.size() / 2 + 8);
+    const uint32_t tag = account + 1;
+    for (size_t i = slotOf(account);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+        if (slots_[i][0] == tag) return false;
+        if (slots_[i][0] == 0) {
+            slots_[i] = {tag, block};
+            ++used_;
+            return true;
+        }
+    }
 }
 
 void RankIndex::appendLast(const Packed& p) {

@@ -97,6 +97,7 @@ private:
     // Hash table: account -> block id.
     uint32_t* findSlot(uint32_t account) const;
     void hashPut(uint32_t account, uint32_t block);
+    bool hashPutNew(uint32_t account, uint32_t block);  // false when present
     void hashErase(uint32_t account);
     void hashGrow(size_t capacity);
     size_t slotOf(uint32_t account) const;

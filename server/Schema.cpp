@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/common/Nickname.h"
+#include "server/WriteGeneration.h"
 
 namespace marble::server {
 namespace {
@@ -126,6 +127,14 @@ CREATE TABLE IF NOT EXISTS rank_store (
 );
 INSERT INTO rank_store (id, stale) SELECT 1, 0 WHERE NOT EXISTS (SELECT 1 FROM rank_store);
 )",
+        // 7: the write generation, raised by every write batch (filled by makeGeneration).
+        R"(
+CREATE TABLE IF NOT EXISTS write_generation (
+  id INTEGER PRIMARY KEY,
+  database_id BIGINT NOT NULL,
+  generation BIGINT NOT NULL
+);
+)",
     };
     return list;
 }
@@ -153,6 +162,7 @@ void fillSkeletons(SqlConnection& conn) {
 // Steps in C++ after the migration of that number, in the same transaction.
 void afterMigration(int number, SqlConnection& conn) {
     if (number == 4) fillSkeletons(conn);
+    if (number == 7) makeGeneration(conn);
 }
 
 }  // namespace
@@ -168,6 +178,8 @@ int migrateSchema(SqlConnection& conn, SqlDialect dialect) {
         conn.runScript(forDialect(list[i], dialect));
         afterMigration(static_cast<int>(i) + 1, conn);
     }
+    // A migration may change what the boards hold: copies of them taken before it are stale.
+    if (size_t(version) < list.size()) raiseGeneration(conn);
     if (rows.empty())
         conn.run("INSERT INTO schema_version (version) VALUES (?)", {int64_t(list.size())});
     else

@@ -72,6 +72,14 @@ public:
     virtual ~SqlDatabase() = default;
     virtual std::unique_ptr<SqlConnection> connect() = 0;
     virtual SqlDialect dialect() const = 0;
+    // A connection whose commits return once the database holds them, before
+    // they are on the disk; syncCommits() then makes every commit made so far
+    // durable. Null where each commit must wait for its own sync. For one
+    // writer: a commit is not durable, and must not be answered, before the
+    // sync that follows it returns.
+    virtual std::unique_ptr<SqlConnection> connectUnsynced() { return nullptr; }
+    // Throws SqlError when the disk did not take them.
+    virtual void syncCommits() {}
 };
 
 // Opens "sqlite:PATH" or "postgresql://..."; throws SqlError on a bad address.
@@ -97,6 +105,7 @@ public:
 
     Lease acquire();
     SqlDialect dialect() const { return db_.dialect(); }
+    SqlDatabase& database() { return db_; }
 
 private:
     SqlDatabase& db_;

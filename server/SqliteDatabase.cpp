@@ -1,9 +1,15 @@
 #include "server/SqliteDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 #include <unordered_map>
 
@@ -15,7 +21,10 @@ constexpr int kCheckpointPages = 1000;
 
 class SqliteConnection : public SqlConnection {
 public:
-    SqliteConnection(const std::string& path, SqliteDatabase* owner) {
+    // synced false: commits return before the journal is synced (the
+    // database's syncCommits() does that), and a large page cache holds
+    // what the writer's batches touch.
+    SqliteConnection(const std::string& path, SqliteDatabase* owner, bool synced = true) : synced_(synced) {
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -33,6 +42,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt % 20));
         }
         runScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+        if (!synced_) runScript("PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
         // Replaces the checkpoint SQLite would run inside the commit.
         if (owner)
             sqlite3_wal_hook(
@@ -51,6 +61,9 @@ public:
 
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        // The last connection to close copies the journal back and removes
+        // it: with its syncs.
+        if (!synced_) sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_close(db_);
     }
 
@@ -173,6 +186,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    bool synced_ = true;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
@@ -189,6 +203,43 @@ SqliteDatabase::~SqliteDatabase() {
     }
     wake_.notify_all();
     checkpointer_.join();
+    if (journal_ >= 0) ::close(journal_);
+}
+
+std::unique_ptr<SqlConnection> SqliteDatabase::connectUnsynced() {
+    return std::make_unique<SqliteConnection>(path_, this, false);
+}
+
+void SqliteDatabase::syncCommits() {
+    const std::string journal = path_ + "-wal";
+    struct stat now {};
+    if (::stat(journal.c_str(), &now) != 0) throw SqlError("SQLite: no journal to sync at " + journal);
+    if (journal_ < 0 || now.st_dev != journalDevice_ || now.st_ino != journalInode_) {
+        // A journal not seen before: its entry in the folder must reach the
+        // disk too, as SQLite syncs the folder of a journal it makes.
+        if (journal_ >= 0) ::close(journal_);
+        journal_ = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat opened {};
+        if (journal_ < 0 || ::fstat(journal_, &opened) != 0)
+            throw SqlError("SQLite: cannot open the journal to sync it: " +
+                           std::string(std::strerror(errno)));
+        journalDevice_ = opened.st_dev;
+        journalInode_ = opened.st_ino;
+        std::string folder = std::filesystem::path(path_).parent_path().string();
+        if (folder.empty()) folder = ".";
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0) ::close(dir);
+        if (!synced) {
+            ::close(journal_);
+            journal_ = -1;
+            throw SqlError("SQLite: cannot sync the folder of the journal: " +
+                           std::string(std::strerror(errno)));
+        }
+    }
+    // The journal holds every commit so far, in order: one sync keeps them all.
+    if (::fdatasync(journal_) != 0)
+        throw SqlError("SQLite: cannot sync the journal: " + std::string(std::strerror(errno)));
 }
 
 std::unique_ptr<SqlConnection> SqliteDatabase::connect() {

@@ -16,6 +16,7 @@
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/ObjectTemplates.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animation.h"
@@ -290,25 +291,51 @@ void addBeacon(Scene& s, Vec3 at, float on, float off) {
     f->timeOn = on, f->timeOff = off, f->intensity = 2.5f;
 }
 
+// A tumbling rock: hangs a moment where a generator put it, then falls.
+void buildRock(GameObject& o) {
+    o.addComponent<MeshRenderer>(Primitives::sphere(0.5f, 12, 8), rockMaterial());
+    auto* rb = o.addComponent<RigidBody>();
+    rb->setMass(2);
+    o.addComponent<SphereCollider>()->setRadius(0.5f);
+    auto* f = o.addComponent<DelayedFall>();
+    f->gAttenuation = 0.6f;
+}
+
+void addGenerator(Scene& s, Vec3 centre, float radius, float every, int quantity) {
+    // Its copies are made by name: the template is there whenever a track needs it.
+    if (!ObjectTemplates::has(ElementPieces::kRock)) ObjectTemplates::add(ElementPieces::kRock, buildRock);
+    auto* g = s.createObject("Generator")->addComponent<ObjectGenerator>();
+    g->myObject = ElementPieces::kRock;
+    g->genCenter = centre;
+    g->genRadius = radius;
+    g->genFrequency = every;
+    g->genQuantity = quantity;
+}
+
 }  // namespace
 
 namespace ElementPieces {
 
 void dressTrack(Scene& s, int levelNumber) {
     switch (levelNumber) {
-        case 19: {  // a walker circling the island below the track
+        case 19: {  // a walker circling the island below the track, rocks falling past the decks
             GameObject* w = s.createObject("Walker");
             w->addComponent<MeshRenderer>(Primitives::sphere(0.6f, 16, 10), rockMaterial());
             auto* r = w->addComponent<RobotSphereScript>();
             r->positions = {Vec3(8, -3, -4), Vec3(16, -3, -4), Vec3(16, -3, 8), Vec3(8, -3, 8)};
+            addGenerator(s, Vec3(-16, 20, 16), 4, 0.5f, 10);
             break;
         }
         case 21:
             addBeacon(s, Vec3(2.6f, 2, 24), 0.2f, 1);
             addBeacon(s, Vec3(8, 2, 26.6f), 0.2f, 1.3f);
             break;
+        case 27:  // rocks falling past the ring of teleports
+            addGenerator(s, Vec3(36, 24, 28), 4, 0.5f, 10);
+            break;
         case 30:
             addDoor(s, Vec3(-6, 0, 8), 1, 2);
+            addGenerator(s, Vec3(-20, 18, 20), 4, 0.5f, 12);  // rocks tumbling past, well clear of the decks
             break;
         default:
             break;

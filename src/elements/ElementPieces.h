@@ -24,5 +24,6 @@ void dressTrack(Scene& scene, int levelNumber);
 inline constexpr const char* kPlatformTrigger = "PlatformTrigger";
 inline constexpr const char* kJumper = "Jumper";
 inline constexpr const char* kSpot = "Spot";
+inline constexpr const char* kRock = "Rock";
 
 }  // namespace ElementPieces

@@ -26,6 +26,9 @@ void PlatformScript::restart() {
     // The same "random" phase at every attempt: the draw is seeded by the platform's own track.
     random_.reseed(startPosition + endPosition * 3.0f, 11);
     platformAlpha = randomStart ? float(random_.wholeNumber(0, 179)) * 3.1415f / 180.0f : 0.0f;
+    // A marble riding at a level restart has been taken back to the start.
+    for (PlatformColliderScript* c : gameObject().getComponentsInChildren<PlatformColliderScript>(true))
+        c->forgetTakenRider();
     if (!platformActive) return;
     platformState = 0;
     travelVector = endPosition - startPosition;
@@ -113,26 +116,36 @@ void PlatformColliderScript::onTriggerEnter(Collider& other) {
     // Riding does not change the marble's size, whatever the platform's scale.
     const Vec3 ps = platform->lossyScale();
     m.setLocalScale(scale / ps);
+    rider_ = &m;
     entered = true;
 }
 
 void PlatformColliderScript::onTriggerExit(Collider& other) {
     GameObject& m = other.gameObject();
     if (m.name() != "Marble" || !entered) return;
-    m.setParent(nullptr, true);
+    // Only off this platform: a marble taken elsewhere (a restart) may ride something else by now.
+    if (m.parent() == platform.get()) m.setParent(nullptr, true);
     m.setLocalScale(scale);
+    rider_ = nullptr;
     entered = false;
 }
 
-void PlatformColliderScript::onDisable() {
+void PlatformColliderScript::onDisable() { letGo(); }
+
+void PlatformColliderScript::letGo() {
     if (!entered) return;
     entered = false;
-    if (!platform) return;
-    for (GameObject* c : std::vector<GameObject*>(platform->children()))
-        if (c->name() == "Marble") {
-            c->setParent(nullptr, true);
-            c->setLocalScale(scale);
-        }
+    GameObject* m = rider_.get();
+    rider_ = nullptr;
+    if (!m) return;
+    if (platform && m->parent() == platform.get()) m->setParent(nullptr, true);
+    m->setLocalScale(scale);
+}
+
+void PlatformColliderScript::forgetTakenRider() {
+    GameObject* m = rider_.get();
+    if (!entered || (m && platform && m->parent() == platform.get())) return;
+    letGo();
 }
 
 // ---- PathFollower ------------------------------------------------------------

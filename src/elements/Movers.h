@@ -53,6 +53,13 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
     void onDisable() override;  // a rider is let go when the platform goes
+    // The rider is let go with its own size.
+    void letGo();
+    // A rider someone else took off (a level restart) is forgotten, with its own size back.
+    void forgetTakenRider();
+
+private:
+    ObjectRef<GameObject> rider_;
 };
 
 class PathFollower : public Component {

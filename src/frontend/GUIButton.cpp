@@ -115,6 +115,13 @@ void GUIButton::MyMouseExit() {
     inside = false;
 }
 
+void GUIButton::restLook() {
+    inside = false;
+    state = 0;
+    gameObject().setLocalScale(Vec3(1));
+    if (active) setImageColor(normalCol);
+}
+
 void GUIButton::MyMouseDown() {
     if (!active) return;
     setImageColor(selectCol);
@@ -185,6 +192,8 @@ void ButtonFocus::onDeselect() {
 }
 
 void ButtonFocus::onSelectionDropped() {
+    // Hidden with the focus: shown again later, it must not look reached.
+    if (GUIButton* b = button.get(); b && shown_) b->restLook();
     shown_ = false;
     if (GameObject* r = ring_.get()) r->setActive(false);
 }

@@ -56,6 +56,9 @@ public:
     void MyMouseEnter();
     void MyMouseOver() {}
     void MyMouseExit();
+    // The resting look at once, without the exit callback: for a button that
+    // lost the keyboard focus by being hidden.
+    void restLook();
     void MyMouseDown();
     void MyMouseUp();
 

@@ -11,6 +11,17 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 
+GameObject* addMenuSun(Scene& s, Color ambient, float intensity, Color color) {
+    Light::setAmbient(s, ambient);
+    GameObject* sun = s.createObject("Sun");
+    Light* l = sun->addComponent<Light>(Light::Type::Directional);
+    l->setIntensity(intensity);
+    l->setColor(color);
+    sun->setPosition(Vec3(-5, 8, -6));
+    sun->lookAt(Vec3(0));
+    return sun;
+}
+
 MenuStage buildMenuStage(Scene& s, const Backdrop::Look& look, float sideOffset, float heading) {
     // The camera's right, seen from its place on the orbit at `heading`.
     const Vec3 right(-std::sin(heading), 0, std::cos(heading));
@@ -24,13 +35,7 @@ MenuStage buildMenuStage(Scene& s, const Backdrop::Look& look, float sideOffset,
     st.camera->addComponent<Backdrop>(look);
     st.camera->setPosition(Vec3(0, 3, -9));
 
-    Light::setAmbient(s, Color(0.2f, 0.22f, 0.3f, 1));
-    GameObject* sun = s.createObject("Sun");
-    Light* l = sun->addComponent<Light>(Light::Type::Directional);
-    l->setIntensity(1.0f);
-    l->setColor(Color(1.0f, 0.95f, 0.85f, 1));
-    sun->setPosition(Vec3(-5, 8, -6));
-    sun->lookAt(Vec3(0));
+    addMenuSun(s, Color(0.2f, 0.22f, 0.3f, 1));
     GameObject* rim = s.createObject("RimLight");
     Light* rl = rim->addComponent<Light>(Light::Type::Point);
     rl->setColor(Color(0.3f, 0.7f, 1.0f, 1));

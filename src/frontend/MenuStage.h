@@ -16,6 +16,11 @@ struct MenuStage {
     MarbleDisplay* marble = nullptr;
 };
 
+// The menus' key light: `ambient` everywhere and a sun from the upper left
+// (warm unless `color` says otherwise). Returns the sun.
+GameObject* addMenuSun(Scene& scene, Color ambient, float intensity = 1.0f,
+                       Color color = Color(1.0f, 0.95f, 0.85f, 1));
+
 // With a camera that stays at `heading` (radians, no orbit), `sideOffset` moves
 // the platform to the screen's right (world units, negative: left), so a panel
 // can keep the other side.

@@ -1,10 +1,8 @@
-// Small shared widgets: Tab stepping, the show-and-hide exit button, the
-// background that differs on a phone, and the pulsing button.
+// Small shared widgets: Tab stepping by position, the show-and-hide exit
+// button, the background that differs on a phone, and the pulsing button.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
@@ -15,7 +13,8 @@ class Texture;
 
 // TabNavigation: Tab steps the keyboard focus to the next element (below, else
 // right, above, left), Shift+Tab back; with findFirstSelectable, the first
-// element of the screen when nothing has the focus yet.
+// element of the screen when nothing has the focus yet. By position, not by a
+// screen's order: the screens use KeyFocus.
 class TabNavigation : public Component {
 public:
     bool findFirstSelectable = true;
@@ -58,23 +57,4 @@ public:
     void fixedUpdate() override;
 
 protected:
-};
-
-class Selectable;
-
-// TabOrder: Tab steps the keyboard focus through `order` (fields and buttons in
-// reading order), Shift+Tab back, round at the ends, passing over what is hidden
-// or inactive; from nothing focused Tab takes the first and Shift+Tab the last.
-// With `arrows`, Down and Up step too (a menu column). While `blocked` (a dialog
-// is up) the keys are not its own. It replaces the event system's own Tab.
-class TabOrder : public Component {
-public:
-    std::vector<ObjectRef<Selectable>> order;
-    bool arrows = false;
-    std::function<bool()> blocked;
-
-    void start() override;
-    void update() override;
-    // One step; false when nothing in the order can take the focus.
-    bool step(bool backwards);
 };

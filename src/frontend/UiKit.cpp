@@ -154,8 +154,6 @@ InputField* field(GameObject* parent, const std::string& name, const Place& p, i
     return f;
 }
 
-ButtonFocus* focusable(GUIButton* b) { return ButtonFocus::add(b); }
-
 Image* icon(GameObject* parent, const std::string& name, const Place& p, std::shared_ptr<Texture> texture) {
     Image* img = box(parent, name, p)->addComponent<Image>(std::move(texture));
     img->setPreserveAspect(true);

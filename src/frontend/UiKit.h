@@ -12,7 +12,6 @@
 #include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
 
-class ButtonFocus;
 class EventSystem;
 class GUIButton;
 class Image;
@@ -72,8 +71,6 @@ GUIButton* button(GameObject* parent, const std::string& name, const Place& p, i
 // A one-line field with a localised placeholder.
 InputField* field(GameObject* parent, const std::string& name, const Place& p, int placeholderID,
                   bool password = false, int characterLimit = 64);
-// The button joins the keyboard's Tab order (ButtonFocus); returns its focus.
-ButtonFocus* focusable(GUIButton* button);
 Image* icon(GameObject* parent, const std::string& name, const Place& p, std::shared_ptr<Texture> texture);
 
 // Pictures.

@@ -18,7 +18,7 @@ class GUIButton;
 class Image;
 class MarbleDisplay;
 class Material;
-class MenuFocus;
+class KeyFocus;
 class MeshRenderer;
 class Scene;
 class Text;
@@ -51,7 +51,7 @@ public:
     ObjectRef<AudioSource> errSound, installSound, removeSound, purchaseSound;
     ObjectRef<AlertDialog> alertDialog;
     ObjectRef<Image> alertDialogImage;
-    ObjectRef<MenuFocus> focus;
+    ObjectRef<KeyFocus> focus;
     int abilitySelectedIx = -1;
 
     void start() override;

@@ -2,8 +2,8 @@
 
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MarbleLook.h"
-#include "frontend/SmallWidgets.h"
 #include "online/AccountForm.h"
 #include "online/AccountKeys.h"
 #include "online/ServerRequests.h"
@@ -88,7 +88,7 @@ void buildAccountEditingScene(Scene& s) {
                              Place{{1, 0.5f}, {1, 0.5f}, {-6, 0}, {150, rowHeight() - 10}},
                              TextCode::ShowPassword, Style::Quiet, [c](int) { c->togglePassword(); });
     c->viewPassword = &view->gameObject();
-    f.tabs->order.push_back(focusable(view));
+    f.tabs->add(view);
     const float before = f.y;
     c->emailField = readOnly(f.addField("emailField", "EmailLabel", TextCode::Email, TextCode::Email));
     c->emailFieldObj = &c->emailField->gameObject();

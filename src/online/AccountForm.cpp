@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MenuStage.h"
 #include "frontend/SceneFlow.h"
-#include "frontend/SmallWidgets.h"
 #include "platform/common/Nickname.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -34,7 +34,7 @@ AccountForm buildAccountForm(Scene& s, int titleCode) {
     f.target = stage.target;
     f.marble = stage.marble;
     Root ui = makeRoot(s);
-    f.tabs = ui.safe->addComponent<TabOrder>();
+    f.tabs = ui.safe->addComponent<KeyFocus>();
     Image* p = panel(ui.safe, "AccountPanel", Place{{0, 0.5f}, {0, 0.5f}, {48, 0}, {kPanelWidth, 600}});
     f.panel = &p->gameObject();
     // One line: a long title shrinks rather than running into the first label.
@@ -65,7 +65,7 @@ InputField* AccountForm::addField(const std::string& name, const std::string& la
     InputField* field = UiKit::field(panel, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {kInner, h}},
                                      placeholderCode, password, limit);
     y -= h + 12;
-    tabs->order.push_back(field);
+    tabs->add(field);
     return field;
 }
 
@@ -96,7 +96,7 @@ std::vector<GUIButton*> AccountForm::addButtons(const std::vector<ButtonSpec>& b
                              b.code, b.style, [action](int) {
                                  if (action) action();
                              }));
-        tabs->order.push_back(focusable(out.back()));
+        tabs->add(out.back());
         x += w + gap;
     }
     y -= h + 20;

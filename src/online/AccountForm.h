@@ -15,7 +15,7 @@ class InputField;
 class MarbleDisplay;
 class MenuCamera;
 class Scene;
-class TabOrder;
+class KeyFocus;
 class Text;
 
 struct AccountForm {
@@ -23,7 +23,7 @@ struct AccountForm {
     GameObject* target = nullptr;
     MarbleDisplay* marble = nullptr;
     GameObject* panel = nullptr;
-    TabOrder* tabs = nullptr;  // fields and buttons as they are added
+    KeyFocus* tabs = nullptr;  // fields and buttons as they are added
     float y = 0;  // where the next row goes, from the panel's top
 
     // A label over a field; returns the field. The label's object is `labelName`.

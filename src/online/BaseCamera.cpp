@@ -2,6 +2,7 @@
 
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
@@ -71,7 +72,7 @@ void buildBaseScene(Scene& s) {
     }
 
     Root ui = makeRoot(s);
-    auto* focus = ui.canvas->addComponent<MenuFocus>();
+    auto* focus = ui.canvas->addComponent<KeyFocus>();
     base->focus = focus;
     const float row = rowHeight();
     const float gap = row * 0.2f;

@@ -12,7 +12,7 @@
 
 class MarbleDisplay;
 class Material;
-class MenuFocus;
+class KeyFocus;
 class MeshRenderer;
 class Scene;
 class Text;
@@ -23,7 +23,7 @@ public:
     ObjectRef<MeshRenderer> abilityA, abilityB;
     std::array<std::shared_ptr<Material>, 10> abilityMaterials;  // 0..8, the empty slot at 9
     ObjectRef<Text> playerCash;
-    ObjectRef<MenuFocus> focus;
+    ObjectRef<KeyFocus> focus;
 
     void start() override;
     void fixedUpdate() override { orbitStep(); }

@@ -5,6 +5,7 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
@@ -286,7 +287,7 @@ void buildEmblemsScene(Scene& s) {
     flag->addComponent<UpdateFlagEmblem>()->flagMaterial = flagMat;
 
     Root ui = makeRoot(s);
-    auto* focus = ui.canvas->addComponent<MenuFocus>();
+    auto* focus = ui.canvas->addComponent<KeyFocus>();
     ec->focus = focus;
     const float row = rowHeight();
     localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {600, 64}}, TextCode::EmblemsTitle, 48,

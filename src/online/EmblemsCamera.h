@@ -20,7 +20,7 @@ class GUIButton;
 class Image;
 class MarbleDisplay;
 class Material;
-class MenuFocus;
+class KeyFocus;
 class Scene;
 class Text;
 
@@ -55,7 +55,7 @@ public:
     ObjectRef<AudioSource> errorSound, installSound, purchaseSound;
     ObjectRef<AlertDialog> alertDialog;
     ObjectRef<Image> alertDialogImage;
-    ObjectRef<MenuFocus> focus;
+    ObjectRef<KeyFocus> focus;
     int buyEmblemIx = -1;
     SwipeTracker swipe;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
+#include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "level/LevelBuilder.h"
 #include "online/BoardRows.h"
@@ -319,7 +321,7 @@ void LevelSelectionCamera::update() {
             doListOnOff();
         else
             doBack();
-    } else if (!quickSelectionOn && !(focus && focus->focused()) && enterPressed()) {
+    } else if (!quickSelectionOn && enterPressed()) {
         doPlay();
     }
 }
@@ -345,16 +347,10 @@ void buildLevelSelectionScene(Scene& s) {
     ls->camMotionSpeed = 12;
     ls->orbitingAngleDelta = 0.003f;
     ls->oscillationAmplitude = 0.8f;
-    Light::setAmbient(s, Color(0.3f, 0.32f, 0.4f, 1));
-    GameObject* sun = s.createObject("Sun");
-    Light* l = sun->addComponent<Light>(Light::Type::Directional);
-    l->setIntensity(1.0f);
-    l->setColor(Color(1.0f, 0.95f, 0.85f, 1));
-    sun->setPosition(Vec3(-5, 8, -6));
-    sun->lookAt(Vec3(0));
+    addMenuSun(s, Color(0.3f, 0.32f, 0.4f, 1));
 
     Root ui = makeRoot(s);
-    auto* focus = ui.canvas->addComponent<MenuFocus>();
+    auto* focus = ui.canvas->addComponent<KeyFocus>();
     ls->focus = focus;
     const float row = rowHeight();
     const float a = row * 1.1f;
@@ -416,9 +412,8 @@ void buildLevelSelectionScene(Scene& s) {
     const float cell = 50, gap = 6;
     const float side = 10 * cell + 11 * gap;
     Image* q = panel(ui.safe, "quickSelection", Place{{0.5f, 1}, {0.5f, 1}, {0, -1300}, {side, side}});
-    auto* listFocus = q->gameObject().addComponent<MenuFocus>();
+    auto* listFocus = q->gameObject().addComponent<KeyFocus>();
     ls->listFocus = listFocus;
-    listFocus->blocked = [ls] { return !ls->quickSelectionOn; };
     for (int n = 1; n <= GameGlobals::kLevelCount; ++n) {
         const int i = n - 1;
         GUIButton* b = button(&q->gameObject(), "S" + std::to_string(n),

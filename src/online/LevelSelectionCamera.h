@@ -14,7 +14,7 @@
 
 class GUIButton;
 class Image;
-class MenuFocus;
+class KeyFocus;
 class Scene;
 class Text;
 
@@ -38,7 +38,7 @@ public:
     ObjectRef<GUIButton> prevButton, nextButton;
     float buttonDelay = 0.7f;
     Color col1{1, 1, 1, 1}, col0{0, 0, 0, 0};
-    ObjectRef<MenuFocus> focus, listFocus;
+    ObjectRef<KeyFocus> focus, listFocus;
     SwipeTracker swipe;
     int previewPieces = 0;  // pieces of the preview shown
 

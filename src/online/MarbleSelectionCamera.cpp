@@ -5,7 +5,9 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MarbleLook.h"
+#include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "online/MenuCommon.h"
 #include "platform/assets/Material.h"
@@ -68,7 +70,6 @@ void MarbleSelectionCameraScript::start() {
             if (dx < 0) prevMarble();
             if (dx > 0) nextMarble();
         };
-        focus->focus(selectButton.get());
     }
 }
 
@@ -126,7 +127,11 @@ void MarbleSelectionCameraScript::update() {
         if (*s == Swipe::Right) prevMarble();
         if (*s == Swipe::Left) nextMarble();
     }
-    if (backPressed()) doBack();
+    // Enter is the select button's unless the keys reached another one.
+    if (backPressed())
+        doBack();
+    else if (selectButton && selectButton->gameObject().activeInHierarchy() && enterPressed())
+        doBuyOrEquip();
 }
 
 void MarbleSelectionCameraScript::nextMarble() {
@@ -213,12 +218,7 @@ void buildMarbleSelectionScene(Scene& s) {
     // Looking along the row's depth, a little down, the marble left of the panel.
     camObj->setEulerAngles(Vec3(8, 0, 0));
 
-    Light::setAmbient(s, Color(0.16f, 0.18f, 0.26f, 1));
-    GameObject* sun = s.createObject("Sun");
-    Light* l = sun->addComponent<Light>(Light::Type::Directional);
-    l->setIntensity(0.55f);
-    sun->setPosition(Vec3(-5, 8, -6));
-    sun->lookAt(Vec3(0));
+    addMenuSun(s, Color(0.16f, 0.18f, 0.26f, 1), 0.55f, Color::white());
     GameObject* spot = s.createObject("SpotLight");
     Light* sl = spot->addComponent<Light>(Light::Type::Spot);
     sl->setColor(Color(1.0f, 0.92f, 0.7f, 1));
@@ -246,7 +246,7 @@ void buildMarbleSelectionScene(Scene& s) {
     }
 
     Root ui = makeRoot(s);
-    auto* focus = ui.canvas->addComponent<MenuFocus>();
+    auto* focus = ui.canvas->addComponent<KeyFocus>();
     ms->focus = focus;
     const float row = rowHeight();
     localLabel(ui.safe, "TitleText", Place{{0, 1}, {0, 1}, {44, -26}, {600, 64}},

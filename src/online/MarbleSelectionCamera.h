@@ -15,7 +15,7 @@ class AudioSource;
 class GUIButton;
 class Image;
 class Light;
-class MenuFocus;
+class KeyFocus;
 class Scene;
 class Text;
 
@@ -44,7 +44,7 @@ public:
     ObjectRef<AudioSource> purchaseSound, errorSound, installSound;
     ObjectRef<AlertDialog> alertDialog;
     ObjectRef<Image> alertDialogImage;
-    ObjectRef<MenuFocus> focus;
+    ObjectRef<KeyFocus> focus;
     SwipeTracker swipe;
 
     void start() override;

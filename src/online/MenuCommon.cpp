@@ -1,10 +1,8 @@
 #include "online/MenuCommon.h"
 
-#include <cstdlib>
-
 #include "frontend/AlertDialog.h"
 #include "frontend/GUIButton.h"
-#include "frontend/KeyHabits.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/UiKit.h"
 #include "online/AccountSync.h"
 #include "platform/assets/Material.h"
@@ -13,7 +11,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/input/Input.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progress/AbilityCollection.h"
@@ -95,10 +92,15 @@ ConfirmDialog makeConfirmDialog(Scene& s, const std::string& name) {
     dlg->AlertTitleText = t;
     dlg->AlertContentText = c;
     dlg->AlertImage = pic;
-    button(&p->gameObject(), name + "OK", Place{{0.5f, 0}, {1, 0}, {-10, 22}, {220, row}}, TextCode::Buy,
-           Style::Primary, [dlg](int) { dlg->doAlertOK(); });
-    button(&p->gameObject(), name + "Cancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {220, row}},
-           TextCode::Cancel, Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
+    GUIButton* ok = button(&p->gameObject(), name + "OK", Place{{0.5f, 0}, {1, 0}, {-10, 22}, {220, row}},
+                           TextCode::Buy, Style::Primary, [dlg](int) { dlg->doAlertOK(); });
+    GUIButton* cancel =
+        button(&p->gameObject(), name + "Cancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {220, row}},
+               TextCode::Cancel, Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
+    // While up, Tab walks the dialog's own two buttons.
+    auto* keys = p->gameObject().addComponent<KeyFocus>();
+    keys->add(ok);
+    keys->add(cancel);
     dlg->OKObject = &p->gameObject();
     // The panel is the dialog's image: the screen enables it while a question is open.
     return {dlg, p};
@@ -134,93 +136,4 @@ std::array<std::shared_ptr<Material>, 10> abilityModelMaterials() {
         if (i < 9) out[i]->setEmission(Color(0.18f, 0.2f, 0.25f, 1));
     }
     return out;
-}
-
-// ---- keyboard focus ----------------------------------------------------------
-
-void MenuFocus::add(GUIButton* button, int row, int col) {
-    Item it;
-    it.button = button;
-    it.row = row;
-    it.col = col;
-    items_.push_back(it);
-}
-
-void MenuFocus::clear() {
-    if (GUIButton* b = focused()) b->MyMouseExit();
-    items_.clear();
-    current_ = -1;
-}
-
-bool MenuFocus::usable(const Item& item) const {
-    GUIButton* b = item.button.get();
-    return b && b->active && b->gameObject().activeInHierarchy() && b->enabled();
-}
-
-GUIButton* MenuFocus::focused() const {
-    if (current_ < 0 || current_ >= int(items_.size())) return nullptr;
-    return usable(items_[size_t(current_)]) ? items_[size_t(current_)].button.get() : nullptr;
-}
-
-void MenuFocus::moveTo(int index) {
-    if (index == current_) return;
-    if (GUIButton* old = focused()) old->MyMouseExit();
-    current_ = index;
-    if (GUIButton* b = focused()) b->MyMouseEnter();
-}
-
-void MenuFocus::focus(GUIButton* button) {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].button.get() == button) moveTo(int(i));
-}
-
-void MenuFocus::arrow(int dx, int dy) {
-    if (!arrowsMove || current_ < 0 || !focused()) {
-        if (onEdge) onEdge(dx, dy);
-        return;
-    }
-    const Item& from = items_[size_t(current_)];
-    // The nearest usable button that way.
-    int best = -1, bestMain = 0, bestSide = 0;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (int(i) == current_ || !usable(items_[i])) continue;
-        const int dc = items_[i].col - from.col, dr = from.row - items_[i].row;  // rows grow downwards
-        const int ahead = dx != 0 ? dc * dx : dr * dy;
-        const int side = std::abs(dx != 0 ? dr : dc);
-        // Left and right stay in the row: past its end is the grid's edge.
-        if (ahead <= 0 || (dx != 0 && dr != 0)) continue;
-        if (best < 0 || side < bestSide || (side == bestSide && ahead < bestMain))
-            best = int(i), bestMain = ahead, bestSide = side;
-    }
-    if (best < 0) {
-        if (onEdge) onEdge(dx, dy);
-        return;
-    }
-    moveTo(best);
-}
-
-void MenuFocus::update() {
-    if (blocked && blocked()) return;
-    if (Input::getKeyDown(Key::Tab)) {
-        const int n = int(items_.size());
-        if (n == 0) return;
-        const int step = Input::shiftHeld() ? -1 : 1;
-        int i = current_ < 0 ? (step > 0 ? -1 : n) : current_;
-        for (int k = 0; k < n; ++k) {
-            i = (i + step + n) % n;
-            if (usable(items_[size_t(i)])) {
-                moveTo(i);
-                break;
-            }
-        }
-        return;
-    }
-    if (Input::getKeyDown(Key::Left)) arrow(-1, 0);
-    if (Input::getKeyDown(Key::Right)) arrow(1, 0);
-    if (Input::getKeyDown(Key::Up)) arrow(0, 1);
-    if (Input::getKeyDown(Key::Down)) arrow(0, -1);
-    if (GUIButton* b = focused(); b && KeyHabits::take(Key::Return)) {
-        b->MyMouseDown();
-        b->MyMouseUp();
-    }
 }

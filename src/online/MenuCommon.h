@@ -1,18 +1,15 @@
 // MenuCommon: what the shop and option screens share: buying (the shards taken
 // and the item given in one step, then the whole record sent through the
-// outbox), where Back leads, the buying confirmation's layout, the shops'
-// sounds, and keyboard focus over a screen's buttons.
+// outbox), where Back leads, the buying confirmation's layout and the shops'
+// sounds. (The keyboard on these screens is a KeyFocus, frontend/KeyFocus.h.)
 #pragma once
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/core/MathTypes.h"
-#include "platform/core/ObjectRef.h"
 
 class AlertDialog;
 class AudioSource;
@@ -71,36 +68,3 @@ GUIButton* arrowButton(GameObject* parent, const std::string& name, Vec2 anchor,
 
 // The looks of the ability models: ability 0..8, the empty slot at 9.
 std::array<std::shared_ptr<Material>, 10> abilityModelMaterials();
-
-// MenuFocus: keyboard over a screen's buttons. Tab and Shift+Tab step through
-// them in the order they were added, the arrows move on the grid of (row,
-// column) they were given (left and right within the row), Enter presses the
-// focused one. The focused button shows its pointer-over look. Hidden or
-// inactive buttons are passed over.
-class MenuFocus : public Component {
-public:
-    // While it returns true (a dialog is up) the keys are not this component's.
-    std::function<bool()> blocked;
-    // An arrow that finds no button that way: dx -1 left, +1 right; dy -1 down, +1 up.
-    std::function<void(int dx, int dy)> onEdge;
-    // When false the arrows go only to onEdge.
-    bool arrowsMove = true;
-
-    void add(GUIButton* button, int row, int col);
-    void clear();
-    void update() override;
-    GUIButton* focused() const;
-    void focus(GUIButton* button);
-
-protected:
-private:
-    struct Item {
-        ObjectRef<GUIButton> button;
-        int row = 0, col = 0;
-    };
-    bool usable(const Item& item) const;
-    void moveTo(int index);
-    void arrow(int dx, int dy);
-    std::vector<Item> items_;
-    int current_ = -1;
-};

@@ -4,7 +4,7 @@
 
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
-#include "frontend/KeyHabits.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
@@ -58,16 +58,7 @@ void RichiestCamera::placeCamera() {
 void RichiestCamera::fixedUpdate() { placeCamera(); }
 
 void RichiestCamera::update() {
-    if (backPressed()) {
-        doBack();
-        return;
-    }
-    // One button: Tab puts the keyboard on it, Enter presses it.
-    if (KeyHabits::take(Key::Tab) && backButton) {
-        backFocused = !backFocused;
-        backFocused ? backButton->MyMouseEnter() : backButton->MyMouseExit();
-    }
-    if (enterPressed() && backFocused) doBack();
+    if (backPressed()) doBack();
 }
 
 void RichiestCamera::doBack() { loadScene("Scores"); }
@@ -179,6 +170,8 @@ void buildRichestScene(Scene& s) {
 
     c->netError = label(ui.safe, "netError", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {520, 40}}, "", 20,
                         TextAnchor::MiddleCenter, Palette::warning);
-    c->backButton = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {30, 16}, {220, row}}, TextCode::Back,
-                           Style::Normal, [c](int) { c->doBack(); });
+    GUIButton* back = button(ui.safe, "BackButton", Place{{0, 0}, {0, 0}, {30, 16}, {220, row}},
+                             TextCode::Back, Style::Normal, [c](int) { c->doBack(); });
+    c->backButton = back;
+    ui.safe->addComponent<KeyFocus>()->add(back);
 }

@@ -1,6 +1,7 @@
 // RichiestCamera: the richest-players scene "Richest": the ten largest shard
 // balances and the player's own position and balance, over the player's
-// marble on its platform. Back (or Escape) returns to the leaderboards.
+// marble on its platform. Back (or Escape) returns to the leaderboards; Tab
+// reaches Back (a KeyFocus of one button) and Enter presses it.
 #pragma once
 
 #include <array>
@@ -30,7 +31,6 @@ public:
     ObjectRef<Text> netError;
     Vec3 distanceVector{0};
     ObjectRef<GUIButton> backButton;
-    bool backFocused = false;
 
     void start() override;
     void fixedUpdate() override;

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "frontend/GUIButton.h"
-#include "frontend/KeyHabits.h"
+#include "frontend/KeyFocus.h"
+#include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "level/LevelBuilder.h"
 #include "online/BoardRows.h"
@@ -80,12 +81,6 @@ void ScoresCamera::update() {
             doBack();
         return;
     }
-    if (KeyHabits::take(Key::Tab)) stepFocus(Input::shiftHeld());
-    if (enterPressed()) pressFocused();
-    if (!quickSelectionOn) {
-        if (Input::getKeyDown(Key::Left)) prevLevel();
-        if (Input::getKeyDown(Key::Right)) nextLevel();
-    }
     handlePointer();
     if (const auto s = swipes_.update()) {
         fp = swipes_.fp, lp = swipes_.lp;
@@ -106,8 +101,6 @@ void ScoresCamera::handlePointer() {
         if (quickSelectionOn && name.size() > 1 && name[0] == 'S') {
             // Only the level buttons: other names beginning with "S" are not levels.
             if (const int n = BoardRows::quickSelectionLevel(name)) selectLevel(n);
-        } else if (name == "ArtifactToggle") {
-            doToggleArtifact();
         }
     }
 }
@@ -222,30 +215,6 @@ void ScoresCamera::doToggleArtifact() {
 
 void ScoresCamera::doBack() { loadScene("Title"); }
 void ScoresCamera::doRichest() { loadScene("Richest"); }
-
-// Keyboard focus over the screen's buttons.
-
-void ScoresCamera::stepFocus(bool backwards) {
-    std::vector<int> live;
-    for (int i = 0; i < static_cast<int>(focusOrder.size()); ++i)
-        if (focusOrder[i].button && focusOrder[i].button->gameObject().activeInHierarchy()) live.push_back(i);
-    if (live.empty()) return;
-    if (focused >= 0 && focused < static_cast<int>(focusOrder.size()) && focusOrder[focused].button)
-        focusOrder[focused].button->MyMouseExit();
-    auto at = std::find(live.begin(), live.end(), focused);
-    int k = at == live.end() ? (backwards ? static_cast<int>(live.size()) - 1 : 0)
-                             : static_cast<int>(at - live.begin()) + (backwards ? -1 : 1);
-    k = (k + static_cast<int>(live.size())) % static_cast<int>(live.size());
-    focused = live[k];
-    focusOrder[focused].button->MyMouseEnter();
-}
-
-void ScoresCamera::pressFocused() {
-    if (focused < 0 || focused >= static_cast<int>(focusOrder.size())) return;
-    GUIButton* b = focusOrder[focused].button.get();
-    if (!b || !b->gameObject().activeInHierarchy()) return;
-    if (focusOrder[focused].press) focusOrder[focused].press();
-}
 
 // The list.
 
@@ -498,13 +467,7 @@ void buildScoresScene(Scene& s) {
     c->camMotionSpeed = 12;
 
     // What stays while the preview is rebuilt is tagged "Static".
-    Light::setAmbient(s, Color(0.3f, 0.32f, 0.4f, 1));
-    GameObject* sun = s.createObject("Sun");
-    Light* l = sun->addComponent<Light>(Light::Type::Directional);
-    l->setIntensity(1.0f);
-    l->setColor(Color(1.0f, 0.95f, 0.85f, 1));
-    sun->setPosition(Vec3(-5, 8, -6));
-    sun->lookAt(Vec3(0));
+    addMenuSun(s, Color(0.3f, 0.32f, 0.4f, 1));
     GameObject* center = s.createObject("Center");
     c->target = center;
 
@@ -528,11 +491,10 @@ void buildScoresScene(Scene& s) {
     GUIButton* levels = button(ui.safe, "QuickSelectionButton", Place{{0, 1}, {0, 1}, {30, -18}, {220, row}},
                                TextCode::Tracks, Style::Normal, [c](int) { c->doOnOffList(); });
     // The switch: the artifact's picture, faint while the time board is shown.
-    // A click anywhere on it reaches the pointer handling by its name.
     const float toggleWidth = 210;
     GUIButton* toggleButton =
         button(ui.safe, "ArtifactToggle", Place{{1, 1}, {1, 1}, {-30, -18}, {toggleWidth, row}},
-               TextCode::ArtifactRuns, Style::Quiet, nullptr);
+               TextCode::ArtifactRuns, Style::Quiet, [c](int) { c->doToggleArtifact(); });
     if (Text* t = toggleButton->textObject.get()) {
         RectTransform* rt = t->gameObject().getComponent<RectTransform>();
         rt->place(Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(row, 0), Vec2(toggleWidth - row - 8, row - 8));
@@ -644,9 +606,16 @@ void buildScoresScene(Scene& s) {
     // The panel starts lower than the screen; open, it sits over the board.
     c->quickOpenY = 0;
 
-    c->focusOrder = {{prev, [c] { c->prevLevel(); }},     {next, [c] { c->nextLevel(); }},
-                     {levels, [c] { c->doOnOffList(); }}, {toggleButton, [c] { c->doToggleArtifact(); }},
-                     {richest, [c] { c->doRichest(); }},  {back, [c] { c->doBack(); }}};
+    // Tab: the paging arrows and the level list first, then the switch, the
+    // richest players and Back. The arrow keys page, the list closed.
+    auto* keys = ui.safe->addComponent<KeyFocus>();
+    for (GUIButton* k : {prev, next, levels, toggleButton, richest, back}) keys->add(k);
+    keys->arrowsMove = false;
+    keys->onEdge = [c](int dx, int) {
+        if (c->quickSelectionOn) return;
+        if (dx < 0) c->prevLevel();
+        if (dx > 0) c->nextLevel();
+    };
 
     for (GameObject* root : s.rootObjects())
         if (root != cam) root->setTag("Static");

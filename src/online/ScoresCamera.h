@@ -2,7 +2,8 @@
 // and the player's own entry, over the level's preview turning behind the
 // board. The player pages with the arrows (held: faster and faster), swipes,
 // the quick selection of all 100 levels or the arrow keys, and switches
-// between the time board and the artifact board.
+// between the time board and the artifact board. Tab walks the buttons (a
+// KeyFocus); Left and Right page while the quick selection is closed.
 //
 // The screen asks only for what it shows: the first ten runs, the player's
 // own entry (a position the server looks up) and one emblem per name, each
@@ -11,7 +12,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,13 +67,6 @@ public:
     int dragDistance = 0;
     // Where the quick-selection panel sits, open and closed (local height).
     float quickOpenY = -130, quickClosedY = -1300;
-    // The buttons Tab steps through, in order; Enter presses the focused one.
-    struct Focusable {
-        ObjectRef<GUIButton> button;
-        std::function<void()> press;
-    };
-    std::vector<Focusable> focusOrder;
-    int focused = -1;
 
     void start() override;
     void fixedUpdate() override;
@@ -115,8 +108,6 @@ private:
     void showOwnPosition();
     void updateButtons();
     void setEmblem(Image* img, int emblem);
-    void stepFocus(bool backwards);
-    void pressFocused();
     void handlePointer();
     void placeQuickSelection();
     // Replies of an older request than the newest of its kind are dropped.

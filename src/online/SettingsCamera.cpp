@@ -1,6 +1,7 @@
 #include "online/SettingsCamera.h"
 
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/MenuStage.h"
 #include "frontend/UiKit.h"
 #include "online/MenuCommon.h"
@@ -170,7 +171,7 @@ namespace {
 
 struct Rows {
     GameObject* parent;
-    MenuFocus* focus;
+    KeyFocus* focus;
     float row, y = -84;
     int index = 0;
     std::string suffix;
@@ -219,7 +220,7 @@ void buildSettingsScene(Scene& s) {
         Root ui = makeRoot(s);
         ui.canvas->setName(mobile ? "CanvasMobile" : "CanvasDesktop");
         (mobile ? cam->CanvasMobile : cam->CanvasDesktop) = ui.canvas;
-        auto* focus = ui.canvas->addComponent<MenuFocus>();
+        auto* focus = ui.canvas->addComponent<KeyFocus>();
         (mobile ? cam->focusMobile : cam->focusDesktop) = focus;
         const float row = rowHeight() * (mobile ? 1.0f : 0.82f);
         const int count = mobile ? 6 : 10;

@@ -9,7 +9,7 @@
 #include "frontend/SceneFlow.h"
 #include "platform/core/ObjectRef.h"
 
-class MenuFocus;
+class KeyFocus;
 class Scene;
 class Text;
 
@@ -19,7 +19,7 @@ public:
     ObjectRef<Text> qualityValue, postProcessValue, resolutionValue, musicValue, efxValue, abilityAValue,
         abilityBValue, langValue, hintsValue, FPSValue;
     ObjectRef<Text> qualityValueM, musicValueM, efxValueM, langValueM, hintsValueM, FPSValueM;
-    ObjectRef<MenuFocus> focusDesktop, focusMobile;
+    ObjectRef<KeyFocus> focusDesktop, focusMobile;
     int frameCount = 0;
     double nextUpdate = 0;
     float fps = 0;

@@ -5,10 +5,10 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/KeyHabits.h"
 #include "frontend/MarbleLook.h"
 #include "frontend/MenuStage.h"
-#include "frontend/SmallWidgets.h"
 #include "frontend/TextScrollBox.h"
 #include "frontend/UiKit.h"
 #include "online/AccountSync.h"
@@ -361,15 +361,15 @@ void buildTitleScene(Scene& s) {
     Image* menu =
         panel(ui.safe, "MenuPanel", Place{{0, 0.5f}, {0, 0.5f}, {36, -30}, {320, 6 * (row + gap) + 22}});
     GameObject* col = &menu->gameObject();
-    auto* keys = col->addComponent<TabOrder>();
-    keys->arrows = true;
+    auto* keys = col->addComponent<KeyFocus>();
+    keys->upDown = true;
     title->keyMenu = keys;
     float y = -16;
     const auto menuButton = [&](const char* name, int code, Style style, void (TitleCamera::*fn)()) {
         GUIButton* b = button(col, name, Place{{0.5f, 1}, {0.5f, 1}, {0, y}, {288, row}}, code, style,
                               [title, fn](int) { (title->*fn)(); });
         y -= row + gap;
-        keys->order.push_back(focusable(b));
+        keys->add(b);
         return b;
     };
     menuButton("PlayButton", TextCode::Play, Style::Primary, &TitleCamera::doPlay);
@@ -392,7 +392,7 @@ void buildTitleScene(Scene& s) {
     challenge->hilightCol = Color(0.7f, 0.45f, 1.0f, 1);
     title->challengeOpenButton = &challenge->gameObject();
     title->challengeOpenButtonText = challenge->textObject.get();
-    keys->order.push_back(focusable(challenge));
+    keys->add(challenge);
     icon(&challenge->gameObject(), "ChallengeIcon",
          Place{{0, 0.5f}, {0, 0.5f}, {14, 0}, {row * 0.6f, row * 0.6f}}, starIcon());
 
@@ -457,7 +457,7 @@ void buildTitleScene(Scene& s) {
             button(&p->gameObject(), "StartupOK", Place{{0.5f, 0}, {0.5f, 0}, {0, 22}, {220, row}},
                    TextCode::OK, Style::Primary, [alert](int) { alert->doAlertOK(); });
         alert->OKObject = &p->gameObject();
-        p->gameObject().addComponent<TabOrder>()->order.push_back(focusable(ok));
+        p->gameObject().addComponent<KeyFocus>()->add(ok);
         title->startupAlert = alert;
     }
     {
@@ -481,8 +481,9 @@ void buildTitleScene(Scene& s) {
         GUIButton* stay =
             button(&p->gameObject(), "QuitCancel", Place{{0.5f, 0}, {0, 0}, {10, 22}, {200, row}},
                    TextCode::Cancel, Style::Normal, [dlg](int) { dlg->doAlertCancel(); });
-        auto* dialogKeys = p->gameObject().addComponent<TabOrder>();
-        dialogKeys->order = {focusable(quit), focusable(stay)};
+        auto* dialogKeys = p->gameObject().addComponent<KeyFocus>();
+        dialogKeys->add(quit);
+        dialogKeys->add(stay);
         dlg->OKObject = &p->gameObject();
         dlg->alertCallback = [](int answer) {
             if (answer == 1) Device::quit();

@@ -15,7 +15,7 @@
 
 class AlertDialog;
 class GUIButton;
-class TabOrder;
+class KeyFocus;
 class Image;
 class Material;
 class MarbleDisplay;
@@ -47,7 +47,7 @@ public:
     ObjectRef<Image> AccountImage;
     ObjectRef<StartupAlert> startupAlert;
     ObjectRef<AlertDialog> quitDialog;
-    ObjectRef<TabOrder> keyMenu;  // the menu column walked with the keys
+    ObjectRef<KeyFocus> keyMenu;  // the menu column walked with the keys
     std::string defaultUsername;
 
     void start() override;

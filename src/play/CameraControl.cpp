@@ -390,6 +390,8 @@ void CameraControl::performRestart() {
             if (auto* p = o->getComponentInChildren<PickableObject>(true)) p->restart();
         }
     }
+    // The marble has left wherever it was; the end trigger must not finish it there.
+    for (EndTriggerScript* e : scene().findObjectsOfType<EndTriggerScript>()) e->restart();
     for (GameObject* o : roots)
         if (o->name() == "Artefatto-PlasmaExplosionEffect")
             if (auto* h = o->getComponent<HideArtifactParticle>()) h->restart();

@@ -30,6 +30,7 @@ void play(ParticleSystem* p) {
 
 void StartTriggerScript::reset() {
     state = 0;
+    entered = false;
     if (stantuffo)
         if (auto* piston = stantuffo->getComponent<StartStantuffoScript>()) piston->reset();
 }
@@ -121,10 +122,18 @@ void EndTriggerScript::onTriggerExit(Collider& other) {
     if (!isMarble(other) || !stantuffo) return;
     if (entered) {
         Log::info("EXIT");
-        other.gameObject().setParent(nullptr, true);
+        // Only off this piston: a restarted marble may ride the start piston by now.
+        if (other.gameObject().parent() == stantuffo.get()) other.gameObject().setParent(nullptr, true);
         entered = false;
     }
     if (state == 1) state = 0;
+}
+
+void EndTriggerScript::restart() {
+    // A marble taken back to the start within its 0.4 s has not arrived.
+    if (state > 1) return;
+    entered = false;
+    state = 0;
 }
 
 void EndTriggerScript::personalBest() {

@@ -59,6 +59,8 @@ public:
     void fixedUpdate() override;
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
+    // A level restart: the marble is no longer in the trigger.
+    void restart();
 
     void personalBest();
     void personalMovesBest();

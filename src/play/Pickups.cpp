@@ -10,7 +10,13 @@
 #include "play/CameraControl.h"
 #include "progress/GameSettings.h"
 
+void PickableObject::start() {
+    startRotation_ = gameObject().localRotation();
+    restart();
+}
+
 void PickableObject::restart() {
+    gameObject().setLocalRotation(startRotation_);
     if (me) me->setActive(true);
     artifactSound = getComponent<AudioSource>();
     if (artifactSound) {

@@ -18,10 +18,13 @@ public:
     ObjectRef<GameObject> me;  // the visible part, shown and hidden
     AudioSource* artifactSound = nullptr;
 
-    void start() override { restart(); }
+    void start() override;
     void restart() override;
     void fixedUpdate() override;
     void onTriggerEnter(Collider& other) override;
+
+private:
+    Quat startRotation_{1, 0, 0, 0};  // every attempt turns it from here
 };
 
 class ShardsPickableObject : public Component, public Restartable {

@@ -4,6 +4,7 @@
 #include "elements/Movers.h"
 #include "elements/Tiles.h"
 #include "platform/core/ObjectTemplates.h"
+#include "play/LevelTriggers.h"
 
 using namespace elementtest;
 
@@ -97,6 +98,34 @@ TEST_F(Platforms, AMarbleRidesAlongAndKeepsItsSizeWhenItLeavesAScaledPlatform) {
     steps(60);
     EXPECT_EQ(marble()->parent(), nullptr);
     EXPECT_NEAR(glm::distance(marble()->localScale(), size), 0, 1e-5);
+}
+
+// A restart while the marble rides a scaled platform: the marble is its own
+// size again, rides the start piston up as on the first attempt, and the
+// platform carries it again when it gets back on.
+TEST_F(Platforms, ARestartTakesTheRiderOffAndTheNextAttemptRidesThePistonAndThePlatformAgain) {
+    openText(track(1, platform("Platform0W", Vec3(0, 0, 8.001f), false, 1, 1, 0.02f, "1.5,1,1.5")));
+    PlatformScript* p = platformOf();
+    const Vec3 size = marble()->localScale();
+    placeMarble(Vec3(0, 0.52f, 8));
+    steps(20);
+    ASSERT_EQ(marble()->parent(), &p->gameObject());
+    cc()->doRestart();
+    EXPECT_EQ(marble()->parent(), nullptr);
+    EXPECT_NEAR(glm::distance(marble()->localScale(), size), 0, 1e-6);
+    auto* start = first<StartTriggerScript>();
+    bool rode = false;
+    for (int i = 0; i < 200 && !cc()->controlEnabled; ++i) {
+        steps(1);
+        rode = rode || marble()->parent() == start->stantuffo.get();
+        EXPECT_NE(marble()->parent(), &p->gameObject());
+    }
+    EXPECT_TRUE(rode);
+    ASSERT_TRUE(waitReady());
+    placeMarble(Vec3(0, 0.52f, 8));
+    steps(20);
+    EXPECT_EQ(marble()->parent(), &p->gameObject());
+    EXPECT_NEAR(glm::distance(marble()->lossyScale(), size), 0, 1e-4);
 }
 
 // ---- generator ---------------------------------------------------------------
@@ -235,4 +264,43 @@ TEST_F(Paths, TheRobotWalksItsLoopAtOneThirtiethOfAUnitAStep) {
     stepsUntil([&] { return robot->index == 2; }, 200);
     stepsUntil([&] { return robot->index == 0; }, 300);
     EXPECT_EQ(r->position(), Vec3(0, 20, 0));
+}
+
+// Rocks tumbling far off, made and removed at every restart, leave the
+// marble's path exactly as it is without them: the same path in a level
+// without a generator, with one, and with one after two restarts.
+TEST_F(Generator, RocksFarAwayLeaveTheMarblesPathAsItIsWithoutThemAlsoAfterRestarts) {
+    auto pathOf = [&](bool rocks, int restarts) {
+        TearDown();
+        SetUp();
+        // Next to each other: they knock together as they fall.
+        ObjectTemplates::add("FarRock", [](GameObject& o) {
+            o.addComponent<RigidBody>();
+            o.addComponent<SphereCollider>()->setRadius(0.5f);
+            o.addComponent<DelayedFall>();
+        });
+        // The marble glances off a force field on its way down the track.
+        openText(track(5, "ForceField (1),4,0,4,0,0,0,1,1,1\n"), false);
+        if (rocks) {
+            ObjectGenerator* g = generator("FarRock");
+            g->genCenter = Vec3(-60, 20, 40);
+            g->genRadius = 0.6f;
+            g->genFrequency = 0.05f;
+            g->genQuantity = 20;
+        }
+        std::vector<Vec3> path;
+        for (int r = 0; r <= restarts; ++r) {
+            if (r > 0) cc()->doRestart(), steps(1);
+            EXPECT_TRUE(waitReady());
+            steps(30);
+            body()->setVelocity(Vec3(2.5f, 0, 7));
+            path.clear();
+            for (int i = 0; i < 260; ++i) steps(1), path.push_back(marble()->position());
+        }
+        return path;
+    };
+    const std::vector<Vec3> plain = pathOf(false, 0);
+    ASSERT_GT(plain.back().z, 20);  // it ran the track's length
+    EXPECT_EQ(pathOf(true, 0), plain);
+    EXPECT_EQ(pathOf(true, 2), plain);
 }

@@ -1,7 +1,7 @@
 // The element tracks: each text is sound and builds whole with its elements
 // working, each own solution finishes within gold, and the same throws give
-// the same world: in a fresh run, and after a restart in the same scene.
-#include <cstdio>
+// the same world: in a fresh run, and after restarts in the same scene.
+#include <algorithm>
 #include <cstring>
 
 #include "elements/Movers.h"
@@ -12,9 +12,13 @@
 #include "level/TavoLevels.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/ObjectTemplates.h"
+#include "platform/core/SceneManager.h"
+#include "platform/physics/Physics.h"
+#include "platform/runtime/Engine.h"
 #include "play/CameraControl.h"
 #include "play/LevelScene.h"
 #include "play/SolutionPlayer.h"
+#include "progress/GameGlobals.h"
 #include "progress/LevelData.h"
 #include "tests/level/TrackFixture.h"
 
@@ -24,21 +28,21 @@ constexpr int kFirst = 11, kLast = 30;
 
 class ElementTracks : public TrackFixture {
 protected:
-    // Where the pieces and the marble are: what a replay must repeat.
-    static uint64_t worldHash(const Scene& s) {
+    // Where everything the marble can touch is, and the marble: what a replay must repeat.
+    static uint64_t playHash(const Scene& s) {
         uint64_t h = 1469598103934665603ull;
         auto mix = [&](const void* p, size_t n) {
             const auto* b = static_cast<const unsigned char*>(p);
             for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
         };
-        for (const GameObject* o : s.rootObjects()) {
-            if (!(o->compareTag("HideObject") || o->compareTag("Start") || o->name() == "Marble")) continue;
+        for (GameObject* o : s.allObjects(true)) {
+            if (!o->getComponent<Collider>() && !o->getComponent<RigidBody>()) continue;
             const Vec3 p = o->position();
-            // A ball's turn is not where it is: a restart leaves it as it was.
-            const Quat q = o->name() == "Marble" ? Quat(1, 0, 0, 0) : o->rotation();
-            mix(&p, sizeof p);
-            mix(&q, sizeof q);
-            const bool on = o->activeSelf();
+            const Quat q = o->rotation();
+            const float f[7] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
+            mix(o->name().data(), o->name().size());
+            mix(f, sizeof f);
+            const bool on = o->activeInHierarchy();
             mix(&on, sizeof on);
         }
         return h;
@@ -96,58 +100,52 @@ TEST_F(ElementTracks, TheTrickShotAndTheLongTrackKeepTheirMedalRows) {
     EXPECT_EQ(LevelData::getScoreGold(29), 4200);
 }
 
-// Track 030 has every kind of element; its throws up to the last one leave the
-// marble at rest before the end. A restart puts every element back to its
-// start, so each restarted attempt plays as the one before it. (The first
-// attempt's own start differs: the marble rides the start piston up only then,
-// later it is carried up by it and hops at the top.)
-TEST_F(ElementTracks, TheSameThrowsGiveTheSameWorldInAFreshRunAndAfterEachRestart) {
-    std::vector<SolutionThrow> throws = solution(30);
-    ASSERT_GE(throws.size(), 2u);
-    throws.pop_back();
-    const ReplayResult a = SolutionPlayer::replayLevel(30, throws, SolutionPlayer::Options{});
-    ASSERT_FALSE(a.finished);
-    ASSERT_EQ(a.moves, int(throws.size())) << a.why;
-    const uint64_t first = worldHash(SceneManager::activeScene());
+// Replaying a solution twice gives the same end: in a fresh scene, and in a
+// scene restarted in the middle of a throw, with every element on the move
+// (platforms carrying, tiles switching, doors swinging, rocks falling).
+// Replaying a solution twice gives the same end: in a fresh scene, and in a
+// scene restarted (twice) in the middle of its last throw, with every element
+// on the move: platforms carrying, tiles switching and tilting, doors swinging,
+// rocks falling.
+TEST_F(ElementTracks, ASolutionEndsTheSameInAFreshSceneAndAfterRestartsInTheSameScene) {
+    for (int n = kFirst; n <= kLast; ++n) {
+        SCOPED_TRACE("Track " + std::to_string(n));
+        if (n > kFirst) TearDown(), SetUp();
+        const std::vector<SolutionThrow> throws = solution(n);
+        ASSERT_FALSE(throws.empty());
+        const ReplayResult fresh = SolutionPlayer::replayLevel(n, throws, SolutionPlayer::Options{});
+        ASSERT_TRUE(fresh.finished) << fresh.why;
+        const uint64_t end = playHash(SceneManager::activeScene());
 
-    // The same scene, restarted as the player's restart button does, the camera
-    // turned back as it was, so the same drags make the same throws.
-    auto restartAndPlay = [&] {
-        CameraControl* cc = CameraControl::main();
-        EXPECT_TRUE(cc && cc->controlEnabled);
-        if (!cc) return ReplayResult{};
-        cc->doRestart();
-        Scene& s = SceneManager::activeScene();
-        for (TileOnOff* t : s.findObjectsOfType<TileOnOff>()) EXPECT_EQ(t->state, 0);
-        for (PlatformScript* p : s.findObjectsOfType<PlatformScript>()) {
-            EXPECT_EQ(p->platformState, 0);
-            EXPECT_EQ(p->gameObject().position(), p->startPosition);
+        TearDown(), SetUp();
+        const std::vector<SolutionThrow> before(throws.begin(), throws.end() - 1);
+        ASSERT_TRUE(SceneManager::hasScene(GameGlobals::levelSceneName(n)));
+        SceneManager::loadScene(GameGlobals::levelSceneName(n));
+        Engine::runStepFrames(1);
+        for (int round = 0; round < 2; ++round) {
+            // All throws but the last, then the last one cut short partway.
+            const ReplayResult a = SolutionPlayer::play(before, SolutionPlayer::Options{});
+            ASSERT_EQ(a.moves, int(before.size())) << a.why;
+            SolutionPlayer::Options cut;
+            cut.maxStepsPerThrow = std::max(10, (fresh.steps - a.steps) / (2 + 2 * round));
+            ASSERT_FALSE(SolutionPlayer::play({throws.back()}, cut).finished);
+            CameraControl* cc = CameraControl::main();
+            ASSERT_TRUE(cc);
+            for (int i = 0; i < 500 && !cc->controlEnabled; ++i) Engine::runStepFrames(1);
+            ASSERT_TRUE(cc->controlEnabled);
+            cc->doRestart();
+            // The camera turned back as the level opens it, so the same drags make the same throws.
+            const LevelTableRow row = LevelScene::row(n - 1);
+            cc->headingAngle = row.cameraHeading;
+            cc->distanceFromTarget = row.cameraDistance;
+            cc->heightAboveGround = row.cameraHeight;
+            Engine::runStepFrames(1);  // as the level's first frame before a replay
         }
-        for (TileInstable* t : s.findObjectsOfType<TileInstable>()) EXPECT_EQ(t->state, 0);
-        const LevelTableRow row = LevelScene::row(29);
-        cc->headingAngle = row.cameraHeading;
-        cc->distanceFromTarget = row.cameraDistance;
-        cc->heightAboveGround = row.cameraHeight;
-        return SolutionPlayer::play(throws, SolutionPlayer::Options{});
-    };
-    throws.resize(2);  // to the teleport's exit: the part a later start can repeat throw for throw
-    const ReplayResult b = restartAndPlay();
-    EXPECT_EQ(b.moves, 2) << "after the restart: " << b.why;
-    const ReplayResult c = restartAndPlay();
-    EXPECT_EQ(c.moves, 2) << c.why;
-    const uint64_t restarted = worldHash(SceneManager::activeScene());
-    const ReplayResult e = restartAndPlay();
-    // From the same place the same restart plays the same way.
-    EXPECT_EQ(e.steps, c.steps) << e.why;
-    EXPECT_EQ(worldHash(SceneManager::activeScene()), restarted);
-
-    TearDown();
-    SetUp();
-    throws = solution(30);
-    throws.pop_back();
-    const ReplayResult d = SolutionPlayer::replayLevel(30, throws, SolutionPlayer::Options{});
-    EXPECT_EQ(d.steps, a.steps);
-    EXPECT_EQ(worldHash(SceneManager::activeScene()), first);
+        const ReplayResult again = SolutionPlayer::play(throws, SolutionPlayer::Options{});
+        EXPECT_TRUE(again.finished) << again.why;
+        EXPECT_EQ(again.steps, fresh.steps);
+        EXPECT_EQ(playHash(SceneManager::activeScene()), end);
+    }
 }
 
 }  // namespace

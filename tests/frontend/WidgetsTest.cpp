@@ -4,6 +4,7 @@
 #include "frontend/AlertDialog.h"
 #include "frontend/Currency.h"
 #include "frontend/GUIButton.h"
+#include "frontend/KeyFocus.h"
 #include "frontend/SceneFlow.h"
 #include "frontend/SmallWidgets.h"
 #include "frontend/SwipeHandler.h"
@@ -321,7 +322,7 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
     int pressedOk = 0, pressedBack = 0;
     open("S", [&](Scene& s) {
         UiKit::Root ui = UiKit::makeRoot(s);
-        auto* tabs = ui.safe->addComponent<TabOrder>();
+        auto* tabs = ui.safe->addComponent<KeyFocus>();
         field =
             UiKit::field(ui.safe, "Field", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {400, 50}}, 1);
         ok = UiKit::button(ui.safe, "OK", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {200, 50}}, 1,
@@ -330,7 +331,8 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
                             UiKit::Style::Normal, nullptr);
         back = UiKit::button(ui.safe, "Back", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {250, 0}, {200, 50}},
                              1, UiKit::Style::Quiet, [&](int) { ++pressedBack; });
-        tabs->order = {field, UiKit::focusable(ok), UiKit::focusable(off), UiKit::focusable(back)};
+        tabs->add(field);
+        for (GUIButton* b : {ok, off, back}) tabs->add(b);
     });
     off->makeActive(false, true);
     auto* es = EventSystem::current();
@@ -387,4 +389,125 @@ TEST_F(FrontendTest, ButtonsTakeTheFocusInTabOrderAndEnterPressesTheOneReached) 
     // Tab goes on from the clicked button.
     tapKey(Key::Tab);
     EXPECT_EQ(focusName(), "Back");
+}
+
+// The arrows on a grid: to the nearest usable button that way (straight on
+// before nearer but to the side), Left and Right within the row, an inactive
+// one passed over; an arrow that finds nothing, or comes with nothing focused,
+// goes to onEdge. Paging screens send every arrow there; while blocked the
+// keys move nothing.
+TEST_F(FrontendTest, TheArrowsMoveOnTheGridAndPastItsEdge) {
+    KeyFocus* keys = nullptr;
+    std::vector<GUIButton*> grid;
+    GUIButton* back = nullptr;
+    open("S", [&](Scene& s) {
+        UiKit::Root ui = UiKit::makeRoot(s);
+        keys = ui.safe->addComponent<KeyFocus>();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const std::string name = "B" + std::to_string(r) + std::to_string(c);
+                GUIButton* b = UiKit::button(
+                    ui.safe, name,
+                    UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {c * 120.0f, -r * 70.0f}, {100, 50}}, 1,
+                    UiKit::Style::Normal, nullptr);
+                keys->add(b, r, c);
+                grid.push_back(b);
+            }
+        back =
+            UiKit::button(ui.safe, "Back", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {240, -210}, {100, 50}},
+                          1, UiKit::Style::Quiet, nullptr);
+        keys->add(back, 3, 2);
+    });
+    grid[4]->makeActive(false, true);  // B11
+    std::vector<std::pair<int, int>> edges;
+    keys->onEdge = [&](int dx, int dy) { edges.push_back({dx, dy}); };
+    auto* es = EventSystem::current();
+    const auto focusName = [&] {
+        GameObject* o = es->currentSelectedGameObject();
+        return o ? o->name() : std::string("nothing");
+    };
+
+    struct Step {
+        int key;
+        const char* focus;
+        std::vector<std::pair<int, int>> edges;  // onEdge calls so far
+    };
+    const std::vector<Step> steps = {
+        {Key::Right, "nothing", {{1, 0}}},
+        {Key::Tab, "B00", {{1, 0}}},
+        {Key::Right, "B01", {{1, 0}}},
+        {Key::Down, "B21", {{1, 0}}},  // B11 is inactive
+        {Key::Right, "B22", {{1, 0}}},
+        {Key::Right, "B22", {{1, 0}, {1, 0}}},
+        {Key::Down, "Back", {{1, 0}, {1, 0}}},
+        {Key::Left, "Back", {{1, 0}, {1, 0}, {-1, 0}}},  // alone in its row
+        {Key::Up, "B22", {{1, 0}, {1, 0}, {-1, 0}}},
+        {Key::Up, "B12", {{1, 0}, {1, 0}, {-1, 0}}},
+        {Key::Left, "B10", {{1, 0}, {1, 0}, {-1, 0}}},  // over the inactive one
+        {Key::Up, "B00", {{1, 0}, {1, 0}, {-1, 0}}},
+        {Key::Up, "B00", {{1, 0}, {1, 0}, {-1, 0}, {0, 1}}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        tapKey(steps[i].key);
+        EXPECT_EQ(focusName(), steps[i].focus) << "step " << i;
+        EXPECT_EQ(edges, steps[i].edges) << "step " << i;
+    }
+
+    keys->arrowsMove = false;
+    tapKey(Key::Down);
+    EXPECT_EQ(focusName(), "B00");
+    EXPECT_EQ(edges.back(), std::make_pair(0, -1));
+
+    bool dialog = true;
+    keys->blocked = [&] { return dialog; };
+    const size_t edgeCount = edges.size();
+    tapKey(Key::Tab);
+    tapKey(Key::Right);
+    EXPECT_EQ(focusName(), "B00");
+    EXPECT_EQ(edges.size(), edgeCount);
+    dialog = false;
+    tapKey(Key::Tab);
+    EXPECT_EQ(focusName(), "B01");
+}
+
+// A button hidden while the keys hold it gives up the focus and its look: shown
+// again it rests, and Tab starts over. A key focus switched off takes its
+// focus with it.
+TEST_F(FrontendTest, AHiddenButtonGivesUpTheFocusAndItsLook) {
+    GUIButton* first = nullptr;
+    GUIButton* second = nullptr;
+    KeyFocus* keys = nullptr;
+    open("S", [&](Scene& s) {
+        UiKit::Root ui = UiKit::makeRoot(s);
+        keys = ui.safe->addComponent<KeyFocus>();
+        first =
+            UiKit::button(ui.safe, "First", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {-150, 0}, {200, 50}}, 1,
+                          UiKit::Style::Normal, nullptr);
+        second =
+            UiKit::button(ui.safe, "Second", UiKit::Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {150, 0}, {200, 50}}, 1,
+                          UiKit::Style::Normal, nullptr);
+        keys->add(first);
+        keys->add(second);
+    });
+    auto* es = EventSystem::current();
+    ASSERT_TRUE(es);
+    tapKey(Key::Tab);
+    tapKey(Key::Tab);
+    ASSERT_EQ(es->currentSelectedGameObject(), &second->gameObject());
+    EXPECT_EQ(second->state, 1);
+    second->gameObject().setActive(false);
+    Engine::runFrames(1);
+    EXPECT_EQ(es->currentSelected(), nullptr);
+    second->gameObject().setActive(true);
+    Engine::runFrames(1);
+    EXPECT_EQ(second->state, 0);
+    EXPECT_FALSE(second->inside);
+    EXPECT_EQ(second->getComponent<Image>()->color(), second->normalCol);
+    EXPECT_FALSE(second->gameObject().findInHierarchy("FocusRing")->activeInHierarchy());
+    tapKey(Key::Tab);
+    EXPECT_EQ(es->currentSelectedGameObject(), &first->gameObject());
+
+    keys->setEnabled(false);
+    EXPECT_EQ(es->currentSelected(), nullptr);
+    EXPECT_EQ(first->state, 2) << "left as the pointer leaves";
 }

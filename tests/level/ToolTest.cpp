@@ -56,6 +56,31 @@ TEST_F(ToolTest, CheckCountsThePiecesAndTheirKinds) {
     EXPECT_NE(r.out.find("Tile2W"), std::string::npos) << r.out;
 }
 
+// Over several texts, how many use each kind; the rare and the unused marked,
+// an unstable tile counted as its own kind though it is built as a plain tile.
+TEST_F(ToolTest, CheckSumsTheKindsOverTexts) {
+    const std::string a = file("a.txt", kLevel);
+    const std::string b = file("b.txt",
+                               "Start (1),0,0,0,0,0,0,1,1,1\nTileInstable (1),0,0,4,0,0,0,1,1,1\n"
+                               "Tile2W (1),0,0,8,0,0,0,1,1,1\nEnd (1),0,0,12,0,0,0,1,1,1\n");
+    const std::string c = file("c.txt", kLevel);
+    const ToolRun r = tool("check " + a + " " + b + " " + c + " --kinds");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const size_t summary = r.out.find("kinds over 3 texts");
+    ASSERT_NE(summary, std::string::npos) << r.out;
+    const std::string tail = r.out.substr(summary);
+    auto row = [&](const std::string& kind) {
+        const size_t at = tail.find("  " + kind + " ");
+        return at == std::string::npos ? std::string() : tail.substr(at, tail.find('\n', at) - at);
+    };
+    EXPECT_NE(row("Tile2W").find(" 3"), std::string::npos) << tail;
+    EXPECT_NE(row("Shard").find("2  under-used"), std::string::npos) << tail;
+    EXPECT_EQ(row("Tile2W").find("under-used"), std::string::npos) << tail;
+    EXPECT_NE(row("TileInstable").find("1  under-used"), std::string::npos) << tail;
+    EXPECT_NE(row("HoveringTile").find("0  unused"), std::string::npos) << tail;
+    EXPECT_EQ(row("Tile0W").find(" 1"), std::string::npos) << "an unstable tile is not a plain one: " << tail;
+}
+
 TEST_F(ToolTest, CheckNamesEveryFaultByFileAndLineAndFails) {
     const std::string bad =
         file("bad.txt", "Start,0,0,0,0,0,0,1,1,1\nTile0W,1,x,0,0,0,0,1,1,1\nShard,0,0,0,0,0,0,1,1,1\n");
@@ -141,9 +166,46 @@ TEST_F(ToolTest, SolveWithinItsBudgetPrintsTheBestSoFar) {
     const std::string level = file("island.txt",
                                    "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
                                    "TileCornerW (1),0,0,8,0,0,0,1,1,1\nEnd (1),0,0,60,0,0,0,1,1,1\n");
-    const ToolRun r = tool("solve " + level + " --level 50 -j 2 --budget 4 --quiet");
+    const std::string partial = file("partial.txt", "");
+    const ToolRun r = tool("solve " + level + " --level 50 -j 2 --budget 4 --quiet --partial " + partial);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("not finished"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("partial"), std::string::npos) << r.out;
+    // Nothing in what it prints reads as a throw: the partial throws are comments.
+    std::istringstream lines(r.out);
+    size_t partialThrows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.empty() || line[0] == '#') << line;
+        if (line.rfind("# partial: ", 0) == 0) ++partialThrows;
+    }
+    // The partial file replays: every throw is made and the marble stays on.
+    ASSERT_GE(partialThrows, 1u) << r.out;
+    const ToolRun replayed = tool("replay " + level + " " + partial + " --level 50");
+    EXPECT_EQ(replayed.status, 1) << replayed.out;
+    EXPECT_NE(replayed.out.find("all " + std::to_string(partialThrows) + " throws made"), std::string::npos)
+        << replayed.out;
+}
+
+// A long track solved in sections: the search goes on from the rest the
+// given throws reach, and the solution it prints holds them first.
+TEST_F(ToolTest, SolveGoesOnAfterGivenThrows) {
+    const std::string level = file("sections.txt",
+                                   "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
+                                   "TileCornerW (1),0,0,8,0,0,0,1,1,1\nTile2W (2),4,0,8,0,90,0,1,1,1\n"
+                                   "End (1),8,0,8,0,90,0,1,1,1\n");
+    const std::string first = file("first.txt", "# into the corner\n30 0\n");
+    const ToolRun solved = tool("solve " + level + " --level 50 -j 2 --budget 300 --quiet --after " + first);
+    ASSERT_EQ(solved.status, 0) << solved.out;
+    std::vector<std::string> throws;
+    std::istringstream lines(solved.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') throws.push_back(line);
+    ASSERT_GE(throws.size(), 2u) << solved.out;
+    EXPECT_EQ(throws[0], "30 0") << solved.out;
+    std::string solution;
+    for (const std::string& t : throws) solution += t + "\n";
+    const ToolRun replayed = tool("replay " + level + " " + file("s.txt", solution) + " --level 50");
+    EXPECT_EQ(replayed.status, 0) << replayed.out;
 }
 
 }  // namespace

@@ -127,6 +127,22 @@ TEST_F(LevelSelection, TheListHidesBothArrowsAndPicksALevel) {
     EXPECT_TRUE(GameGlobals::calledFromLevelSelection);
 }
 
+// The list walked with the keys; closed, it takes its focus with it, so Enter
+// plays the level shown instead of pressing a level button no longer there.
+TEST_F(LevelSelection, ClosingTheListTakesItsKeyboardFocus) {
+    auto* c = openAt(1);
+    press("ListButton");
+    key(Key::Tab);
+    key(Key::Down);
+    EXPECT_EQ(focusName(), "S11");
+    key(Key::Escape);
+    EXPECT_FALSE(c->quickSelectionOn);
+    EXPECT_EQ(focusName(), "nothing");
+    key(Key::Return);
+    frames(1);
+    EXPECT_EQ(sceneName(), "Track 001");
+}
+
 TEST_F(LevelSelection, TheListColoursTheLevelsByStatus) {
     GameGlobals::levelStatus = "11" + std::string(98, '0');
     GameGlobals::goldLevelStatus = "1" + std::string(99, '0');

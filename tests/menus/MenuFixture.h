@@ -30,6 +30,7 @@
 #include "platform/net/Http.h"
 #include "platform/runtime/Engine.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -155,6 +156,12 @@ protected:
         frames(1);
         InputFeed::key(k, false);
         frames(1);
+    }
+    // The object holding the keyboard focus, or "nothing".
+    static std::string focusName() {
+        EventSystem* es = EventSystem::current();
+        GameObject* o = es ? es->currentSelectedGameObject() : nullptr;
+        return o ? o->name() : "nothing";
     }
     template <class T>
     T* controller() {

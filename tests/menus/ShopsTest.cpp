@@ -68,6 +68,53 @@ TEST_F(Shops, AMarbleIsBoughtWithExactlyItsPriceAndNotWithOneShardLess) {
     EXPECT_EQ(r.marbleStatus.substr(0, 3), "110");
 }
 
+// The keys on the marble screen: the arrows browse and Enter is the select
+// button. While the question is up it has the keys: Tab walks its two buttons
+// only, the arrows browse nothing under it, and Enter is its own (the button
+// reached, else OK); the focus comes back when it closes.
+TEST_F(Shops, TheKeysBuyAMarbleAndTheQuestionHasThemWhileUp) {
+    const int price = MarbleCollection::get(1)->price;
+    GameGlobals::playerCash = price;
+    open("MarbleSelection");
+    auto* ms = controller<MarbleSelectionCameraScript>();
+    key(Key::Right);
+    EXPECT_EQ(ms->currentTarget, 1);
+    key(Key::Tab);
+    key(Key::Tab);
+    EXPECT_EQ(focusName(), "selectButton");
+    key(Key::Return);
+    ASSERT_TRUE(dialog()->alertOn);
+    EXPECT_EQ(focusName(), "nothing");
+    key(Key::Tab);
+    EXPECT_EQ(focusName(), "alertDialogOK");
+    key(Key::Tab);
+    EXPECT_EQ(focusName(), "alertDialogCancel");
+    key(Key::Tab);
+    EXPECT_EQ(focusName(), "alertDialogOK") << "round within the question";
+    key(Key::Left);
+    EXPECT_EQ(ms->currentTarget, 1);
+    key(Key::Tab);
+    key(Key::Return);  // Cancel
+    EXPECT_FALSE(dialog()->alertOn);
+    EXPECT_FALSE(MarbleCollection::get(1)->purchased);
+    EXPECT_EQ(focusName(), "selectButton");
+
+    key(Key::Return);
+    ASSERT_TRUE(dialog()->alertOn);
+    key(Key::Return);  // nothing reached in the question: its OK, once
+    EXPECT_FALSE(dialog()->alertOn);
+    EXPECT_TRUE(MarbleCollection::get(1)->purchased);
+    EXPECT_EQ(GameGlobals::playerCash, 0);
+    EXPECT_EQ(GameGlobals::marbleSelected, 1);
+    // Equipped, the select button hides: Enter has nothing to press.
+    key(Key::Left);
+    EXPECT_EQ(ms->currentTarget, 0);
+    key(Key::Right);
+    key(Key::Return);
+    EXPECT_FALSE(dialog()->alertOn);
+    EXPECT_EQ(GameGlobals::marbleSelected, 1);
+}
+
 TEST_F(Shops, AnOwnedMarbleIsEquippedAndTheSpotlightMovesToIt) {
     MarbleCollection::get(3)->purchased = true;
     GameGlobals::marbleSelected = 0;

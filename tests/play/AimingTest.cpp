@@ -28,8 +28,12 @@ protected:
         GameGlobals::abilityA = -1;
         GameGlobals::abilityB = -1;
         openLevel("Track 001", wideFloor);
+        settle();
+    }
+    // Every attempt ends its ride up with a short drop onto the tile: wait until it is over.
+    void settle() {
         ASSERT_TRUE(waitReady());
-        steps(60);  // the last drop onto the tile is over
+        steps(60);
         ASSERT_TRUE(waitReady());
     }
     // Presses on the marble and drags by (dx, dy); the pointer stays down.
@@ -174,7 +178,7 @@ TEST_F(Aiming, ViewAbilitiesInBothSlotsFillBothReadOuts) {
 TEST_F(Aiming, ThePathPreviewFliesAndTheMarbleStaysPut) {
     GameGlobals::abilityA = AbilityCollection::SimulatePath;
     cc()->doRestart();
-    ASSERT_TRUE(waitReady());
+    settle();
     const Vec3 at = marble()->position();
     holdDrag(0, -120);
     ASSERT_TRUE(cc()->ghostActivated);

@@ -154,9 +154,14 @@ TEST_F(Attempt, ShardsAndTheArtifactCountOnceAndComeBackAtARestart) {
     EXPECT_TRUE(pick->Hidden);
     EXPECT_FALSE(pick->scoreText->enabled());
 
+    GameObject* art = scene().find("Artefatto");
+    const Quat turn = art->localRotation();
     cc()->doRestart();
     EXPECT_EQ(cc()->shardsCash, 0);
     EXPECT_FALSE(cc()->artifact);
+    // It turns from where it stood when the level opened, as on the first attempt.
+    EXPECT_NE(art->localRotation(), turn);
+    EXPECT_EQ(art->localRotation(), Quat(1, 0, 0, 0));
     EXPECT_NEAR(cc()->artifactIcon->color().a, 0.4f, 1e-6);
     EXPECT_FALSE(pick->Hidden);
     EXPECT_TRUE(pick->cageObject->activeSelf());

@@ -72,6 +72,30 @@ TEST_F(Completion, AMarbleMustStayFourTenthsOfASecondInTheEndTrigger) {
     EXPECT_GE(e->state, 3);
 }
 
+// Restarted within its 0.4 s in the end piece, the marble has not arrived:
+// it rides the start piston up and the level does not finish at the start.
+TEST_F(Completion, ARestartWithinTheFourTenthsTakesTheMarbleOutOfTheEndTrigger) {
+    openLevel();
+    ASSERT_TRUE(waitReady());
+    dropIntoEnd(24);
+    ASSERT_TRUE(runToEndState(1, 100));
+    steps(5);
+    cc()->doRestart();
+    EndTriggerScript* e = endTrigger();
+    EXPECT_EQ(e->state, 0);
+    EXPECT_FALSE(e->entered);
+    auto* start = scene().findObjectOfType<StartTriggerScript>();
+    bool rode = false;
+    for (int i = 0; i < 200 && !cc()->controlEnabled; ++i) {
+        steps(1);
+        rode = rode || marble()->parent() == start->stantuffo.get();
+    }
+    EXPECT_TRUE(rode);
+    steps(100);
+    EXPECT_EQ(e->state, 0);
+    EXPECT_TRUE(cc()->controlEnabled);
+}
+
 TEST_F(Completion, GoldPlusShardsDoubledByTheArtifactCountsTwoHundredForty) {
     LevelData::setLevel(0, 1, 2, 3, 100, 80, 50);
     GameGlobals::playerCash = 1000;

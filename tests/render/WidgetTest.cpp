@@ -345,6 +345,25 @@ TEST_F(WidgetTest, WidgetsDestroyedWhileHeldGetNoLaterEvents) {
     EXPECT_EQ(Recorder::events, (Names{"Side:enter"}));
 }
 
+// A field hidden while it holds the focus lets it go (and the text input with
+// it); shown again it waits to be selected.
+TEST_F(WidgetTest, AFieldHiddenWithTheFocusLetsItGo) {
+    InputField *a = nullptr, *b = nullptr, *c = nullptr;
+    openForm(a, b, c);
+    EventSystem* es = EventSystem::current();
+    b->select();
+    ASSERT_EQ(es->currentSelected(), b);
+    ASSERT_TRUE(b->isFocused());
+    b->gameObject().setActive(false);
+    EXPECT_EQ(es->currentSelected(), nullptr);
+    EXPECT_FALSE(b->isFocused());
+    EXPECT_FALSE(Screen::textInputActive());
+    b->gameObject().setActive(true);
+    Engine::runFrames(1);
+    EXPECT_EQ(es->currentSelected(), nullptr);
+    EXPECT_FALSE(b->isFocused());
+}
+
 TEST_F(WidgetTest, SelectionAndExplicitNeighboursForgetDestroyedFields) {
     InputField *a = nullptr, *b = nullptr, *c = nullptr;
     Scene& s = openForm(a, b, c);

@@ -142,6 +142,38 @@ TEST_F(BoardsFlow, FromTheTitleThroughBothBoardsAndBack) {
     EXPECT_EQ(r.status, 0) << r.output;
 }
 
+// The keys on both boards: Tab walks the arrows, the level list, the switch,
+// the richest players and Back (round at the ends), passing over an arrow
+// hidden at the first level; a focused arrow hidden by its own press gives up
+// the focus. Enter presses the button reached; Left and Right page, but not
+// while the level list is open, when Tab passes over both hidden arrows. On
+// the richest list Tab stays on its one button.
+TEST_F(BoardsFlow, TheKeysWalkBothBoards) {
+    account("Marbler");
+    device("Marbler");
+    Outcome r =
+        play(kToScores +
+             "expect-focus nothing\n"
+             "key Tab\nexpect-focus nextButton\nkey Shift+Tab\nexpect-focus BackButton\n"
+             "key Shift+Tab\nexpect-focus RichestButton\nkey Tab\nkey Tab\nexpect-focus nextButton\n"
+             "key Enter\nwait 0.3\nexpect-text infoText Track 002\nexpect-focus nextButton\n"
+             "key Shift+Tab\nexpect-focus prevButton\n"
+             "key Enter\nwait 0.3\nexpect-text infoText Track 001\nexpect-focus nothing\n"
+             "key Right\nwait 0.3\nexpect-text infoText Track 002\n"
+             "key Left\nwait 0.3\nexpect-text infoText Track 001\n"
+             "key Tab\nkey Tab\nkey Tab\nexpect-focus ArtifactToggle\n"
+             "key Enter\nwait 0.3\nexpect-text boardTitle Artifact runs\n"
+             "key Enter\nwait 0.3\nexpect-text boardTitle Best times\n"
+             "key Shift+Tab\nexpect-focus QuickSelectionButton\nkey Enter\nwait 0.3\n"
+             "key Right\nwait 0.3\nexpect-text infoText Track 001\n"
+             "key Shift+Tab\nexpect-focus BackButton\nkey Tab\nexpect-focus QuickSelectionButton\n"
+             "key Escape\nwait 0.3\nexpect-scene Scores\n"
+             "key Tab\nkey Tab\nexpect-focus RichestButton\nkey Enter\nwait-scene Richest\nwait 0.5\n"
+             "expect-focus nothing\nkey Tab\nexpect-focus BackButton\nkey Tab\nexpect-focus BackButton\n"
+             "key Enter\nwait-scene Scores\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
 TEST_F(BoardsFlow, OnATouchScreenSwipesPageTheBoard) {
     account("Marbler");
     run("Marbler", 2, "12.5", 4);

@@ -6,6 +6,7 @@
 
 #include "ServerFixture.h"
 #include "ServerProcess.h"
+#include "server/CommandLine.h"
 #include "server/EmbeddedServer.h"
 
 namespace marble::server::test {
@@ -29,6 +30,8 @@ TEST(CommandLineTest, HelpDocumentsEveryOptionAndCommand) {
                              "--keep-alive-seconds",
                              "--request-seconds",
                              "--password-failures",
+                             "--index-snapshot",
+                             "--no-index-snapshot",
                              "admin",
                              "add-challenge",
                              "set-message",
@@ -53,6 +56,34 @@ TEST(CommandLineTest, BadOptionsAreRefused) {
     EXPECT_EQ(runProgram({"--tls-cert", "only.pem"}, out), 2);
     EXPECT_EQ(runProgram({"--db", "mysql://x", "--listen", "127.0.0.1:0"}, out), 1);
     EXPECT_EQ(runProgram({"admin", "explode"}, out), 2);
+}
+
+TEST(CommandLineTest, IndexSnapshotBesideTheSqliteFileUnlessNamedOrNotWanted) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string snapshot;
+    };
+    const Case cases[] = {
+        {{}, "marble-server.db.index"},
+        {{"--db", "sqlite:/var/lib/marble/game.db"}, "/var/lib/marble/game.db.index"},
+        {{"--db", "sqlite:game.db", "--index-snapshot", "/fast/boards.index"}, "/fast/boards.index"},
+        {{"--db", "postgresql://marble@db/marble"}, ""},
+        {{"--db", "postgresql://marble@db/marble", "--index-snapshot", "boards.index"}, "boards.index"},
+        {{"--no-index-snapshot"}, ""},
+        // Boards kept elsewhere have no in-memory index to keep.
+        {{"--rank-store", "redis://127.0.0.1:6379", "--index-snapshot", "boards.index"}, ""},
+        {{"--no-rank-index"}, ""},
+    };
+    for (const Case& c : cases) {
+        ServerOptions o;
+        std::string error;
+        ASSERT_TRUE(parseServeOptions(c.args, o, error)) << error;
+        EXPECT_EQ(o.store.indexSnapshot, c.snapshot) << testing::PrintToString(c.args);
+    }
+    ServerOptions o;
+    std::string error;
+    EXPECT_FALSE(parseServeOptions({"--index-snapshot"}, o, error));
+    EXPECT_FALSE(parseServeOptions({"--index-snapshot", ""}, o, error));
 }
 
 TEST(CommandLineTest, AdminCommandsFeedTheServer) {

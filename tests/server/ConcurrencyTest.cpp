@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
@@ -222,6 +224,50 @@ TEST_P(ConcurrencyTest, TwoServersShareOneDatabase) {
         EXPECT_EQ(r.substr(0, r.find(',')), std::to_string(i));
         EXPECT_DOUBLE_EQ(std::stod(r.substr(r.find(',') + 1)), expected[i].first);
     }
+}
+
+// Uploads wait for their commit without holding a request thread: far more
+// of them than there are request threads share one commit, and each is
+// answered once it is durable.
+TEST_P(ConcurrencyTest, UploadsBeyondTheRequestThreadsShareOneCommit) {
+    MARBLE_SKIP_WITHOUT_DB();
+    ServerOptions few = options_;
+    few.threads = 2;
+    few.store.groupCommit.window = std::chrono::milliseconds(300);
+    restart(&few);
+    constexpr int kClients = 24;
+    ASSERT_EQ(
+        client_
+            ->get("mscores_addplayer.php", {{"nick", "Crowd"}, {"pass", "password1"}, {"email", "c@x.org"}})
+            .body,
+        "OK");
+    std::vector<std::string> answers(kClients);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t)
+        threads.emplace_back([&, t] {
+            Client c(server_->port());
+            answers[size_t(t)] = c.get("mscores_addscore.php", {{"level", "004"},
+                                                                {"nick", "Crowd"},
+                                                                {"timec", std::to_string(30 + t) + ".5"},
+                                                                {"moves", "3"},
+                                                                {"art", "0"},
+                                                                {"aba", "-1"},
+                                                                {"abb", "-1"},
+                                                                {"mar", "0"}})
+                                     .body;
+        });
+    for (auto& th : threads) th.join();
+    for (const auto& a : answers) EXPECT_EQ(a, "OK");
+    auto stats = server_->store().commitStats();
+    size_t largest = 0;
+    for (size_t k = 0; k < stats.bySize.size(); ++k)
+        if (stats.bySize[k] > 0) largest = k + 1;
+    EXPECT_GT(largest, size_t(few.threads)) << "no commit held more writes than there are request threads";
+    // The best of them is on the board once answered.
+    auto best =
+        client_->get("mscores_getbestplayerscore.php", {{"level", "004"}, {"player", "Crowd"}, {"mode", "0"}})
+            .body;
+    EXPECT_EQ(best, "0,30.5,3,-1,-1,0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest,

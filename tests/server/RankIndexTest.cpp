@@ -222,6 +222,8 @@ TEST(RankIndexTest, PackedEntriesLoadBackIntoTheSameIndex) {
             {"swapped", [](auto& v) { std::swap(v[10], v[11]); }},
             {"repeated account", [](auto& v) { v[20].account = v[400].account; }},
             {"not a number", [](auto& v) { v[30].real = std::nan(""); }},
+            {"first not a number", [](auto& v) { v[0].real = std::nan(""); }},
+            {"infinite last", [](auto& v) { v.back().real = INFINITY; }},
         };
         for (const Case& c : cases) {
             auto bad = saved;

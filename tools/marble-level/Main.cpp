@@ -5,12 +5,14 @@
 //   marble-level export FILE                the text a built level exports
 //   marble-level shot LEVEL FILE.png [--size WxH] [--plain]   an overhead picture
 //   marble-level replay LEVEL [SOLUTION] [--level N] [--trace]   play a recorded solution
-//   marble-level solve LEVEL [-j N] [--budget S] [--moves N] [--beam N] [--level N] [--quiet]
+//   marble-level solve LEVEL [-j N] [--budget S] [--moves N] [--beam N] [--refine N]
+//                     [--grid auto|coarse|fine] [--after SOLUTION] [--partial FILE] [--level N] [--quiet]
 //                                           search for the fewest throws that finish
 //   marble-level kinds                      every piece kind and its extra fields
 //
 // LEVEL is a level text's path, a level number (7) or a scene name
 // ("Track 007"); numbers and names read the game's own texts.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -50,15 +52,18 @@ namespace {
 
 int usage(const char* why = nullptr) {
     if (why) std::fprintf(stderr, "marble-level: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: marble-level check FILE... [--kinds]\n"
-                 "       marble-level export FILE\n"
-                 "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
-                 "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
-                 "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--level "
-                 "N] [--quiet]\n"
-                 "       marble-level kinds\n"
-                 "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
+    std::fprintf(
+        stderr,
+        "usage: marble-level check FILE... [--kinds]\n"
+        "       marble-level export FILE\n"
+        "       marble-level shot LEVEL FILE.png [--size WxH] [--plain]\n"
+        "       marble-level replay LEVEL [SOLUTION] [--level N] [--trace]\n"
+        "       marble-level solve LEVEL [-j N] [--budget SECONDS] [--moves N] [--beam N] [--refine N]\n"
+        "                          [--grid auto|coarse|fine] [--after SOLUTION] [--partial FILE] [--level "
+        "N]\n"
+        "                          [--quiet]\n"
+        "       marble-level kinds\n"
+        "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;
 }
 
@@ -119,9 +124,19 @@ void startEngine() {
 
 // ---- check ------------------------------------------------------------------
 
+// A piece's kind as the author sees it: an unstable tile is built as a plain
+// tile but is a kind of its own.
+std::string authorKind(const PieceLine& p) {
+    return p.name.rfind("TileInstable", 0) == 0 ? std::string("TileInstable") : p.kind;
+}
+
+// Below this many texts a kind counts as under-used in the summary of check --kinds.
+constexpr int kWellUsed = 3;
+
 int check(const std::vector<std::string>& files, bool kinds) {
     startEngine();
     int status = 0;
+    std::map<std::string, int> textsUsing;  // kind -> texts that use it, for the summary
     for (const std::string& file : files) {
         auto text = readFile(file);
         if (!text) {
@@ -172,8 +187,25 @@ int check(const std::vector<std::string>& files, bool kinds) {
         std::printf("%s: %zu pieces\n", file.c_str(), built.pieces.size());
         if (kinds) {
             std::map<std::string, int> count;
-            for (const PieceLine& p : level.pieces) ++count[p.kind];
-            for (const auto& [k, n] : count) std::printf("  %-26s %d\n", k.c_str(), n);
+            for (const PieceLine& p : level.pieces) ++count[authorKind(p)];
+            for (const auto& [k, n] : count) std::printf("  %-26s %d\n", k.c_str(), n), ++textsUsing[k];
+        }
+    }
+    // Over several texts: how many use each kind, the rare ones marked.
+    if (kinds && files.size() > 1) {
+        std::vector<std::string> all{"TileInstable"};
+        for (std::string_view k : PieceKinds::allKinds())
+            if (k != "Artefatto") all.emplace_back(k);
+        std::sort(all.begin(), all.end(), [&](const std::string& a, const std::string& b) {
+            return textsUsing[a] != textsUsing[b] ? textsUsing[a] < textsUsing[b] : a < b;
+        });
+        std::printf("kinds over %zu texts (texts using each):\n", files.size());
+        for (const std::string& k : all) {
+            const int n = textsUsing[k];
+            std::printf("  %-26s %d%s\n", k.c_str(), n,
+                        n == 0          ? "  unused"
+                        : n < kWellUsed ? "  under-used"
+                                        : "");
         }
     }
     Engine::shutdown();
@@ -405,6 +437,29 @@ int main(int argc, char** argv) {
             } else if (args[i] == "--level" && i + 1 < args.size()) {
                 as = levelNumberOf(args[++i]);
                 if (!as) return usage("--level wants a level number, 1 to 100");
+            } else if (args[i] == "--refine") {
+                if (!number(i, 0, 8, v)) return usage("--refine wants 0 to 8 rounds");
+                so.refine = int(v);
+            } else if (args[i] == "--after" && i + 1 < args.size()) {
+                const std::string path = args[++i];
+                auto text = readFile(path);
+                if (!text) return usage(("cannot read " + path).c_str());
+                std::string error;
+                auto throws = SolutionPlayer::parse(*text, &error);
+                if (!throws) return usage((path + ":" + error).c_str());
+                so.after = *throws;
+            } else if (args[i] == "--grid" && i + 1 < args.size()) {
+                const std::string g = args[++i];
+                if (g == "auto")
+                    so.grid = MarbleLevelSolver::Grid::Auto;
+                else if (g == "coarse")
+                    so.grid = MarbleLevelSolver::Grid::Coarse;
+                else if (g == "fine")
+                    so.grid = MarbleLevelSolver::Grid::Fine;
+                else
+                    return usage("--grid wants auto, coarse or fine");
+            } else if (args[i] == "--partial" && i + 1 < args.size()) {
+                so.partialFile = args[++i];
             } else if (args[i] == "--quiet") {
                 so.progress = false;
             } else if (args[i].rfind("-", 0) == 0) {

@@ -18,12 +18,14 @@
 #include <optional>
 #include <queue>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "level/LevelDescription.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
 #include "play/CameraControl.h"
 #include "play/SolutionPlayer.h"
 #include "tools/marble-level/Replay.h"
@@ -52,9 +54,26 @@ std::vector<SolutionThrow> candidateThrows() {
     return out;
 }
 
+// A grid ten times as fine, for moves with few rests to throw from (the first,
+// above all): trick shots, a flight off a ramp into the end, live in windows
+// of a drag or two that fall between the coarse grid's steps, with falls on
+// both sides.
+std::vector<SolutionThrow> fineThrows() {
+    std::vector<float> powers;
+    for (float p = 1; p < 6; p += 0.25f) powers.push_back(p);
+    for (float p = 6; p < 40; p += 1) powers.push_back(p);
+    for (float p = 40; p < 100; p += 2.5f) powers.push_back(p);
+    for (float p = 100; p <= 220; p += 5) powers.push_back(p);
+    std::vector<SolutionThrow> out;
+    for (int a = 0; a < 3600; a += 25)
+        for (float p : powers) out.push_back({p, float(a) / 10});
+    return out;
+}
+
 struct Node {
     std::vector<SolutionThrow> throws;
     Vec3 at{0};
+    double time = 0;  // game seconds at the rest: the phase of the timed pieces
     float toEnd = 0;  // along the track
 };
 
@@ -71,6 +90,13 @@ public:
         auto isExit = [](const std::string& k) {
             return k == "TileTeleportOut" || k == "TeleportOut" || k == "TeleportExitOnly";
         };
+        // An entrance leads to the first piece built as the exit it names.
+        auto exitOf = [&](size_t i) {
+            const auto* t = std::get_if<TeleportFields>(&pieces_[i].extras);
+            for (size_t j = 0; t && j < n; ++j)
+                if (pieces_[j].kind == t->teleportTo) return j;
+            return n;
+        };
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j) {
                 if (i == j) continue;
@@ -81,7 +107,8 @@ public:
                     w = glm::length(d);
                 else if (flat < 12.5f && std::fabs(d.y) < 6)
                     w = glm::length(d) * 1.5f;  // a jump or a drop
-                if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind)) w = 4;
+                if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind))
+                    w = j == exitOf(i) ? 4 : -1;        // only to the exit it names
                 if (w >= 0) next[j].push_back({i, w});  // walked backwards from the end
             }
         std::priority_queue<std::pair<float, size_t>, std::vector<std::pair<float, size_t>>, std::greater<>>
@@ -122,6 +149,7 @@ struct Outcome {
     size_t candidate = 0;
     char what = 'F';  // R came to rest, D finished, F fell or failed
     Vec3 at{0};
+    double time = 0;
 };
 
 void writeLine(int fd, const std::string& s) {
@@ -135,9 +163,9 @@ void writeLine(int fd, const std::string& s) {
 }
 
 std::string outcomeLine(size_t candidate, char what, Vec3 at) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%zu %c %.4f %.4f %.4f\n", candidate, what, double(at.x), double(at.y),
-                  double(at.z));
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%zu %c %.4f %.4f %.4f %.3f\n", candidate, what, double(at.x),
+                  double(at.y), double(at.z), Time::time());
     return buf;
 }
 
@@ -184,18 +212,6 @@ Vec3 marbleAt() {
     _exit(0);
 }
 
-struct Job {
-    size_t node = 0;
-    std::vector<std::pair<size_t, SolutionThrow>> tries;
-};
-
-struct Running {
-    pid_t pid = -1;
-    int fd = -1;
-    Job job;
-    std::string buffer;
-};
-
 // ---- checking a solution as the replay command does --------------------------
 
 std::string selfExe() {
@@ -204,18 +220,19 @@ std::string selfExe() {
     return ec ? std::string("marble-level") : p.string();
 }
 
-// Replays in a fresh process of this tool, exactly as `marble-level replay`.
-bool replaysInFreshProcess(const std::string& levelText, int levelNumber,
-                           const std::vector<SolutionThrow>& throws) {
+// Replays in a fresh process of this tool, exactly as `marble-level replay`,
+// and returns what it printed.
+std::string replayInFreshProcess(const std::string& levelText, int levelNumber,
+                                 const std::vector<SolutionThrow>& throws) {
     char dirTemplate[] = "/tmp/marble-solve-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return false;
+    if (!dir) return "";
     const std::string levelFile = std::string(dir) + "/level.txt";
     const std::string solutionFile = std::string(dir) + "/solution.txt";
     std::ofstream(levelFile, std::ios::binary) << levelText;
     std::ofstream(solutionFile, std::ios::binary) << SolutionPlayer::write(throws);
     int pipefd[2];
-    bool finished = false;
+    std::string out;
     if (pipe(pipefd) == 0) {
         const std::string exe = selfExe(), number = std::to_string(levelNumber);
         std::fflush(nullptr);
@@ -228,19 +245,52 @@ bool replaysInFreshProcess(const std::string& levelText, int levelNumber,
             _exit(127);
         }
         close(pipefd[1]);
-        std::string out;
         char buf[512];
         ssize_t n;
         while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
         close(pipefd[0]);
         if (pid > 0) waitpid(pid, nullptr, 0);
-        const std::string want = "finished in " + std::to_string(throws.size()) + " moves";
-        finished = out.find(want) != std::string::npos;
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return finished;
+    return out;
 }
+
+bool finishesInFreshProcess(const std::string& levelText, int levelNumber,
+                            const std::vector<SolutionThrow>& throws) {
+    const std::string out = replayInFreshProcess(levelText, levelNumber, throws);
+    return out.find("finished in " + std::to_string(throws.size()) + " moves") != std::string::npos &&
+           out.find("not finished") == std::string::npos;
+}
+
+// A partial solution replays when a fresh replay makes every throw and the
+// marble is still on the track after the last.
+bool restsInFreshProcess(const std::string& levelText, int levelNumber,
+                         const std::vector<SolutionThrow>& throws) {
+    const std::string out = replayInFreshProcess(levelText, levelNumber, throws);
+    return out.find("all " + std::to_string(throws.size()) + " throws made") != std::string::npos;
+}
+
+bool hasTimedPieces(const LevelDescription& level) {
+    for (const PieceLine& p : level.pieces)
+        if (p.kind == "Platform0W" || p.kind == "Platform2W" || p.kind == "TileOnOff" ||
+            p.name.rfind("TileInstable", 0) == 0)
+            return true;
+    return false;
+}
+
+// One throw to try from one rest.
+struct Try {
+    size_t node = 0;
+    SolutionThrow t;
+};
+
+// What a try did: 'R' rested at `at`, 'D' finished, 'F' fell or failed.
+struct Result {
+    char what = 'F';
+    Vec3 at{0};
+    double time = 0;
+};
 
 }  // namespace
 
@@ -251,23 +301,25 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
         return 2;
     }
     const TrackDistance toEnd(level);
-    const std::vector<SolutionThrow> candidates = candidateThrows();
+    const std::vector<SolutionThrow> candidates = candidateThrows(), fine = fineThrows();
+    const bool timed = hasTimedPieces(level);
     const auto started = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     const bool tty = isatty(2);
 
     std::vector<Node> nodes;  // every rest kept, in the order found
     Node root;
+    root.throws = o.after;
     for (const PieceLine& p : level.pieces)
         if (p.kind == "Start") root.at = p.position;
     root.toEnd = toEnd(root.at);
     nodes.push_back(root);
+    std::vector<bool> located{false};  // the rest's place reported by a simulating process
     std::vector<size_t> frontier{0};
     size_t explored = 0, simulated = 0;
     size_t nearest = 0;  // the kept rest nearest the end
     std::optional<std::vector<SolutionThrow>> solution;
     int depth = 0;
-    std::string status;
 
     auto showProgress = [&](bool force) {
         static double last = -1;
@@ -279,7 +331,8 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
             buf, sizeof buf,
             "%s: move %d, %zu rests explored, %zu throws tried, nearest the end %.1f away, %s, %.0f s "
             "left",
-            levelName.c_str(), depth + 1, explored, simulated, double(nodes[nearest].toEnd),
+            levelName.c_str(), int(o.after.size()) + depth + 1, explored, simulated,
+            double(nodes[nearest].toEnd),
             solution ? ("best " + std::to_string(solution->size()) + " moves").c_str() : "no finish yet",
             std::max(0.0, o.budget - now));
         if (!o.progress) return;
@@ -289,31 +342,45 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
             std::fprintf(stderr, "%s\n", buf);
     };
 
-    auto merged = [&](Vec3 at) {
+    // Rests at nearly the same place are one; where pieces move or switch,
+    // only if the clock of the pieces is the same too.
+    auto merged = [&](Vec3 at, double time) {
         for (const Node& n : nodes)
-            if (glm::distance(n.at, at) < kMergeDistance) return true;
+            if (glm::distance(n.at, at) < kMergeDistance && (!timed || std::fabs(n.time - time) < 0.1))
+                return true;
         return false;
     };
 
     bool outOfTime = false;
-    while (!solution && !outOfTime && depth < o.maxMoves && !frontier.empty()) {
-        // The frontier's rests, each with every candidate, in chunks small
-        // enough to keep every process busy.
+    std::vector<size_t> next;
+    std::vector<std::vector<SolutionThrow>> finishes;
+
+    // Plays every try on up to o.jobs processes; a try's result lands in
+    // results[k]. Stops early once a finish has replayed in a fresh process.
+    auto runRound = [&](const std::vector<Try>& tries, std::vector<Result>& results) {
+        results.assign(tries.size(), Result{});
+        // Tries grouped by their rest, in chunks small enough to keep every process busy.
+        std::map<size_t, std::vector<size_t>> byNode;
+        for (size_t k = 0; k < tries.size(); ++k) byNode[tries[k].node].push_back(k);
+        const size_t chunk =
+            std::max<size_t>(8, std::min<size_t>(candidates.size(), tries.size() / size_t(o.jobs * 4) + 1));
+        struct Job {
+            size_t node;
+            std::vector<size_t> tries;
+        };
         std::deque<Job> jobs;
-        const size_t chunk = std::max<size_t>(
-            8, std::min<size_t>(candidates.size(), candidates.size() * frontier.size() / size_t(o.jobs * 4)));
-        for (size_t n : frontier)
-            for (size_t c = 0; c < candidates.size(); c += chunk) {
-                Job j;
-                j.node = n;
-                for (size_t k = c; k < std::min(candidates.size(), c + chunk); ++k)
-                    j.tries.push_back({k, candidates[k]});
-                jobs.push_back(std::move(j));
-            }
-        std::vector<size_t> next;
+        for (const auto& [n, ks] : byNode)
+            for (size_t c = 0; c < ks.size(); c += chunk)
+                jobs.push_back({n, std::vector<size_t>(ks.begin() + long(c),
+                                                       ks.begin() + long(std::min(ks.size(), c + chunk)))});
+        struct Running {
+            pid_t pid = -1;
+            int fd = -1;
+            Job job;
+            std::string buffer;
+        };
         std::vector<Running> running;
-        std::vector<std::vector<SolutionThrow>> finishes;
-        while ((!jobs.empty() || !running.empty())) {
+        while (!jobs.empty() || !running.empty()) {
             if (elapsed() > o.budget) {
                 outOfTime = true;
                 jobs.clear();
@@ -325,12 +392,14 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                 Running r;
                 r.job = std::move(jobs.front());
                 jobs.pop_front();
+                std::vector<std::pair<size_t, SolutionThrow>> mine;
+                for (size_t k : r.job.tries) mine.push_back({k, tries[k].t});
                 std::fflush(nullptr);
                 const pid_t pid = fork();
                 if (pid == 0) {
                     close(fds[0]);
                     setpgid(0, 0);
-                    simulate(levelText, levelNumber, nodes[r.job.node].throws, r.job.tries, fds[1]);
+                    simulate(levelText, levelNumber, nodes[r.job.node].throws, mine, fds[1]);
                 }
                 close(fds[1]);
                 r.pid = pid;
@@ -357,21 +426,26 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                     std::istringstream line(r.buffer.substr(0, eol));
                     r.buffer.erase(0, eol + 1);
                     Outcome out;
-                    line >> out.candidate >> out.what >> out.at.x >> out.at.y >> out.at.z;
-                    Node& from = nodes[r.job.node];
+                    line >> out.candidate >> out.what >> out.at.x >> out.at.y >> out.at.z >> out.time;
+                    const size_t from = r.job.node;
                     if (out.what == 'S') {
-                        if (from.throws.empty()) from.at = out.at, from.toEnd = toEnd(out.at);
+                        if (!located[from]) {
+                            located[from] = true;
+                            nodes[from].at = out.at, nodes[from].time = out.time;
+                            nodes[from].toEnd = toEnd(out.at);
+                        }
                         continue;
                     }
                     ++simulated;
-                    if (out.candidate >= candidates.size()) continue;
-                    std::vector<SolutionThrow> throws = from.throws;
-                    throws.push_back(candidates[out.candidate]);
+                    if (out.candidate >= tries.size()) continue;
+                    results[out.candidate] = {out.what, out.at, out.time};
+                    std::vector<SolutionThrow> throws = nodes[from].throws;
+                    throws.push_back(tries[out.candidate].t);
                     if (out.what == 'D') {
                         finishes.push_back(throws);
-                    } else if (out.what == 'R' && !merged(out.at)) {
-                        Node n{throws, out.at, toEnd(out.at)};
-                        nodes.push_back(std::move(n));
+                    } else if (out.what == 'R' && !merged(out.at, out.time)) {
+                        nodes.push_back(Node{throws, out.at, out.time, toEnd(out.at)});
+                        located.push_back(true);
                         next.push_back(nodes.size() - 1);
                         if (nodes.back().toEnd < nodes[nearest].toEnd) nearest = nodes.size() - 1;
                     }
@@ -390,7 +464,7 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
             // A finish at this move is as few moves as the search can find:
             // once one replays in a fresh process, the rest of the move is moot.
             while (!finishes.empty() && !solution) {
-                if (replaysInFreshProcess(levelText, levelNumber, finishes.back()))
+                if (finishesInFreshProcess(levelText, levelNumber, finishes.back()))
                     solution = finishes.back();
                 finishes.pop_back();
             }
@@ -403,11 +477,59 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
             close(r.fd);
             waitpid(r.pid, nullptr, 0);
         }
+    };
+
+    while (!solution && !outOfTime && depth < o.maxMoves && !frontier.empty()) {
+        next.clear();
+        // The fine grid while it costs no more than half a full beam of the coarse one.
+        const bool useFine =
+            o.grid == Grid::Fine ||
+            (o.grid == Grid::Auto && frontier.size() * fine.size() * 2 <= size_t(o.beam) * candidates.size());
+        std::vector<Try> tries;
+        for (size_t n : frontier)
+            for (const SolutionThrow& t : useFine ? fine : candidates) tries.push_back({n, t});
+        std::vector<Result> results;
+        runRound(tries, results);
+        // The grid is coarse between the drags where the outcome changes (a
+        // throw that stops short and one that rolls off, or stops far on):
+        // halve those gaps, for as many rounds as asked.
+        for (int round = 0; round < o.refine && !solution && !outOfTime; ++round) {
+            std::vector<Try> finer;
+            for (size_t k = 0; k + 1 < tries.size(); ++k) {
+                const Try &a = tries[k], &b = tries[k + 1];
+                if (a.node != b.node || a.t.angle != b.t.angle || b.t.power - a.t.power < 0.2f) continue;
+                const Result &ra = results[k], &rb = results[k + 1];
+                if (ra.what == 'F' && rb.what == 'F') continue;
+                if (ra.what == rb.what && glm::distance(ra.at, rb.at) < 2 * kMergeDistance) continue;
+                const Node& from = nodes[a.node];
+                auto gain = [&](const Result& r) { return r.what == 'R' && toEnd(r.at) < from.toEnd; };
+                // Where the kind of outcome changes (a rest, a fall, a finish) a
+                // throw between may do what neither does: a flight into the end.
+                if (ra.what == rb.what && !gain(ra) && !gain(rb)) continue;
+                finer.push_back({a.node, {0.5f * (a.t.power + b.t.power), a.t.angle}});
+            }
+            if (finer.empty()) break;
+            // Merged back in power order, so the next round halves the new gaps.
+            std::vector<Result> finerResults;
+            runRound(finer, finerResults);
+            std::vector<Try> all = tries;
+            std::vector<Result> allResults = results;
+            all.insert(all.end(), finer.begin(), finer.end());
+            allResults.insert(allResults.end(), finerResults.begin(), finerResults.end());
+            std::vector<size_t> order(all.size());
+            for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+            std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+                return std::tie(all[x].node, all[x].t.angle, all[x].t.power) <
+                       std::tie(all[y].node, all[y].t.angle, all[y].t.power);
+            });
+            tries.clear(), results.clear();
+            for (size_t k : order) tries.push_back(all[k]), results.push_back(allResults[k]);
+        }
         // Keep the rests nearest the end for the next move.
         std::sort(next.begin(), next.end(),
                   [&](size_t a, size_t b) { return nodes[a].toEnd < nodes[b].toEnd; });
         if (next.size() > size_t(o.beam)) next.resize(size_t(o.beam));
-        frontier = std::move(next);
+        frontier = next;
         if (!solution) ++depth;
     }
     showProgress(true);
@@ -419,11 +541,32 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
         std::fputs(SolutionPlayer::write(*solution).c_str(), stdout);
         return 0;
     }
-    std::printf("# %s: not finished (%s); the throws to the rest nearest the end, %.1f from it:\n",
-                levelName.c_str(), outOfTime ? "out of time" : "no rest left to try",
-                double(nodes[nearest].toEnd));
-    std::string partial = SolutionPlayer::write(nodes[nearest].throws);
-    std::printf("%s", partial.c_str());
+    // No finish: the rest nearest the end whose throws a fresh replay makes
+    // all of, to go on from with --after.
+    std::vector<size_t> order(nodes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return nodes[a].toEnd < nodes[b].toEnd; });
+    const Node* best = nullptr;
+    for (size_t i = 0; i < order.size() && i < 8 && !best; ++i) {
+        const Node& n = nodes[order[i]];
+        if (n.throws.empty() || restsInFreshProcess(levelText, levelNumber, n.throws)) best = &n;
+    }
+    std::printf(
+        "# %s: not finished (%s), no solution found. The best so far is only partial: %zu throws "
+        "that end %.1f from the end%s.\n",
+        levelName.c_str(), outOfTime ? "out of time" : "no rest left to try",
+        best ? best->throws.size() : size_t(0), best ? double(best->toEnd) : 0.0,
+        best ? "" : " (none of the nearest replayed)");
+    if (best) {
+        for (const SolutionThrow& t : best->throws)
+            std::printf("# partial: %g %g\n", double(t.power), double(t.angle));
+        if (!o.partialFile.empty()) {
+            std::ofstream f(o.partialFile, std::ios::binary);
+            f << "# " << levelName << ": partial, does not finish; go on with solve --after\n"
+              << SolutionPlayer::write(best->throws);
+        }
+    }
     return 1;
 }
 

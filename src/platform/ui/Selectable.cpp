@@ -12,8 +12,11 @@ Selectable::~Selectable() { ActiveComponents<Selectable>::remove(this); }
 void Selectable::engineEnable() { ActiveComponents<Selectable>::add(this); }
 
 void Selectable::engineDisable() {
+    // Asked before leaving the live list: once off it, it is no longer the selection.
+    EventSystem* es = EventSystem::current();
+    const bool held = es && es->currentSelected() == this;
     ActiveComponents<Selectable>::remove(this);
-    if (EventSystem* es = EventSystem::current(); es && es->currentSelected() == this) {
+    if (held) {
         es->dropSelection();
         onSelectionDropped();
     }
