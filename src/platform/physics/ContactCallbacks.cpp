@@ -131,7 +131,7 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         sp.normal = (b - a).cross(c - a);
         if (sp.normal.length2() > 1e-20f) sp.normal.normalize();
         if ((p - a).dot(sp.normal) < 0) sp.normal = -sp.normal;
-        return std::pair{sp, t};
+        return sp;
     };
     auto edgesToWalk = [&](Feature f, int t, int out[2]) {
         static const int kEdges[7][2] = {{-1, -1}, {0, 2}, {0, 1}, {1, 2}, {0, -1}, {1, -1}, {2, -1}};
@@ -143,22 +143,28 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         }
         return n;
     };
-    auto [best, at] = evaluate(triangle);
-    for (int hop = 0; hop < 3 && best.feature != Feature::Face; ++hop) {
+    // Walk round the feature: a corner's fan may need several steps through
+    // triangles as near as this one before a nearer point (or the face the
+    // sphere is over) turns up.
+    SurfacePoint best = evaluate(triangle);
+    int seen[8] = {triangle};
+    int nSeen = 1, queue[8] = {triangle}, head = 0, tail = 1;
+    SurfacePoint here = best;
+    while (head < tail && best.feature != Feature::Face) {
+        const int t = queue[head++];
+        if (t != triangle) here = evaluate(t);
+        if (here.feature == Feature::Face) continue;
         int next[2];
-        const int n = edgesToWalk(best.feature, at, next);
-        bool moved = false;
-        for (int i = 0; i < n; ++i) {
-            auto [cand, t] = evaluate(next[i]);
+        const int n = edgesToWalk(here.feature, t, next);
+        for (int i = 0; i < n && nSeen < 8; ++i) {
+            if (next[i] < 0 || std::find(seen, seen + nSeen, next[i]) != seen + nSeen) continue;
+            seen[nSeen++] = next[i];
+            const SurfacePoint cand = evaluate(next[i]);
             // Nearer, or as near but on a face rather than an edge.
             const btScalar dc = (p - cand.point).length2(), db = (p - best.point).length2();
-            if (dc < db - 1e-12f || (dc <= db + 1e-12f && cand.feature == Feature::Face)) {
-                best = cand;
-                at = t;
-                moved = true;
-            }
+            if (dc < db - 1e-12f || (dc <= db + 1e-12f && cand.feature == Feature::Face)) best = cand;
+            if (dc <= db + 1e-12f) queue[tail++] = next[i];
         }
-        if (!moved) break;
     }
     return best;
 }
