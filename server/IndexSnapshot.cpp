@@ -280,6 +280,13 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
     }
     if (at != size) return "it has bytes past its end";
     if (entries != h.entries) return "its counts disagree";
+    // A board holds an account once, so nothing can be larger than the
+    // database's accounts: what is allocated below stays bounded by them.
+    const uint64_t accountsAtMost = uint64_t(std::max<int64_t>(h.maxAccount, 0)) + 1;
+    for (size_t s = 0; s < indices.size(); ++s)
+        if (table[s].size > accountsAtMost)
+            return "board " + std::to_string(s) + " has more entries than accounts";
+    if (h.accounts > accountsAtMost) return "it has more names than accounts";
     std::fprintf(stderr,
                  "marble-server: reading the index snapshot %s: %llu accounts, %llu entries, %.1f MiB\n",
                  path.c_str(), static_cast<unsigned long long>(h.accounts),
@@ -295,7 +302,7 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
         if (why.empty()) why = std::move(reason);
         failed = true;
     };
-    auto work = [&] {
+    auto boards = [&] {
         std::vector<RankIndex::Packed> buffer;
         for (size_t s; !failed && (s = next++) < indices.size();) {
             buffer.resize(size_t(table[s].size));
@@ -307,10 +314,22 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
                 return fail("board " + std::to_string(s) + " is out of order");
         }
     };
+    // Out of memory, say: the file is not used, the server goes on.
+    auto work = [&] {
+        try {
+            boards();
+        } catch (const std::exception& e) {
+            fail(std::string("it cannot be loaded: ") + e.what());
+        }
+    };
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    {
+    try {
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::exception&) {
+        // Fewer threads: the rest is read on this one.
+    }
+    try {
         const size_t s = indices.size();
         std::vector<char> blob(size_t(table[s].size));
         if (!f.readAt(blob.data(), blob.size(), start[s]))
@@ -328,6 +347,8 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
             else
                 names(all, blob.size());
         }
+    } catch (const std::exception& e) {
+        fail(std::string("it cannot be loaded: ") + e.what());
     }
     work();
     for (auto& t : pool) t.join();

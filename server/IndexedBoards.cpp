@@ -341,9 +341,16 @@ private:
         auto indices = sections();
         snapshot::removeUnfinished(snapshotFile_);
         snapshot::Loaded loaded;
-        const std::string why = snapshot::read(
-            snapshotFile_, stamp_, indices,
-            [&](const std::vector<snapshot::Name>& all, uint64_t bytes) { names_.load(all, bytes); }, loaded);
+        std::string why;
+        try {
+            why = snapshot::read(
+                snapshotFile_, stamp_, indices,
+                [&](const std::vector<snapshot::Name>& all, uint64_t bytes) { names_.load(all, bytes); },
+                loaded);
+        } catch (const std::exception& e) {
+            why = std::string("it cannot be loaded: ") + e.what();
+            for (RankIndex* index : indices) index->clear();
+        }
         // Used or not, the file goes: the boards change with the first write,
         // and a crash must not leave a copy that a later start would take.
         // Moved aside now, removed once the boards answer.

@@ -447,6 +447,11 @@ TEST(IndexSnapshotFileTest, ContentsThatDoNotHoldAreRefusedEvenWithGoodChecksums
         {"an account twice", [](auto& b, auto&) { b[3].account = b[0].account; }, "out of order"},
         {"a time that is not a number", [](auto& b, auto&) { b[0].real = std::nan(""); }, "out of order"},
         {"names out of order", [](auto&, auto& n) { std::swap(n[0], n[1]); }, "names are malformed"},
+        {"more entries than accounts",
+         [](auto& b, auto&) {
+             for (uint32_t a = 7; a <= 11; ++a) b.push_back({30.0 + a, 3, a, uint64_t(a) << 23});
+         },
+         "more entries than accounts"},
         {"a name past the last account", [](auto&, auto& n) { n.back().account = 10; },
          "names are malformed"},
     };
