@@ -202,8 +202,8 @@ Serve options:
   --secret-file FILE     the server secret, created on first start
                          (default marble-server.secret); keep it private
   --threads N            request threads (default 32): requests that hash a
-                         password or write, answered at once; open
-                         connections hold none
+                         password, answered at once; uploads waiting for the
+                         disk and open connections hold none
   --event-threads N      threads that hold the connections and answer the
                          reads (default one per core, at most 16)
   --max-connections N    open connections at most (default: what the

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -360,32 +361,43 @@ auto GameStore::scoreWrite(std::string nick, RunUpload run, KeyRequest keys) {
                          {id, int64_t(run.level), run.time, run.moves, int64_t(run.artifact),
                           int64_t(run.abilityA), int64_t(run.abilityB), int64_t(run.marble), nowSeconds()})
                       .rows[0][0]);
+        // One statement for every board the run is on. The database keeps
+        // the better run itself, so several server processes on one database
+        // cannot overwrite a better run; the boards it changed come back.
+        std::vector<Board> boards = {Board::time, Board::moves};
+        if (run.artifact) boards.insert(boards.begin() + 1, Board::artifact);
+        static const std::string kBestUpsert =
+            "ON CONFLICT (board, level, account_id) DO UPDATE SET run_id = excluded.run_id, time = "
+            "excluded.time, moves = excluded.moves, artifact = excluded.artifact, ability_a = "
+            "excluded.ability_a, ability_b = excluded.ability_b, marble = excluded.marble WHERE CASE WHEN "
+            "excluded.board = 2 THEN (excluded.moves, excluded.time, excluded.run_id) < (best.moves, "
+            "best.time, best.run_id) ELSE (excluded.time, excluded.moves, excluded.run_id) < (best.time, "
+            "best.moves, best.run_id) END RETURNING board";
+        static const std::string kBestInsert[2] = {
+            "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+            "ability_b, "
+            "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) " +
+                kBestUpsert,
+            "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, ability_a, "
+            "ability_b, "
+            "marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, "
+            "?, "
+            "?, ?, ?, ?) " +
+                kBestUpsert};
+        static_assert(int(Board::moves) == 2, "the statement names the moves board by its number");
+        std::vector<SqlValue> values;
+        values.reserve(10 * boards.size());
+        for (Board board : boards)
+            values.insert(values.end(), {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves,
+                                         int64_t(run.artifact), int64_t(run.abilityA), int64_t(run.abilityB),
+                                         int64_t(run.marble)});
+        const auto rows = c->run(kBestInsert[boards.size() - 2], values).rows;
         std::vector<BestRun> changed;
         const RankInfo info{int32_t(run.artifact), run.abilityA, run.abilityB, run.marble};
-        for (Board board : {Board::time, Board::artifact, Board::moves}) {
-            if (board == Board::artifact && !run.artifact) continue;
-            // The database keeps the better run itself, so several server
-            // processes on one database cannot overwrite a better run.
-            const char* better = board == Board::moves ? "(excluded.moves, excluded.time, excluded.run_id) < "
-                                                         "(best.moves, best.time, best.run_id)"
-                                                       : "(excluded.time, excluded.moves, excluded.run_id) < "
-                                                         "(best.time, best.moves, best.run_id)";
-            auto changes =
-                c->run(
-                     std::string(
-                         "INSERT INTO best (board, level, account_id, run_id, time, moves, artifact, "
-                         "ability_a, "
-                         "ability_b, marble) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, "
-                         "level, "
-                         "account_id) DO UPDATE SET run_id = excluded.run_id, time = excluded.time, moves = "
-                         "excluded.moves, artifact = excluded.artifact, ability_a = excluded.ability_a, "
-                         "ability_b = excluded.ability_b, marble = excluded.marble WHERE ") +
-                         better,
-                     {int64_t(board), int64_t(run.level), id, runId, run.time, run.moves,
-                      int64_t(run.artifact), int64_t(run.abilityA), int64_t(run.abilityB),
-                      int64_t(run.marble)})
-                    .changes;
-            if (changes > 0)
+        for (Board board : boards) {
+            const bool kept = std::any_of(rows.begin(), rows.end(),
+                                          [&](const SqlRow& r) { return toInt(r[0]) == int64_t(board); });
+            if (kept)
                 changed.push_back(
                     BestRun{board, run.level, boardKey(board, run.time, run.moves, runId, id), info});
         }

@@ -136,9 +136,11 @@ void logRequest(const std::string& address, std::string method, std::string path
     std::fprintf(stderr, "%s %s %s %s %d\n", when, address.c_str(), method.c_str(), path.c_str(), status);
 }
 
-// Reads that take microseconds are answered on the event thread; everything
-// that hashes a password or may write (an account key's last use, too) goes
-// to the request threads, so it never holds up other connections.
+// Reads that take microseconds are answered on the event thread, and writes
+// that hash no password are checked there and handed to the store's writer
+// (Endpoints::answersLater); everything else that hashes a password or may
+// write (an account key's last use, too) goes to the request threads, so it
+// never holds up other connections.
 bool answeredInline(const std::string& name) {
     static const std::unordered_set<std::string> reads = {
         "mscores_getaccountdataextended.php", "mscores_getbestplayerscore.php", "mscores_getscores.php",

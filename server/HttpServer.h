@@ -1,7 +1,9 @@
 // The server process's HTTP(S) face, made for the open internet: one event
 // loop per core holds the connections (an idle or slow one costs a descriptor
 // and a few KiB, never a thread) and answers the quick reads; a pool of
-// request threads runs what hashes or writes. Each request has a total
+// request threads runs what hashes a password; uploads and records are
+// handed to the store's writer and answered from it once durable, holding no
+// thread while they wait for the disk. Each request has a total
 // deadline and bounded headers, pipelined requests are answered in order,
 // only GET reaches an endpoint, and an address holds a bounded number of
 // connections. Requests are logged without their query (which may hold

@@ -292,7 +292,8 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
                  path.c_str(), static_cast<unsigned long long>(h.accounts),
                  static_cast<unsigned long long>(entries), double(size) / (1024.0 * 1024.0));
 
-    // Boards on a few threads, each into a buffer of its own; the names on the caller's.
+    // Boards on a few threads, each into a buffer of its own; the names on the
+    // caller's, which then helps with the boards.
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex whyMutex;
@@ -325,7 +326,7 @@ std::string read(const std::string& path, const DatabaseStamp& stamp, std::vecto
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<std::thread> pool;
     try {
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
     } catch (const std::exception&) {
         // Fewer threads: the rest is read on this one.
     }

@@ -1,13 +1,15 @@
 // A level step with every element moving: the largest track with elements
-// (Track 030: switching, unstable and jumping tiles, a teleport, the
-// accelerated pipe, a lift and force fields), its solution played throw by
+// (found among the stored tracks when the benchmark starts), and Track 030,
+// the long one through every element, each with its solution played throw by
 // throw. Each whole step frame is timed (the components' physics step, the
 // physics world and its events, the null renderer), in this thread's CPU time,
 // with the median, 99th percentile and worst step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "level/PieceTemplates.h"
@@ -27,7 +29,9 @@
 
 namespace {
 
-constexpr int kTrack = 30;
+constexpr int kLongTrack = 30;
+constexpr const char* kElementKinds[] = {"TileOnOff",        "Platform",       "JumpingTile", "HoveringTile",
+                                         "Pipe_Accelerated", "TileTeleportIn", "ForceField",  "TileInstable"};
 
 double cpuMicros() {
     timespec t{};
@@ -43,8 +47,10 @@ void report(benchmark::State& state, std::vector<double>& us, const std::string&
     state.counters[prefix + "max_us"] = us.back();
 }
 
-std::vector<SolutionThrow> solution() {
-    const auto text = Resources::loadText("levels/Solution Track 030");
+std::vector<SolutionThrow> solution(int track) {
+    char path[64];
+    std::snprintf(path, sizeof path, "levels/Solution Track %03d", track);
+    const auto text = Resources::loadText(path);
     return SolutionPlayer::parse(text.value_or(""), nullptr).value_or(std::vector<SolutionThrow>{});
 }
 
@@ -56,6 +62,20 @@ void open() {
     TavoLevels::loadAll();
     LevelScene::registerScenes();
     Screen::setSize(1280, 720);
+}
+
+// The stored track with the most pieces among those with an element.
+int largestElementTrack() {
+    int best = kLongTrack;
+    size_t most = 0;
+    for (int n = 1; n <= 100; ++n) {
+        const auto& lines = TavoLevels::lines(n - 1);
+        bool element = false;
+        for (const std::string& l : lines)
+            for (const char* k : kElementKinds) element = element || l.rfind(k, 0) == 0;
+        if (element && lines.size() > most) most = lines.size(), best = n;
+    }
+    return best;
 }
 
 // The pointer drag of a throw, one frame each: press on the marble, drag, release.
@@ -75,11 +95,12 @@ void throwNow(CameraControl& cc, SolutionThrow t) {
 // Throw after throw, every step of the level timed while the elements move.
 void BM_ElementTrackStep(benchmark::State& state) {
     open();
-    const auto throws = solution();
+    const int track = state.range(0) > 0 ? int(state.range(0)) : largestElementTrack();
+    const auto throws = solution(track);
     std::vector<double> steps;
     size_t next = 0;
     auto restart = [&] {
-        SceneManager::loadScene(GameGlobals::levelSceneName(kTrack));
+        SceneManager::loadScene(GameGlobals::levelSceneName(track));
         Engine::runStepFrames(1);
         next = 0;
     };
@@ -105,11 +126,12 @@ void BM_ElementTrackStep(benchmark::State& state) {
         ++sinceThrow;
     }
     report(state, steps, "step_");
-    state.counters["track"] = kTrack;
+    state.counters["track"] = track;
     state.counters["throws"] = thrown;
     Engine::shutdown();
     SceneManager::clearRegistry();
 }
-BENCHMARK(BM_ElementTrackStep)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+// 0: the largest track with elements.
+BENCHMARK(BM_ElementTrackStep)->Arg(0)->Arg(kLongTrack)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
