@@ -280,6 +280,27 @@ void addDoor(Scene& s, Vec3 hinge, float openingTime, float closingTime) {
     d->closingTime = closingTime;
 }
 
+// A gate over a track that runs along x: a leaf as wide as the track hangs
+// from its hinge above the floor (open, in the way) and swings up to lie level
+// over the track (shut), where the marble passes under it.
+void addGate(Scene& s, Vec3 hinge, float openingTime, float closingTime) {
+    static const auto leafLook = [] {
+        auto m = Material::create("GateLeaf", Color(0.6f, 0.4f, 0.25f));
+        m->setEmission(Color(0.3f, 0.12f, 0.04f));
+        return m;
+    }();
+    GameObject* gate = s.createObject("Door");
+    gate->setPosition(hinge);
+    GameObject* leaf = gate->addChild("Leaf");
+    leaf->setLocalPosition(Vec3(0, -1, 0));
+    const Vec3 size(0.25f, 2, kTile - 0.6f);
+    leaf->addComponent<MeshRenderer>(Primitives::box(size), leafLook);
+    leaf->addComponent<BoxCollider>()->setSize(size);
+    auto* d = gate->addComponent<DoorControl>();
+    d->openingTime = openingTime;
+    d->closingTime = closingTime;
+}
+
 void addBeacon(Scene& s, Vec3 at, float on, float off) {
     GameObject* b = s.createObject("Beacon");
     b->setPosition(at);
@@ -318,6 +339,10 @@ namespace ElementPieces {
 
 void dressTrack(Scene& s, int levelNumber) {
     switch (levelNumber) {
+        case 16:  // two gates swinging over the straight
+            addGate(s, Vec3(4, 2.3f, 8), 1, 2);
+            addGate(s, Vec3(12, 2.3f, 8), 1.5f, 1.5f);
+            break;
         case 19: {  // a walker circling the island below the track, rocks falling past the decks
             GameObject* w = s.createObject("Walker");
             w->addComponent<MeshRenderer>(Primitives::sphere(0.6f, 16, 10), rockMaterial());

@@ -76,6 +76,8 @@ constexpr TableEntry kTable[] = {
     // Tracks 011-041
 
     // Tracks 042-072
+    // Braked below 8 units a second, a soft throw stops about where its drag
+    // says: the open corners and the teleports are places to stop on.
     {42, 12, 7, 8, 0},  // 042
     {44, 12, 7, 8, 0},  // 044
     {49, 12, 7, 8, 0},  // 049

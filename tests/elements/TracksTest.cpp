@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "elements/ElementPieces.h"
 #include "elements/Movers.h"
 #include "elements/Teleports.h"
 #include "elements/Tiles.h"
@@ -69,11 +70,13 @@ TEST_F(ElementTracks, EachIsSoundBuildsWholeAndUsesItsElements) {
         EXPECT_EQ(starts, 1);
         EXPECT_GE(ends, 1);
         EXPECT_EQ(artifacts, 1);
-        EXPECT_GE(elements, 1);
         Scene& s = open("Track", [&](Scene& sc) {
             std::string error;
             EXPECT_TRUE(LevelBuilder::buildLevelPieces(sc, TavoLevels::text(n), &error)) << error;
+            ElementPieces::dressTrack(sc, n);
         });
+        // An element among its pieces, or one the scene adds beside them (a gate).
+        EXPECT_GE(elements + int(s.findObjectsOfType<DoorControl>().size()), 1);
         for (TeleportIn* t : s.findObjectsOfType<TeleportIn>()) EXPECT_TRUE(t->teleportOut) << t->teleportTo;
         for (PlatformScript* p : s.findObjectsOfType<PlatformScript>()) EXPECT_TRUE(p->platformActive);
         // The export gives the text's lines back, fields and teleport exits with them.

@@ -87,6 +87,12 @@ public:
         const size_t n = pieces_.size();
         dist_.assign(n, std::numeric_limits<float>::max());
         std::vector<std::vector<std::pair<size_t, float>>> next(n);
+        // Pieces a marble flies from; elsewhere a gap between two pieces at one
+        // height is no way on (the rows of a serpent lie a jump apart).
+        auto launches = [](const std::string& k) {
+            return k == "Ramp30" || k == "FrostedRamp30" || k == "SmallRamp" || k == "JumpingTile" ||
+                   k == "Pipe_Accelerated" || k == "HoveringTile" || k.rfind("Platform", 0) == 0;
+        };
         auto isExit = [](const std::string& k) {
             return k == "TileTeleportOut" || k == "TeleportOut" || k == "TeleportExitOnly";
         };
@@ -105,8 +111,8 @@ public:
                 float w = -1;
                 if (flat < 4.6f && std::fabs(d.y) < 2.6f)
                     w = glm::length(d);
-                else if (flat < 12.5f && std::fabs(d.y) < 6)
-                    w = glm::length(d) * 1.5f;  // a jump or a drop
+                else if (flat < 12.5f && std::fabs(d.y) < 6 && (launches(pieces_[i].kind) || d.y < -0.4f))
+                    w = glm::length(d) * 1.5f;  // a jump, or a drop to a lower piece
                 if (pieces_[i].kind == "TileTeleportIn" && isExit(pieces_[j].kind))
                     w = j == exitOf(i) ? 4 : -1;        // only to the exit it names
                 if (w >= 0) next[j].push_back({i, w});  // walked backwards from the end
