@@ -316,14 +316,21 @@ float energyOf(GameObject* ball) {
 
 TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
     // A half-pipe of radius 3 along z: the marble thrown along it and a little
-    // across rides up a side and back, always against the surface up to 15
-    // units per second; faster, it never gains energy.
-    for (float speed : {10.0f, 15.0f, 30.0f, 60.0f}) {
-        const float R = 3;
+    // across rides up a side and back, always against the surface, and never
+    // gains energy. The long pipe gives the fast marble many crossings.
+    struct PipeCase {
+        float speed;
+        int rows;  // two units each
+    };
+    for (PipeCase pc :
+         {PipeCase{10, 40}, PipeCase{15, 40}, PipeCase{30, 40}, PipeCase{60, 40}, PipeCase{60, 200}}) {
+        const float R = 3, speed = pc.speed, end = float(pc.rows) * 2 - 10;
+        std::ostringstream what;
+        what << "half-pipe " << pc.rows * 2 << " units long at " << speed << " units per second";
         GameObject* ball = nullptr;
-        open("HalfPipe", [&](Scene& s) {
+        open(what.str(), [&](Scene& s) {
             std::vector<std::vector<Vec3>> rows;
-            for (int i = 0; i <= 40; ++i) {
+            for (int i = 0; i <= pc.rows; ++i) {
                 std::vector<Vec3> row;
                 for (int j = 0; j <= 24; ++j) {
                     const float phi = glm::radians(-90.0f + 7.5f * float(j));
@@ -333,23 +340,22 @@ TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
             }
             s.createObject("Pipe")->addComponent<MeshCollider>()->setMesh(sheet(rows, Vec3(0, R, 0), false));
             ball = makeMarble(s, Vec3(0, kRadius, 0));
+            PhysicsWorld::of(s).settings().valleyContacts = true;
         });
         auto* rb = ball->getComponent<RigidBody>();
         Engine::runStepFrames(5);
         roll(rb, Vec3(6, 0, speed));
         const float e0 = energyOf(ball);
         float off = 0, gained = 0;
-        for (int i = 0; i < 600 && ball->position().z < 70; ++i) {
+        for (int i = 0; i < 600 && ball->position().z < end; ++i) {
             Engine::runStepFrames(1);
             const Vec3 p = ball->position();
             if (p.y < R) off = std::max(off, std::abs(glm::length(Vec2(p.x, p.y - R)) - (R - kRadius)));
             gained = std::max(gained, energyOf(ball) - e0);
         }
-        EXPECT_GT(ball->position().z, 60) << speed;
-        if (speed <= 15) {
-            EXPECT_LT(off, 0.05f) << speed;
-        }
-        EXPECT_LT(gained, 0.01f * e0) << speed << ": no energy from the surface";
+        EXPECT_GT(ball->position().z, end) << what.str();
+        EXPECT_LT(off, 0.05f) << what.str();
+        EXPECT_LT(gained, 0.01f * e0) << what.str() << ": no energy from the surface";
     }
     // A curved wall (a quarter of a circle of radius 6, one unit high, standing
     // on the floor): the marble runs into it along its tangent and is led round
@@ -389,6 +395,7 @@ TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
                 const float start = glm::radians(-15.0f);
                 ball = makeMarble(s, Vec3(std::cos(start), 0, std::sin(start)) * (R - kRadius - 0.02f) +
                                          Vec3(0, kRadius, 0));
+                PhysicsWorld::of(s).settings().valleyContacts = true;
             });
             auto* rb = ball->getComponent<RigidBody>();
             Engine::runStepFrames(2);
@@ -417,7 +424,8 @@ TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
             EXPECT_LT(gained, 0.01f * e0) << what.str() << ": no energy from the wall";
             EXPECT_LT(apex, 0.7f * speed * speed / 9.81f) << what.str();
             EXPECT_LT(upwards, speed * 2 / 7) << what.str();
-            EXPECT_LT(thrownOff, 0.15f) << what.str();
+            // The facets meet in valleys 5 degrees apart: crossing one is no hit.
+            EXPECT_LT(thrownOff, 0.05f) << what.str();
             if (!rough || speed <= 15) {
                 EXPECT_FALSE(over) << what.str();
                 EXPECT_LT(lift, rough ? 0.15f : 0.01f) << what.str();

@@ -36,16 +36,7 @@ protected:
         EXPECT_EQ(r.body, "OK");
         return r.header("X-Marble-Key");
     }
-    Params record(const std::string& nick, int cash) {
-        return {{"nick", nick},      {"cash", std::to_string(cash)},
-                {"se", "-1"},        {"seaa", "-1"},
-                {"seab", "-1"},      {"ems", zeros(120)},
-                {"les", zeros(100)}, {"gls", zeros(100)},
-                {"noa", "0"},        {"mas", "1" + zeros(19)},
-                {"abs", zeros(9)},   {"thr", "0"},
-                {"dth", "0"},        {"ahi", "0"},
-                {"ast", zeros(60)},  {"semr", "0"}};
-    }
+    Params record(const std::string& nick, int cash) { return accountRecord(nick, std::to_string(cash)); }
     Params score(const std::string& nick, const std::string& time = "20.5") {
         return {{"level", "004"}, {"nick", nick}, {"timec", time}, {"moves", "3"},
                 {"art", "0"},     {"aba", "-1"},  {"abb", "-1"},   {"mar", "0"}};

@@ -84,22 +84,8 @@ TEST_P(ConcurrencyTest, ConcurrentUploadsAndReads) {
             Client c(port);
             for (int i = 0; i < 40; ++i) {
                 std::string v = std::to_string(t * 1000 + i);
-                auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", "P0x"},
-                                                                         {"cash", v},
-                                                                         {"se", "-1"},
-                                                                         {"seaa", "-1"},
-                                                                         {"seab", "-1"},
-                                                                         {"ems", zeros(120)},
-                                                                         {"les", zeros(100)},
-                                                                         {"gls", zeros(100)},
-                                                                         {"noa", v},
-                                                                         {"mas", "1" + zeros(19)},
-                                                                         {"abs", zeros(9)},
-                                                                         {"thr", v},
-                                                                         {"dth", v},
-                                                                         {"ahi", v},
-                                                                         {"ast", zeros(60)},
-                                                                         {"semr", "0"}});
+                auto r = c.get("mscores_updateaccountdataextended.php",
+                               accountRecord("P0x", v, {{"noa", v}, {"thr", v}, {"dth", v}, {"ahi", v}}));
                 if (r.body != "OK") ++failures;
             }
         });

@@ -69,22 +69,8 @@ TEST_P(DurabilityTest, AnsweredWritesSurviveSigkill) {
                         if (r.body == "OK") runs[size_t(w)].push_back({level, time});
                     } else {
                         std::string cash = std::to_string(i);
-                        auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", nick},
-                                                                                 {"cash", cash},
-                                                                                 {"se", "-1"},
-                                                                                 {"seaa", "-1"},
-                                                                                 {"seab", "-1"},
-                                                                                 {"ems", zeros(120)},
-                                                                                 {"les", zeros(100)},
-                                                                                 {"gls", zeros(100)},
-                                                                                 {"noa", "0"},
-                                                                                 {"mas", "1" + zeros(19)},
-                                                                                 {"abs", zeros(9)},
-                                                                                 {"thr", cash},
-                                                                                 {"dth", "0"},
-                                                                                 {"ahi", "0"},
-                                                                                 {"ast", zeros(60)},
-                                                                                 {"semr", "0"}});
+                        auto r = c.get("mscores_updateaccountdataextended.php",
+                                       accountRecord(nick, cash, {{"thr", cash}}));
                         if (r.status == 0) return;
                         if (r.body == "OK") lastCash[size_t(w)] = i;
                     }

@@ -142,22 +142,7 @@ protected:
     }
 
     void setCash(Client& c, const std::string& nick, int64_t cash) {
-        auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", nick},
-                                                                 {"cash", std::to_string(cash)},
-                                                                 {"se", "-1"},
-                                                                 {"seaa", "-1"},
-                                                                 {"seab", "-1"},
-                                                                 {"ems", zeros(120)},
-                                                                 {"les", zeros(100)},
-                                                                 {"gls", zeros(100)},
-                                                                 {"noa", "0"},
-                                                                 {"mas", "1" + zeros(19)},
-                                                                 {"abs", zeros(9)},
-                                                                 {"thr", "0"},
-                                                                 {"dth", "0"},
-                                                                 {"ahi", "0"},
-                                                                 {"ast", zeros(60)},
-                                                                 {"semr", "0"}});
+        auto r = c.get("mscores_updateaccountdataextended.php", accountRecord(nick, std::to_string(cash)));
         ASSERT_EQ(r.body, "OK");
         model_.cash[nick] = cash;
     }

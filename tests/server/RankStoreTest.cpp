@@ -159,22 +159,7 @@ protected:
                     const std::string nick = nickOf(int(rng() % kPlayers));
                     if (rng() % 4 == 0) {
                         const std::string cash = std::to_string(rng() % 5 * 100);
-                        auto r = c.get("mscores_updateaccountdataextended.php", {{"nick", nick},
-                                                                                 {"cash", cash},
-                                                                                 {"se", "-1"},
-                                                                                 {"seaa", "-1"},
-                                                                                 {"seab", "-1"},
-                                                                                 {"ems", zeros(120)},
-                                                                                 {"les", zeros(100)},
-                                                                                 {"gls", zeros(100)},
-                                                                                 {"noa", "0"},
-                                                                                 {"mas", "1" + zeros(19)},
-                                                                                 {"abs", zeros(9)},
-                                                                                 {"thr", "0"},
-                                                                                 {"dth", "0"},
-                                                                                 {"ahi", "0"},
-                                                                                 {"ast", zeros(60)},
-                                                                                 {"semr", "0"}});
+                        auto r = c.get("mscores_updateaccountdataextended.php", accountRecord(nick, cash));
                         EXPECT_EQ(r.body, "OK");
                         continue;
                     }

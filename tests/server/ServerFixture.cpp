@@ -157,6 +157,21 @@ void ServerTest::TearDown() {
 
 std::string zeros(size_t n) { return std::string(n, '0'); }
 
+Params accountRecord(const std::string& nick, const std::string& cash, const Params& fields) {
+    Params p = {{"nick", nick},      {"cash", cash},
+                {"se", "-1"},        {"seaa", "-1"},
+                {"seab", "-1"},      {"ems", zeros(120)},
+                {"les", zeros(100)}, {"gls", zeros(100)},
+                {"noa", "0"},        {"mas", "1" + zeros(19)},
+                {"abs", zeros(9)},   {"thr", "0"},
+                {"dth", "0"},        {"ahi", "0"},
+                {"ast", zeros(60)},  {"semr", "0"}};
+    for (const auto& [key, value] : fields)
+        for (auto& [k, v] : p)
+            if (k == key) v = value;
+    return p;
+}
+
 std::string serverProgram() { return std::string(MARBLE_BINARY_DIR) + "/server/marble-server"; }
 
 }  // namespace marble::server::test

@@ -113,6 +113,10 @@ protected:
 // Status strings of the given length, all "0" or with the first character "1".
 std::string zeros(size_t n);
 
+// An account record upload of a plain account: no marble or ability chosen,
+// nothing won, the first marble owned; `fields` override any of them.
+Params accountRecord(const std::string& nick, const std::string& cash, const Params& fields = {});
+
 // Path of the built marble-server program.
 std::string serverProgram();
 

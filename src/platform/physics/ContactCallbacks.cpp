@@ -106,15 +106,20 @@ btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 // The nearest point of a mesh's surface around one triangle: where the
 // triangle's nearest point lies on an edge or corner shared with triangles in
 // the same plane, it is no edge of the surface, and those triangles are looked
-// at too (the two halves of a quad, a fan round a vertex).
+// at too (the two halves of a quad, a fan round a vertex). With the world's
+// valley contacts on, so are those across a valley: a sphere near a valley is
+// over the face on its other side, and the valley's edge, though nearest on
+// this triangle, is never the surface's nearest point; its slanted normal,
+// closing fast as the sphere runs toward it, reads as a hit at every crease of
+// a curved wall or pipe.
 struct SurfacePoint {
     btVector3 point;
     btVector3 normal;  // the face normal of the triangle it lies on, toward p
     Feature feature;
 };
 
-SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st,
-                              int triangle) {
+SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st, int triangle,
+                              bool throughValleys) {
     auto corner = [&](int t, int k) {
         const int i = mesh.indices[size_t(3 * t + k)];
         return st * btVector3(mesh.vertices[size_t(3 * i)], mesh.vertices[size_t(3 * i + 1)],
@@ -127,32 +132,61 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         sp.normal = (b - a).cross(c - a);
         if (sp.normal.length2() > 1e-20f) sp.normal.normalize();
         if ((p - a).dot(sp.normal) < 0) sp.normal = -sp.normal;
-        return std::pair{sp, t};
+        return sp;
     };
-    auto flatEdges = [&](Feature f, int t, int out[2]) {
+    auto edgesToWalk = [&](Feature f, int t, int out[2]) {
         static const int kEdges[7][2] = {{-1, -1}, {0, 2}, {0, 1}, {1, 2}, {0, -1}, {1, -1}, {2, -1}};
         int n = 0;
-        for (int e : kEdges[int(f)])
-            if (e >= 0 && mesh.edges[size_t(3 * t + e)] == Edge::Flat)
+        for (int e : kEdges[int(f)]) {
+            if (e < 0) continue;
+            const Edge kind = mesh.edges[size_t(3 * t + e)];
+            if (kind == Edge::Flat || (throughValleys && kind == Edge::Concave))
                 out[n++] = mesh.neighbours[size_t(3 * t + e)];
+        }
         return n;
     };
-    auto [best, at] = evaluate(triangle);
-    for (int hop = 0; hop < 3 && best.feature != Feature::Face; ++hop) {
+    SurfacePoint best = evaluate(triangle);
+    if (!throughValleys) {
+        // Nearer, or as near but on a face, a few steps at most.
+        int at = triangle;
+        for (int hop = 0; hop < 3 && best.feature != Feature::Face; ++hop) {
+            int next[2];
+            const int n = edgesToWalk(best.feature, at, next);
+            bool moved = false;
+            for (int i = 0; i < n; ++i) {
+                const SurfacePoint cand = evaluate(next[i]);
+                const btScalar dc = (p - cand.point).length2(), db = (p - best.point).length2();
+                if (dc < db - 1e-12f || (dc <= db + 1e-12f && cand.feature == Feature::Face)) {
+                    best = cand;
+                    at = next[i];
+                    moved = true;
+                }
+            }
+            if (!moved) break;
+        }
+        return best;
+    }
+    // Through valleys the walk goes on through triangles as near as the last:
+    // a corner's fan may need several steps before a nearer point (or the
+    // face the sphere is over) turns up.
+    int seen[8] = {triangle};
+    int nSeen = 1, queue[8] = {triangle}, head = 0, tail = 1;
+    SurfacePoint here = best;
+    while (head < tail && best.feature != Feature::Face) {
+        const int t = queue[head++];
+        if (t != triangle) here = evaluate(t);
+        if (here.feature == Feature::Face) continue;
         int next[2];
-        const int n = flatEdges(best.feature, at, next);
-        bool moved = false;
-        for (int i = 0; i < n; ++i) {
-            auto [cand, t] = evaluate(next[i]);
+        const int n = edgesToWalk(here.feature, t, next);
+        for (int i = 0; i < n && nSeen < 8; ++i) {
+            if (next[i] < 0 || std::find(seen, seen + nSeen, next[i]) != seen + nSeen) continue;
+            seen[nSeen++] = next[i];
+            const SurfacePoint cand = evaluate(next[i]);
             // Nearer, or as near but on a face rather than an edge.
             const btScalar dc = (p - cand.point).length2(), db = (p - best.point).length2();
-            if (dc < db - 1e-12f || (dc <= db + 1e-12f && cand.feature == Feature::Face)) {
-                best = cand;
-                at = t;
-                moved = true;
-            }
+            if (dc < db - 1e-12f || (dc <= db + 1e-12f && cand.feature == Feature::Face)) best = cand;
+            if (dc <= db + 1e-12f) queue[tail++] = next[i];
         }
-        if (!moved) break;
     }
     return best;
 }
@@ -189,7 +223,8 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
             staticW->m_parent->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
             mesh = static_cast<const MeshHolder*>(staticW->m_parent->getCollisionShape()->getUserPointer());
         if (mesh && triangle >= 0 && size_t(3 * triangle + 2) < mesh->edges.size()) {
-            const SurfacePoint sp = nearestOnSurface(c, *mesh, st, triangle);
+            const SurfacePoint sp =
+                nearestOnSurface(c, *mesh, st, triangle, gStepping && gStepping->valleyContacts);
             q = sp.point;
             face = sp.normal;
             overFace = sp.feature == Feature::Face;

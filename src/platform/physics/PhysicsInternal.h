@@ -87,6 +87,7 @@ public:
     // A body leaving the world is about to be rebuilt or freed: if it moved in
     // the last step, it stops now instead of at the start of the next.
     void removeRigidBody(btRigidBody* body) override {
+        boxes.clear();
         auto it = std::find(moved.begin(), moved.end(), body);
         if (it != moved.end()) {
             body->setLinearVelocity(btVector3(0, 0, 0));
@@ -96,6 +97,52 @@ public:
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
     std::vector<btRigidBody*> moved;  // the last step's movers, whose speed goes back to zero
+
+    // Bullet works out the box of every active object each substep, and
+    // kinematic pieces are active for good, though most stand still. One whose
+    // pose and shape are as at its last box hands the broadphase that box
+    // again: the same call with the same values, so nothing else changes.
+    void updateAabbs() override {
+        boxes.resize(size_t(m_collisionObjects.size()));
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isActive()) continue;
+            Box& box = boxes[size_t(i)];
+            btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            if (o->isKinematicObject() && proxy && box.object == o &&
+                box.revision == o->getUpdateRevisionInternal()) {
+                m_broadphasePairCache->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, m_dispatcher1);
+                continue;
+            }
+            updateSingleAabb(o);
+            box = {o, o->getUpdateRevisionInternal()};
+        }
+    }
+    // Objects coming or going shift the others' places: every box is worked
+    // out afresh once.
+    void addRigidBody(btRigidBody* body) override {
+        boxes.clear();
+        btDiscreteDynamicsWorld::addRigidBody(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        boxes.clear();
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    }
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        boxes.clear();
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        boxes.clear();
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+
+private:
+    struct Box {
+        const btCollisionObject* object = nullptr;
+        int revision = 0;  // the object's update revision when its box was worked out
+    };
+    std::vector<Box> boxes;  // by place in the world's object array
 };
 
 // Bullet's default pools hold 4096 contact manifolds and algorithms, some
@@ -196,7 +243,9 @@ struct PhysicsWorld::Impl {
         bool trigger;
     };
     std::vector<Mover> movers;        // kinematic bodies moving during this step
+    std::vector<std::pair<btQuaternion, btQuaternion>> turns;  // each mover's rotation at each end
     uint64_t substeps = 0;            // substeps run in this world, for the contact callbacks' cache
+    bool valleyContacts = false;      // Settings::valleyContacts, for the contact callbacks
 
     std::map<PairKey, TriggerPair> triggersPrev, triggersNow;
     std::map<PairKey, CollisionPair> collisionsPrev, collisionsNow;

@@ -63,6 +63,7 @@ void PhysicsWorld::Impl::integrate(double dt, const Settings& settings) {
     }
     sub = std::min(sub, settings.maxSubsteps);
     world.getSolverInfo().m_restitutionVelocityThreshold = settings.bounceThreshold;
+    valleyContacts = settings.valleyContacts;
     const btScalar h = btScalar(dt / sub);
 
     // Kinematic speeds: each mover's over the whole step, the others' zero.
@@ -79,16 +80,21 @@ void PhysicsWorld::Impl::integrate(double dt, const Settings& settings) {
         world.moved.push_back(m.body);
     }
 
+    // Each mover's turn as quaternions, worked out once for all the substeps.
+    turns.clear();
+    for (const Mover& m : movers) turns.push_back({m.from.getRotation(), m.to.getRotation()});
+
     world.applyGravity();
     gStepping = this;
     for (int i = 0; i < sub; ++i) {
         // Movers go their way evenly over the substeps, each substep's contacts
         // found where it starts, so what rides on them keeps pace.
         const btScalar a = btScalar(i) / btScalar(sub);
-        for (const Mover& m : movers) {
+        for (size_t k = 0; k < movers.size(); ++k) {
+            const Mover& m = movers[k];
             btTransform t;
             t.setOrigin(m.from.getOrigin().lerp(m.to.getOrigin(), a));
-            t.setRotation(m.from.getRotation().slerp(m.to.getRotation(), a));
+            t.setRotation(turns[k].first.slerp(turns[k].second, a));
             m.body->setWorldTransform(t);
         }
         // A rolling sphere carries old contact points round with its spin, down
