@@ -169,6 +169,21 @@ const std::shared_ptr<PhysicMaterial>& frost() {
     return m;
 }
 
+// The flag's pole: it turns a marble aside, even one hitting the rim of its
+// low foot (a step under the marble's centre throws a fast one up), and has
+// no grip, so a spinning marble glances off instead of climbing it (a
+// rolling marble's front turns downwards, and grip on a wall makes that lift).
+const std::shared_ptr<PhysicMaterial>& pole() {
+    static const auto m = [] {
+        auto f = std::make_shared<PhysicMaterial>();
+        f->upright = true;
+        f->staticFriction = f->dynamicFriction = 0;
+        f->frictionCombine = PhysicMaterial::Combine::Minimum;
+        return f;
+    }();
+    return m;
+}
+
 // Pieces that move or switch: bodies of their own from the start, so the merged mesh is never rebuilt for
 // them.
 bool moves(std::string_view kind) {
@@ -264,6 +279,7 @@ void buildKind(GameObject& root, const std::string& kind) {
     if (!gLookOnly && shape.collider) {
         auto* c = addMeshCollider(root, shape.collider, !moves(kind));
         if (begins(kind, "Frosted")) c->setMaterial(frost());
+        if (kind == "FlagHolder") c->setMaterial(pole());
     }
     if (kind == "Start")
         buildStartOrEnd(root, true);

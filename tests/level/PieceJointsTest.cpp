@@ -151,6 +151,36 @@ TEST_F(PieceJointsTest, FrostedPiecesKeepTheMarblesSpeedLongerThanPlainOnes) {
     EXPECT_LT(std::abs(slide("FrostedTile0W")), std::abs(slide("Tile0W")) * 0.25f);
 }
 
+// A pole stands in the way, not under the marble: a marble rolled fast into
+// the flag's pole or onto its foot is turned aside and stays on the floor.
+TEST_F(PieceJointsTest, TheFlagsPoleTurnsAFastMarbleAsideWithoutLiftingIt) {
+    std::string text;
+    for (int x = -1; x <= 1; ++x)
+        for (int z = 0; z <= 4; ++z)
+            text += "Tile0W," + std::to_string(4 * x) + ",0," + std::to_string(4 * z) + ",0,0,0,1,1,1\n";
+    text += "FlagHolder (1),0,0,8,0,0,0,1,1,1\n";
+    for (float speed : {20.0f, 60.0f, 150.0f})
+        for (float offset : {0.0f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+            Scene& s =
+                open("Pole", [&](Scene& sc) { LevelBuilder::build(sc, text, BuildOptions{}, nullptr); });
+            GameObject* marble = makeBall(s, "Marble", Vec3(offset, LevelGrid::kMarbleRadius, 2));
+            auto* rb = marble->getComponent<RigidBody>();
+            rb->setVelocity(Vec3(0, 0, speed));
+            rb->setAngularVelocity(Vec3(speed / LevelGrid::kMarbleRadius, 0, 0));
+            float peak = 0;
+            for (int step = 0; step < 50; ++step) {
+                Engine::runStepFrames(1);
+                peak = std::max(peak, marble->position().y - LevelGrid::kMarbleRadius);
+            }
+            EXPECT_LT(peak, 0.3f) << "at " << speed << " u/s, " << offset << " off the pole's axis";
+            // It did meet the pole: it leaves in another direction.
+            if (offset <= 0.3f) {
+                const Vec3 v = rb->velocity();
+                EXPECT_LT(v.z, speed * 0.9f) << "passed through at " << speed << " u/s, " << offset << " off";
+            }
+        }
+}
+
 }  // namespace
 
 namespace {

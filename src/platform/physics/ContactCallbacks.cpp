@@ -332,6 +332,16 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
     cp.m_combinedRollingFriction = PhysicMaterial::combine(m0.rollingFriction, m0.frictionCombine,
                                                            m1.rollingFriction, m1.frictionCombine);
     cp.m_combinedSpinningFriction = 0;
+    if (!sensor && (m0.upright || m1.upright)) {
+        btVector3 g = gStepping->world.getGravity();
+        if (g.length2() > 1e-12f) {
+            g.normalize();
+            const btVector3 n = cp.m_normalWorldOnB;
+            const btVector3 across = n - g * n.dot(g);
+            // Straight down on its top there is nothing to turn aside.
+            if (across.length2() > 1e-4f) cp.m_normalWorldOnB = across.normalized();
+        }
+    }
     return true;
 }
 

@@ -61,6 +61,9 @@ struct PhysicMaterial {
     float rollingFriction = 0.0f;
     Combine frictionCombine = Combine::Average;
     Combine bounceCombine = Combine::Average;
+    // A post or a pole: its contacts push only across gravity, so a body
+    // meeting its foot or its side is turned aside, never lifted.
+    bool upright = false;
 
     static float combine(float a, Combine ma, float b, Combine mb);
 };
