@@ -130,7 +130,8 @@ std::shared_ptr<AnimationClip> arrivalClip() {
 }
 
 void rigTeleportIn(GameObject& root) {
-    trigger(root, Vec3(2.4f, 1.2f, 2.4f), Vec3(0, 0.6f, 0));
+    // Reaches a marble resting against a wall just past the tile's ring.
+    trigger(root, Vec3(2.6f, 1.2f, 2.6f), Vec3(0, 0.6f, 0));
     auto* t = root.addComponent<TeleportIn>();
     t->tAnim = root.addComponent<Animator>(departureClip());
     t->tAnim->setUpdateMode(Animator::UpdateMode::PhysicsStep);
