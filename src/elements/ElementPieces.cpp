@@ -264,21 +264,28 @@ std::shared_ptr<Material> rockMaterial() {
     return m;
 }
 
+// A leaf that a DoorControl swings about `hinge`, its centre `offset` from it.
+void swingingLeaf(Scene& s, Vec3 hinge, Vec3 offset, Vec3 size, const std::shared_ptr<Material>& look,
+                  float openingTime, float closingTime) {
+    GameObject* door = s.createObject("Door");
+    door->setPosition(hinge);
+    GameObject* leaf = door->addChild("Leaf");
+    leaf->setLocalPosition(offset);
+    leaf->addComponent<MeshRenderer>(Primitives::box(size), look);
+    leaf->addComponent<BoxCollider>()->setSize(size);
+    auto* d = door->addComponent<DoorControl>();
+    d->openingTime = openingTime;
+    d->closingTime = closingTime;
+}
+
 void addDoor(Scene& s, Vec3 hinge, float openingTime, float closingTime) {
     static const auto leafLook = [] {
         auto m = Material::create("DoorLeaf", Color(0.35f, 0.42f, 0.6f));
         m->setEmission(Color(0.05f, 0.25f, 0.4f));
         return m;
     }();
-    GameObject* door = s.createObject("Door");
-    door->setPosition(hinge);
-    GameObject* leaf = door->addChild("Leaf");
-    leaf->setLocalPosition(Vec3(0, 1, 0));  // swings about its foot
-    leaf->addComponent<MeshRenderer>(Primitives::box(Vec3(0.25f, 2, 1.6f)), leafLook);
-    leaf->addComponent<BoxCollider>()->setSize(Vec3(0.25f, 2, 1.6f));
-    auto* d = door->addComponent<DoorControl>();
-    d->openingTime = openingTime;
-    d->closingTime = closingTime;
+    // Stands on its foot and swings about it.
+    swingingLeaf(s, hinge, Vec3(0, 1, 0), Vec3(0.25f, 2, 1.6f), leafLook, openingTime, closingTime);
 }
 
 // A gate over a track that runs along x: a leaf as wide as the track hangs
@@ -290,16 +297,7 @@ void addGate(Scene& s, Vec3 hinge, float openingTime, float closingTime) {
         m->setEmission(Color(0.3f, 0.12f, 0.04f));
         return m;
     }();
-    GameObject* gate = s.createObject("Door");
-    gate->setPosition(hinge);
-    GameObject* leaf = gate->addChild("Leaf");
-    leaf->setLocalPosition(Vec3(0, -1, 0));
-    const Vec3 size(0.25f, 2, kTile - 0.6f);
-    leaf->addComponent<MeshRenderer>(Primitives::box(size), leafLook);
-    leaf->addComponent<BoxCollider>()->setSize(size);
-    auto* d = gate->addComponent<DoorControl>();
-    d->openingTime = openingTime;
-    d->closingTime = closingTime;
+    swingingLeaf(s, hinge, Vec3(0, -1, 0), Vec3(0.25f, 2, kTile - 0.6f), leafLook, openingTime, closingTime);
 }
 
 void addBeacon(Scene& s, Vec3 at, float on, float off) {

@@ -22,16 +22,7 @@ protected:
         s += client_->get("mscores_getrichiest.php").body;
         return s;
     }
-    Params record() {
-        return {{"nick", "Victim"},  {"cash", "10"},
-                {"se", "1"},         {"seaa", "0"},
-                {"seab", "1"},       {"ems", zeros(120)},
-                {"les", zeros(100)}, {"gls", zeros(100)},
-                {"noa", "0"},        {"mas", "1" + zeros(19)},
-                {"abs", zeros(9)},   {"thr", "0"},
-                {"dth", "0"},        {"ahi", "0"},
-                {"ast", zeros(60)},  {"semr", "0"}};
-    }
+    Params record() { return accountRecord("Victim", "10", {{"se", "1"}, {"seaa", "0"}, {"seab", "1"}}); }
     Params scoreParams() {
         return {{"level", "001"}, {"nick", "Victim"}, {"timec", "10.5"}, {"moves", "3"},
                 {"art", "1"},     {"aba", "-1"},      {"abb", "-1"},     {"mar", "0"}};
