@@ -104,61 +104,41 @@ bool LevelSelectionCamera::held(int key) const {
     return key == 0 ? Input::getMouseButton(0) : Input::getKey(key);
 }
 
-void LevelSelectionCamera::nextLevel() {
-    if (levelSelected >= GameGlobals::kLevelCount) return;
-    ++levelSelected;
+void LevelSelectionCamera::nextLevel() { step(+1); }
+void LevelSelectionCamera::prevLevel() { step(-1); }
+
+bool LevelSelectionCamera::canStep(int dir) const {
+    return dir > 0 ? levelSelected < GameGlobals::kLevelCount : levelSelected > 1;
+}
+
+// One level on, then, while the key or pointer that did it stays down, more
+// and more quickly.
+void LevelSelectionCamera::step(int dir) {
+    if (!canStep(dir)) return;
+    levelSelected += dir;
     updateArrows();
     selectionSteps();
     currentZoom = 1;
     buttonDelay = 0.7f;
     const int key = repeatKey_;
     repeatKey_ = 0;
-    invoke(buttonDelay, [this, key] {
+    invoke(buttonDelay, [this, key, dir] {
         repeatKey_ = key;
-        nextLevelRepeat();
+        stepRepeat(dir);
     });
 }
 
-void LevelSelectionCamera::prevLevel() {
-    if (levelSelected <= 1) return;
-    --levelSelected;
-    updateArrows();
-    selectionSteps();
-    currentZoom = 1;
-    buttonDelay = 0.7f;
+void LevelSelectionCamera::stepRepeat(int dir) {
     const int key = repeatKey_;
     repeatKey_ = 0;
-    invoke(buttonDelay, [this, key] {
-        repeatKey_ = key;
-        prevLevelRepeat();
-    });
-}
-
-void LevelSelectionCamera::nextLevelRepeat() {
-    const int key = repeatKey_;
-    repeatKey_ = 0;
-    if (!held(key) || levelSelected >= GameGlobals::kLevelCount) return;
-    ++levelSelected;
+    if (!held(key) || !canStep(dir)) return;
+    levelSelected += dir;
     updateArrows();
     if (buttonDelay > 0.1f) buttonDelay -= 0.05f;
     selectionSteps();
-    invoke(buttonDelay, [this, key] {
+    invoke(buttonDelay, [this, key, dir] {
         repeatKey_ = key;
-        nextLevelRepeat();
-    });
-}
-
-void LevelSelectionCamera::prevLevelRepeat() {
-    const int key = repeatKey_;
-    repeatKey_ = 0;
-    if (!held(key) || levelSelected <= 1) return;
-    --levelSelected;
-    updateArrows();
-    if (buttonDelay > 0.1f) buttonDelay -= 0.05f;
-    selectionSteps();
-    invoke(buttonDelay, [this, key] {
-        repeatKey_ = key;
-        prevLevelRepeat();
+        stepRepeat(dir);
     });
 }
 

@@ -49,8 +49,6 @@ public:
     void updateLevelName();
     void nextLevel();
     void prevLevel();
-    void nextLevelRepeat();
-    void prevLevelRepeat();
     void selectLevel(int n);  // a list button
     void doPlay();
     void doBack();
@@ -71,6 +69,9 @@ private:
     void selectionSteps();  // name, request, preview
     void updateArrows();
     bool held(int key) const;
+    bool canStep(int dir) const;  // dir +1: the next level, -1: the one before
+    void step(int dir);
+    void stepRepeat(int dir);
     int repeatKey_ = 0;  // the arrow key that started a repeat, 0: the pointer
 };
 

@@ -139,51 +139,36 @@ void ScoresCamera::updateButtons() {
 
 // Paging.
 
-void ScoresCamera::nextLevel() {
-    if (levelSelected >= kLevels) return;
-    ++levelSelected;
-    showLevel();
-    buttonDelay = 0.7f;
-    const int gen = ++repeatGeneration_;
-    invoke(0.7f, [this, gen] {
-        if (gen == repeatGeneration_) nextLevelRepeat();
-    });
-}
+void ScoresCamera::nextLevel() { step(+1); }
+void ScoresCamera::prevLevel() { step(-1); }
 
-void ScoresCamera::prevLevel() {
-    if (levelSelected <= 1) return;
-    --levelSelected;
-    showLevel();
-    buttonDelay = 0.7f;
-    const int gen = ++repeatGeneration_;
-    invoke(0.7f, [this, gen] {
-        if (gen == repeatGeneration_) prevLevelRepeat();
-    });
-}
+bool ScoresCamera::canStep(int dir) const { return dir > 0 ? levelSelected < kLevels : levelSelected > 1; }
 
 namespace {
 bool held() { return Input::getMouseButton(0) || Input::touchCount() > 0; }
 }  // namespace
 
-void ScoresCamera::nextLevelRepeat() {
-    if (!held() || levelSelected >= kLevels) return;
-    ++levelSelected;
+// One level on, then, while the pointer stays down, more and more quickly; a
+// new step ends the repeat of the one before.
+void ScoresCamera::step(int dir) {
+    if (!canStep(dir)) return;
+    levelSelected += dir;
     showLevel();
-    if (buttonDelay > 0.1f) buttonDelay -= 0.05f;
-    const int gen = repeatGeneration_;
-    invoke(buttonDelay, [this, gen] {
-        if (gen == repeatGeneration_) nextLevelRepeat();
+    buttonDelay = 0.7f;
+    const int gen = ++repeatGeneration_;
+    invoke(0.7f, [this, gen, dir] {
+        if (gen == repeatGeneration_) stepRepeat(dir);
     });
 }
 
-void ScoresCamera::prevLevelRepeat() {
-    if (!held() || levelSelected <= 1) return;
-    --levelSelected;
+void ScoresCamera::stepRepeat(int dir) {
+    if (!held() || !canStep(dir)) return;
+    levelSelected += dir;
     showLevel();
     if (buttonDelay > 0.1f) buttonDelay -= 0.05f;
     const int gen = repeatGeneration_;
-    invoke(buttonDelay, [this, gen] {
-        if (gen == repeatGeneration_) prevLevelRepeat();
+    invoke(buttonDelay, [this, gen, dir] {
+        if (gen == repeatGeneration_) stepRepeat(dir);
     });
 }
 

@@ -78,8 +78,9 @@ public:
     void doToggleArtifact();
     void doBack();
     void doRichest();
-    void prevLevelRepeat();
-    void nextLevelRepeat();
+    bool canStep(int dir) const;  // dir +1: the next level, -1: the one before
+    void step(int dir);
+    void stepRepeat(int dir);
 
     void getScores(const std::string& lvlName);
     void getBestPlayerScore(const std::string& lvlName, const std::string& player);
