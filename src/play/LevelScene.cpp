@@ -23,6 +23,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Dissolve.h"
@@ -127,8 +128,16 @@ constexpr TableEntry kTable[] = {
 
 };
 
+// Tracks whose solutions were recorded before valley contacts: they keep the
+// older contacts until their solutions are recorded again.
+constexpr int kOlderContacts[] = {7,  10, 17, 32, 34, 37, 39, 40, 41, 42, 45, 46, 47, 50, 51, 53, 54, 55,
+                                  56, 58, 59, 60, 61, 63, 64, 65, 66, 67, 70, 71, 74, 75, 77, 78, 79, 80,
+                                  81, 83, 85, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100};
+
 LevelTableRow tableRow(int index) {
     LevelTableRow r;
+    for (int level : kOlderContacts)
+        if (level == index + 1) r.valleyContacts = false;
     for (const TableEntry& t : kTable) {
         if (t.level != index + 1) continue;
         r.cameraDistance = t.distance;
@@ -567,6 +576,7 @@ CameraControl* buildTemplate(Scene& s, const LevelTableRow& r, bool challenge) {
     cc->gravityAttenuationVector = r.gravityAttenuation;
     cc->brakeVelocity = r.brakeVelocity;
     cc->brakeAngularVelocity = r.brakeAngularVelocity;
+    PhysicsWorld::of(s).settings().valleyContacts = r.valleyContacts;
     buildWorld(s, *cc);
     buildInterface(s, *cc);
     if (GameObject* ghost = s.findRoot("MarbleGhost", true))

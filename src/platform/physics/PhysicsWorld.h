@@ -20,10 +20,8 @@ public:
         float bounceThreshold = 1.0f;         // relative speed under which nothing bounces
         // A sphere near a valley of a mesh takes its contact from the face
         // across it: a faceted pipe or curved wall carries it without hops.
-        // Off, contacts are as the recorded track solutions were made with;
-        // turning it on moves trajectories, so their solutions must be
-        // recorded again with it.
-        bool valleyContacts = false;
+        // Off only for tracks whose solutions were recorded before it.
+        bool valleyContacts = true;
     };
     struct Stats {
         int bodies = 0;            // rigid bodies in the world
