@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 
 #include "elements/ElementPieces.h"
 #include "frontend/Effects.h"
@@ -130,9 +131,26 @@ constexpr TableEntry kTable[] = {
 
 // Tracks whose solutions were recorded before valley contacts: they keep the
 // older contacts until their solutions are recorded again.
-constexpr int kOlderContacts[] = {7,  10, 17, 32, 34, 37, 39, 40, 41, 42, 45, 46, 47, 50, 51, 53, 54, 55,
-                                  56, 58, 59, 60, 61, 63, 64, 65, 66, 67, 70, 71, 74, 75, 77, 78, 79, 80,
-                                  81, 83, 85, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100};
+// clang-format off
+constexpr std::initializer_list<int> kOlderContacts = {
+    // 007-038
+    7, 10, 17, 32, 34, 37,
+    // 039-046
+    39, 40, 41, 42, 45, 46,
+    // 047-054
+    47, 50, 51, 53, 54,
+    // 055-062
+    55, 56, 58, 59, 60, 61,
+    // 063-072
+    63, 64, 65, 66, 67, 70, 71,
+    // 073-087
+    74, 75, 77, 78, 79, 80, 81, 83, 85,
+    // 088-094
+    88, 89, 90, 91, 92, 93, 94,
+    // 095-100
+    95, 96, 97, 98, 99, 100,
+};
+// clang-format on
 
 LevelTableRow tableRow(int index) {
     LevelTableRow r;
