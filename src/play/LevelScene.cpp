@@ -148,7 +148,7 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 088-094
     88, 89, 90, 91, 92, 94,
     // 095-100
-    95, 96, 97, 99, 100,
+    95, 96, 97, 99,
 };
 // clang-format on
 
