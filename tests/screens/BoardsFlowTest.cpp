@@ -166,9 +166,10 @@ TEST_F(BoardsFlow, TheKeysWalkBothBoards) {
              "key Enter\nwait 0.3\nexpect-text boardTitle Best times\n"
              "key Shift+Tab\nexpect-focus QuickSelectionButton\nkey Enter\nwait 0.3\n"
              "key Right\nwait 0.3\nexpect-text infoText Track 001\n"
-             "key Shift+Tab\nexpect-focus BackButton\nkey Tab\nexpect-focus QuickSelectionButton\n"
-             "key Escape\nwait 0.3\nexpect-scene Scores\n"
-             "key Tab\nkey Tab\nexpect-focus RichestButton\nkey Enter\nwait-scene Richest\nwait 0.5\n"
+             "key Tab\nexpect-focus S1\nkey Down\nkey Right\nexpect-focus S12\n"
+             "key Enter\nwait 0.3\nexpect-text infoText Track 012\n"
+             "key Escape\nwait 0.3\nexpect-scene Scores\nexpect-focus nothing\n"
+             "key Shift+Tab\nkey Shift+Tab\nexpect-focus RichestButton\nkey Enter\nwait-scene Richest\nwait 0.5\n"
              "expect-focus nothing\nkey Tab\nexpect-focus BackButton\nkey Tab\nexpect-focus BackButton\n"
              "key Enter\nwait-scene Scores\n");
     EXPECT_EQ(r.status, 0) << r.output;
