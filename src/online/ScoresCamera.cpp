@@ -145,30 +145,32 @@ void ScoresCamera::prevLevel() { step(-1); }
 bool ScoresCamera::canStep(int dir) const { return dir > 0 ? levelSelected < kLevels : levelSelected > 1; }
 
 namespace {
-bool held() { return Input::getMouseButton(0) || Input::touchCount() > 0; }
+bool held(int key) {
+    return key != 0 ? Input::getKey(key) : Input::getMouseButton(0) || Input::touchCount() > 0;
+}
 }  // namespace
 
-// One level on, then, while the pointer stays down, more and more quickly; a
-// new step ends the repeat of the one before.
-void ScoresCamera::step(int dir) {
+// One level on, then, while the key or pointer that did it stays down, more
+// and more quickly; a new step ends the repeat of the one before.
+void ScoresCamera::step(int dir, int key) {
     if (!canStep(dir)) return;
     levelSelected += dir;
     showLevel();
     buttonDelay = 0.7f;
     const int gen = ++repeatGeneration_;
-    invoke(0.7f, [this, gen, dir] {
-        if (gen == repeatGeneration_) stepRepeat(dir);
+    invoke(0.7f, [this, gen, dir, key] {
+        if (gen == repeatGeneration_) stepRepeat(dir, key);
     });
 }
 
-void ScoresCamera::stepRepeat(int dir) {
-    if (!held() || !canStep(dir)) return;
+void ScoresCamera::stepRepeat(int dir, int key) {
+    if (!held(key) || !canStep(dir)) return;
     levelSelected += dir;
     showLevel();
     if (buttonDelay > 0.1f) buttonDelay -= 0.05f;
     const int gen = repeatGeneration_;
-    invoke(buttonDelay, [this, gen, dir] {
-        if (gen == repeatGeneration_) stepRepeat(dir);
+    invoke(buttonDelay, [this, gen, dir, key] {
+        if (gen == repeatGeneration_) stepRepeat(dir, key);
     });
 }
 
@@ -598,8 +600,7 @@ void buildScoresScene(Scene& s) {
     keys->arrowsMove = false;
     keys->onEdge = [c](int dx, int) {
         if (c->quickSelectionOn) return;
-        if (dx < 0) c->prevLevel();
-        if (dx > 0) c->nextLevel();
+        if (dx != 0) c->step(dx, dx < 0 ? Key::Left : Key::Right);
     };
 
     for (GameObject* root : s.rootObjects())

@@ -79,8 +79,9 @@ public:
     void doBack();
     void doRichest();
     bool canStep(int dir) const;  // dir +1: the next level, -1: the one before
-    void step(int dir);
-    void stepRepeat(int dir);
+    // key: the arrow key that paged, held to repeat; 0: the pointer.
+    void step(int dir, int key = 0);
+    void stepRepeat(int dir, int key);
 
     void getScores(const std::string& lvlName);
     void getBestPlayerScore(const std::string& lvlName, const std::string& player);

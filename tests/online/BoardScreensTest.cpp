@@ -394,6 +394,19 @@ TEST_P(BoardScreens, PagingHoldsSwipesAndTheQuickSelection) {
     Engine::runFrames(100, 0.01);
     EXPECT_EQ(c->levelSelected, stopped);
 
+    // The arrow key held pages the same way; a held pointer does not carry a
+    // key's repeat, and released it stops.
+    InputFeed::key(Key::Right, true);
+    Engine::runFrame(0.01);
+    EXPECT_EQ(c->levelSelected, stopped + 1);
+    Engine::runFrames(75, 0.01);
+    EXPECT_EQ(c->levelSelected, stopped + 2);
+    InputFeed::key(Key::Right, false);
+    InputFeed::mouseButton(0, true);
+    Engine::runFrames(100, 0.01);
+    InputFeed::mouseButton(0, false);
+    EXPECT_EQ(c->levelSelected, stopped + 2);
+
     // The ends: nothing past 100 or before 1, and the arrow there is hidden.
     c->selectLevel(100);
     c->nextLevel();
