@@ -134,7 +134,6 @@ constexpr TableEntry kTable[] = {
 // clang-format off
 constexpr std::initializer_list<int> kOlderContacts = {
     // 007-038
-    7, 10, 17, 32, 34, 37,
     // 039-046
 
     // 047-054
