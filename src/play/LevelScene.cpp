@@ -134,7 +134,6 @@ constexpr TableEntry kTable[] = {
 // clang-format off
 constexpr std::initializer_list<int> kOlderContacts = {
     // 007-038
-    7, 10, 17, 32, 34, 37,
     // 039-046
 
     // 047-054
@@ -142,7 +141,7 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 055-062
     55, 56, 58, 59, 60, 61,
     // 063-072
-    70, 71,
+    71,
     // 073-087
     74, 75, 77, 78, 79, 80, 81, 83, 85,
     // 088-094
