@@ -137,7 +137,7 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 039-046
 
     // 047-054
-    47, 50, 51, 53, 54,
+
     // 055-062
     55, 56, 58, 59, 60, 61,
     // 063-072
