@@ -15,6 +15,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -394,6 +395,19 @@ TEST_P(BoardScreens, PagingHoldsSwipesAndTheQuickSelection) {
     Engine::runFrames(100, 0.01);
     EXPECT_EQ(c->levelSelected, stopped);
 
+    // The arrow key held pages the same way; a held pointer does not carry a
+    // key's repeat, and released it stops.
+    InputFeed::key(Key::Right, true);
+    Engine::runFrame(0.01);
+    EXPECT_EQ(c->levelSelected, stopped + 1);
+    Engine::runFrames(75, 0.01);
+    EXPECT_EQ(c->levelSelected, stopped + 2);
+    InputFeed::key(Key::Right, false);
+    InputFeed::mouseButton(0, true);
+    Engine::runFrames(100, 0.01);
+    InputFeed::mouseButton(0, false);
+    EXPECT_EQ(c->levelSelected, stopped + 2);
+
     // The ends: nothing past 100 or before 1, and the arrow there is hidden.
     c->selectLevel(100);
     c->nextLevel();
@@ -440,6 +454,26 @@ TEST_P(BoardScreens, PagingHoldsSwipesAndTheQuickSelection) {
     EXPECT_EQ(c->levelSelected, 42);
     EXPECT_EQ(text(c->infoText), "Track 042");
     EXPECT_TRUE(c->quickSelectionOn);
+    // The keys walk the grid while it is open, from the level clicked: the
+    // arrows move on its rows and columns, Enter shows the level.
+    const auto tap = [](int k) {
+        InputFeed::key(k, true);
+        Engine::runFrame(0.01);
+        InputFeed::key(k, false);
+        Engine::runFrame(0.01);
+    };
+    const auto focused = [] {
+        GameObject* o = EventSystem::current()->currentSelectedGameObject();
+        return o ? o->name() : std::string("nothing");
+    };
+    EXPECT_EQ(focused(), "S42");
+    tap(Key::Down);
+    tap(Key::Right);
+    EXPECT_EQ(focused(), "S53");
+    EXPECT_EQ(c->levelSelected, 42);  // the arrows move the focus, not the board
+    tap(Key::Return);
+    EXPECT_EQ(c->levelSelected, 53);
+    EXPECT_EQ(text(c->infoText), "Track 053");
     // Escape closes the panel first, then leaves for the title.
     InputFeed::key(Key::Escape, true);
     Engine::runFrame(0.01);

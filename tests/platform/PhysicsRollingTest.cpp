@@ -340,7 +340,6 @@ TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
             }
             s.createObject("Pipe")->addComponent<MeshCollider>()->setMesh(sheet(rows, Vec3(0, R, 0), false));
             ball = makeMarble(s, Vec3(0, kRadius, 0));
-            PhysicsWorld::of(s).settings().valleyContacts = true;
         });
         auto* rb = ball->getComponent<RigidBody>();
         Engine::runStepFrames(5);
@@ -395,7 +394,6 @@ TEST_F(EngineTest, HalfPipeAndCurvedWallCarryTheMarbleWithoutHops) {
                 const float start = glm::radians(-15.0f);
                 ball = makeMarble(s, Vec3(std::cos(start), 0, std::sin(start)) * (R - kRadius - 0.02f) +
                                          Vec3(0, kRadius, 0));
-                PhysicsWorld::of(s).settings().valleyContacts = true;
             });
             auto* rb = ball->getComponent<RigidBody>();
             Engine::runStepFrames(2);
