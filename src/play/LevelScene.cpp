@@ -82,6 +82,7 @@ constexpr TableEntry kTable[] = {
     // says: the open corners and the teleports are places to stop on.
     {42, 12, 7, 8, 0},  // 042
     {44, 12, 7, 8, 0},  // 044
+    {47, 12, 7, 8, 0},  // 047
     {49, 12, 7, 8, 0},  // 049
     {52, 12, 7, 7, 0},  // 052
     {54, 12, 7, 8, 0},  // 054
