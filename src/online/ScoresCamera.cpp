@@ -188,6 +188,10 @@ void ScoresCamera::doOnOffList() {
     quickSelectionOn = !quickSelectionOn;
     placeQuickSelection();
     updateButtons();
+    // Closed, the grid takes its focus with it: Enter cannot press a level
+    // button no longer shown.
+    if (KeyFocus* k = keys.get()) k->setEnabled(!quickSelectionOn);
+    if (KeyFocus* q = quickKeys.get()) q->setEnabled(quickSelectionOn);
 }
 
 void ScoresCamera::doToggleArtifact() {
@@ -579,15 +583,22 @@ void buildScoresScene(Scene& s) {
     const Vec2 gridSize(10 * cellW + 9 * gap + 36, 10 * cellH + 9 * gap + 36);
     Image* quick = panel(over.safe, "quickSelection", Place{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -1300}, gridSize},
                          Palette::glassLight);
+    auto* quickKeys = quick->gameObject().addComponent<KeyFocus>();
+    quickKeys->setEnabled(false);
+    c->quickKeys = quickKeys;
     for (int n = 1; n <= ScoresCamera::kLevels; ++n) {
         const int r = (n - 1) / 10, k = (n - 1) % 10;
         GUIButton* lb =
             button(&quick->gameObject(), "S" + std::to_string(n),
                    Place{{0, 1}, {0, 1}, {18 + k * (cellW + gap), -18 - r * (cellH + gap)}, {cellW, cellH}},
-                   -1, Style::Normal, nullptr);
+                   -1, Style::Normal, [c, n](int) {
+                       // A pointer selects at its press; this is the keys' Enter.
+                       if (c->levelSelected != n) c->selectLevel(n);
+                   });
         literalCaption(lb, Protocol::levelCode(n));
         lb->buttonType = 3;
         lb->normalCol = Color(1, 1, 1, 0.85f);
+        quickKeys->add(lb, r, k);
     }
     c->quickSelection = &quick->gameObject();
     // The panel starts lower than the screen; open, it sits over the board.
@@ -596,6 +607,7 @@ void buildScoresScene(Scene& s) {
     // Tab: the paging arrows and the level list first, then the switch, the
     // richest players and Back. The arrow keys page, the list closed.
     auto* keys = ui.safe->addComponent<KeyFocus>();
+    c->keys = keys;
     for (GUIButton* k : {prev, next, levels, toggleButton, richest, back}) keys->add(k);
     keys->arrowsMove = false;
     keys->onEdge = [c](int dx, int) {

@@ -3,7 +3,8 @@
 // board. The player pages with the arrows (held: faster and faster), swipes,
 // the quick selection of all 100 levels or the arrow keys, and switches
 // between the time board and the artifact board. Tab walks the buttons (a
-// KeyFocus); Left and Right page while the quick selection is closed.
+// KeyFocus); Left and Right page while the quick selection is closed, and
+// open, Tab and the arrows walk its grid of levels (Enter shows one).
 //
 // The screen asks only for what it shows: the first ten runs, the player's
 // own entry (a position the server looks up) and one emblem per name, each
@@ -23,6 +24,7 @@
 #include "platform/core/ObjectRef.h"
 
 class GUIButton;
+class KeyFocus;
 class Image;
 class Scene;
 class Text;
@@ -60,6 +62,7 @@ public:
     ObjectRef<Image> artifactToggle;
     ObjectRef<GameObject> quickSelection;
     bool quickSelectionOn = false;
+    ObjectRef<KeyFocus> keys, quickKeys;  // the screen's and, while open, the quick selection's
     ObjectRef<GameObject> prevButton, nextButton;
     float buttonDelay = 0.7f;
     Color col0{0, 0, 0, 0}, col1{1, 1, 1, 1};

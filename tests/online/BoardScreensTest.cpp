@@ -15,6 +15,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/system/Screen.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -453,6 +454,26 @@ TEST_P(BoardScreens, PagingHoldsSwipesAndTheQuickSelection) {
     EXPECT_EQ(c->levelSelected, 42);
     EXPECT_EQ(text(c->infoText), "Track 042");
     EXPECT_TRUE(c->quickSelectionOn);
+    // The keys walk the grid while it is open, from the level clicked: the
+    // arrows move on its rows and columns, Enter shows the level.
+    const auto tap = [](int k) {
+        InputFeed::key(k, true);
+        Engine::runFrame(0.01);
+        InputFeed::key(k, false);
+        Engine::runFrame(0.01);
+    };
+    const auto focused = [] {
+        GameObject* o = EventSystem::current()->currentSelectedGameObject();
+        return o ? o->name() : std::string("nothing");
+    };
+    EXPECT_EQ(focused(), "S42");
+    tap(Key::Down);
+    tap(Key::Right);
+    EXPECT_EQ(focused(), "S53");
+    EXPECT_EQ(c->levelSelected, 42);  // the arrows move the focus, not the board
+    tap(Key::Return);
+    EXPECT_EQ(c->levelSelected, 53);
+    EXPECT_EQ(text(c->infoText), "Track 053");
     // Escape closes the panel first, then leaves for the title.
     InputFeed::key(Key::Escape, true);
     Engine::runFrame(0.01);
