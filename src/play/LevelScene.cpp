@@ -148,7 +148,6 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 055-062
     // 063-072
     // 073-087
-    83,
     // 088-094
     88, 89, 92, 94,
     // 095-100
