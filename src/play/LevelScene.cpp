@@ -152,7 +152,7 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 088-094
     88, 89, 92, 94,
     // 095-100
-    97, 99,
+    99,
 };
 // clang-format on
 
