@@ -77,6 +77,7 @@ constexpr TableEntry kTable[] = {
     {10, 13, 8, 2.5f, 2},    // 010
     // Tracks 011-041
     {39, 12, 7, 8, 0},  // 039
+    {40, 12, 7, 8, 0},  // 040
 
     // Tracks 042-072
     // Braked below 8 units a second, a soft throw stops about where its drag
