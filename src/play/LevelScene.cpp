@@ -153,7 +153,6 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 088-094
     88, 89, 92, 94,
     // 095-100
-    99,
 };
 // clang-format on
 
