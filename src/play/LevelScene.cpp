@@ -77,6 +77,7 @@ constexpr TableEntry kTable[] = {
     {10, 13, 8, 2.5f, 2},    // 010
     // Tracks 011-041
     {39, 12, 7, 8, 0},  // 039
+    {40, 12, 7, 8, 0},  // 040
 
     // Tracks 042-072
     // Braked below 8 units a second, a soft throw stops about where its drag
@@ -152,7 +153,7 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 088-094
     88, 89, 92, 94,
     // 095-100
-    97, 99,
+    99,
 };
 // clang-format on
 
