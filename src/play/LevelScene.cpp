@@ -152,9 +152,9 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 063-072
     // 073-087
     // 088-094
-    88, 89, 92, 94,
+    88, 89, 92,
     // 095-100
-    97, 99,
+    99,
 };
 // clang-format on
 
