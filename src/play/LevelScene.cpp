@@ -78,6 +78,7 @@ constexpr TableEntry kTable[] = {
     // Tracks 011-041
     {39, 12, 7, 8, 0},  // 039
     {40, 12, 7, 8, 0},  // 040
+    {41, 12, 7, 8, 0},  // 041
 
     // Tracks 042-072
     // Braked below 8 units a second, a soft throw stops about where its drag
