@@ -151,7 +151,7 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 063-072
     // 073-087
     // 088-094
-    88, 89, 92, 94,
+    89, 92, 94,
     // 095-100
     99,
 };
