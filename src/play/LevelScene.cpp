@@ -153,7 +153,6 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 063-072
     // 073-087
     // 088-094
-    88,
     // 095-100
     99,
 };
