@@ -84,6 +84,7 @@ constexpr TableEntry kTable[] = {
     // Braked below 8 units a second, a soft throw stops about where its drag
     // says: the open corners and the teleports are places to stop on.
     {42, 12, 7, 8, 0},  // 042
+    {43, 12, 7, 8, 0},  // 043
     {44, 12, 7, 8, 0},  // 044
     {47, 12, 7, 8, 0},  // 047
     {48, 12, 7, 8, 0},  // 048
@@ -93,6 +94,7 @@ constexpr TableEntry kTable[] = {
     {52, 12, 7, 7, 0},  // 052
     {55, 12, 7, 8, 0},  // 055
     {56, 12, 7, 8, 0},  // 056
+    {57, 12, 7, 8, 0},  // 057
     {53, 12, 7, 8, 0},  // 053
     {54, 12, 7, 8, 0},  // 054
     {63, 12, 7, 8, 0},  // 063
