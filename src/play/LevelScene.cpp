@@ -78,11 +78,13 @@ constexpr TableEntry kTable[] = {
     // Tracks 011-041
     {39, 12, 7, 8, 0},  // 039
     {40, 12, 7, 8, 0},  // 040
+    {41, 12, 7, 8, 0},  // 041
 
     // Tracks 042-072
     // Braked below 8 units a second, a soft throw stops about where its drag
     // says: the open corners and the teleports are places to stop on.
     {42, 12, 7, 8, 0},  // 042
+    {43, 12, 7, 8, 0},  // 043
     {44, 12, 7, 8, 0},  // 044
     {47, 12, 7, 8, 0},  // 047
     {48, 12, 7, 8, 0},  // 048
@@ -91,6 +93,8 @@ constexpr TableEntry kTable[] = {
     {51, 12, 7, 8, 0},  // 051
     {52, 12, 7, 7, 0},  // 052
     {55, 12, 7, 8, 0},  // 055
+    {56, 12, 7, 8, 0},  // 056
+    {57, 12, 7, 8, 0},  // 057
     {53, 12, 7, 8, 0},  // 053
     {54, 12, 7, 8, 0},  // 054
     {63, 12, 7, 8, 0},  // 063
@@ -151,7 +155,6 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 063-072
     // 073-087
     // 088-094
-    88, 89, 92, 94,
     // 095-100
 };
 // clang-format on
