@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <initializer_list>
 
 #include "elements/ElementPieces.h"
 #include "frontend/Effects.h"
@@ -24,7 +23,6 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Backdrop.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Dissolve.h"
@@ -142,27 +140,8 @@ constexpr TableEntry kTable[] = {
 
 };
 
-// Tracks whose solutions were recorded before valley contacts: they keep the
-// older contacts until their solutions are recorded again.
-// clang-format off
-constexpr std::initializer_list<int> kOlderContacts = {
-    // 007-038
-    // 039-046
-
-    // 047-054
-
-    // 055-062
-    // 063-072
-    // 073-087
-    // 088-094
-    // 095-100
-};
-// clang-format on
-
 LevelTableRow tableRow(int index) {
     LevelTableRow r;
-    for (int level : kOlderContacts)
-        if (level == index + 1) r.valleyContacts = false;
     for (const TableEntry& t : kTable) {
         if (t.level != index + 1) continue;
         r.cameraDistance = t.distance;
@@ -601,7 +580,6 @@ CameraControl* buildTemplate(Scene& s, const LevelTableRow& r, bool challenge) {
     cc->gravityAttenuationVector = r.gravityAttenuation;
     cc->brakeVelocity = r.brakeVelocity;
     cc->brakeAngularVelocity = r.brakeAngularVelocity;
-    PhysicsWorld::of(s).settings().valleyContacts = r.valleyContacts;
     buildWorld(s, *cc);
     buildInterface(s, *cc);
     if (GameObject* ghost = s.findRoot("MarbleGhost", true))

@@ -26,7 +26,6 @@ struct LevelTableRow {
     Vec3 gravityAttenuation{0};      // extra force on the marble every step
     float brakeVelocity = 2.5f;      // the marble is braked below these speeds
     float brakeAngularVelocity = 6;
-    bool valleyContacts = true;  // PhysicsWorld::Settings::valleyContacts
 };
 
 namespace LevelScene {

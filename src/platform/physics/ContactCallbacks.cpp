@@ -106,8 +106,8 @@ btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 // The nearest point of a mesh's surface around one triangle: where the
 // triangle's nearest point lies on an edge or corner shared with triangles in
 // the same plane, it is no edge of the surface, and those triangles are looked
-// at too (the two halves of a quad, a fan round a vertex). With the world's
-// valley contacts on, so are those across a valley: a sphere near a valley is
+// at too (the two halves of a quad, a fan round a vertex). While the world
+// steps, so are those across a valley: a sphere near a valley is
 // over the face on its other side, and the valley's edge, though nearest on
 // this triangle, is never the surface's nearest point; its slanted normal,
 // closing fast as the sphere runs toward it, reads as a hit at every crease of
@@ -223,8 +223,7 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
             staticW->m_parent->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
             mesh = static_cast<const MeshHolder*>(staticW->m_parent->getCollisionShape()->getUserPointer());
         if (mesh && triangle >= 0 && size_t(3 * triangle + 2) < mesh->edges.size()) {
-            const SurfacePoint sp =
-                nearestOnSurface(c, *mesh, st, triangle, gStepping && gStepping->valleyContacts);
+            const SurfacePoint sp = nearestOnSurface(c, *mesh, st, triangle, gStepping != nullptr);
             q = sp.point;
             face = sp.normal;
             overFace = sp.feature == Feature::Face;

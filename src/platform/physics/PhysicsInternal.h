@@ -244,8 +244,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Mover> movers;        // kinematic bodies moving during this step
     std::vector<std::pair<btQuaternion, btQuaternion>> turns;  // each mover's rotation at each end
-    uint64_t substeps = 0;            // substeps run in this world, for the contact callbacks' cache
-    bool valleyContacts = false;      // Settings::valleyContacts, for the contact callbacks
+    uint64_t substeps = 0;  // substeps run in this world, for the contact callbacks' cache
 
     std::map<PairKey, TriggerPair> triggersPrev, triggersNow;
     std::map<PairKey, CollisionPair> collisionsPrev, collisionsNow;

@@ -63,7 +63,6 @@ void PhysicsWorld::Impl::integrate(double dt, const Settings& settings) {
     }
     sub = std::min(sub, settings.maxSubsteps);
     world.getSolverInfo().m_restitutionVelocityThreshold = settings.bounceThreshold;
-    valleyContacts = settings.valleyContacts;
     const btScalar h = btScalar(dt / sub);
 
     // Kinematic speeds: each mover's over the whole step, the others' zero.

@@ -18,10 +18,6 @@ public:
         int substeps = 2;                     // Bullet steps inside one fixed step, at least
         int maxSubsteps = 32;                 // at most, however fast a body goes
         float bounceThreshold = 1.0f;         // relative speed under which nothing bounces
-        // A sphere near a valley of a mesh takes its contact from the face
-        // across it: a faceted pipe or curved wall carries it without hops.
-        // Off only for tracks whose solutions were recorded before it.
-        bool valleyContacts = true;
     };
     struct Stats {
         int bodies = 0;            // rigid bodies in the world
