@@ -157,7 +157,6 @@ constexpr std::initializer_list<int> kOlderContacts = {
     // 073-087
     // 088-094
     // 095-100
-    99,
 };
 // clang-format on
 
