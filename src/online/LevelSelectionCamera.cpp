@@ -80,9 +80,7 @@ void LevelSelectionCamera::start() {
     if (focus) {
         focus->arrowsMove = false;
         focus->onEdge = [this](int dx, int) {
-            repeatKey_ = dx < 0 ? Key::Left : Key::Right;
-            if (dx < 0) prevLevel();
-            if (dx > 0) nextLevel();
+            if (dx != 0) step(dx, dx < 0 ? Key::Left : Key::Right);
         };
     }
     if (listFocus) listFocus->setEnabled(false);
@@ -113,33 +111,23 @@ bool LevelSelectionCamera::canStep(int dir) const {
 
 // One level on, then, while the key or pointer that did it stays down, more
 // and more quickly.
-void LevelSelectionCamera::step(int dir) {
+void LevelSelectionCamera::step(int dir, int key) {
     if (!canStep(dir)) return;
     levelSelected += dir;
     updateArrows();
     selectionSteps();
     currentZoom = 1;
     buttonDelay = 0.7f;
-    const int key = repeatKey_;
-    repeatKey_ = 0;
-    invoke(buttonDelay, [this, key, dir] {
-        repeatKey_ = key;
-        stepRepeat(dir);
-    });
+    invoke(buttonDelay, [this, key, dir] { stepRepeat(dir, key); });
 }
 
-void LevelSelectionCamera::stepRepeat(int dir) {
-    const int key = repeatKey_;
-    repeatKey_ = 0;
+void LevelSelectionCamera::stepRepeat(int dir, int key) {
     if (!held(key) || !canStep(dir)) return;
     levelSelected += dir;
     updateArrows();
     if (buttonDelay > 0.1f) buttonDelay -= 0.05f;
     selectionSteps();
-    invoke(buttonDelay, [this, key, dir] {
-        repeatKey_ = key;
-        stepRepeat(dir);
-    });
+    invoke(buttonDelay, [this, key, dir] { stepRepeat(dir, key); });
 }
 
 void LevelSelectionCamera::selectLevel(int n) {

@@ -70,9 +70,9 @@ private:
     void updateArrows();
     bool held(int key) const;
     bool canStep(int dir) const;  // dir +1: the next level, -1: the one before
-    void step(int dir);
-    void stepRepeat(int dir);
-    int repeatKey_ = 0;  // the arrow key that started a repeat, 0: the pointer
+    // key: the arrow key that paged, held to repeat; 0: the pointer.
+    void step(int dir, int key = 0);
+    void stepRepeat(int dir, int key);
 };
 
 void buildLevelSelectionScene(Scene& scene);

@@ -73,14 +73,14 @@ constexpr TableEntry kTable[] = {
     {8, 12, 7, 3, 0},        // 008
     {9, 12, 7.5f, 2.5f, 0},  // 009
     {10, 13, 8, 2.5f, 2},    // 010
-    // Tracks 011-041
+    // Tracks 011-038: the defaults
+
+    // Tracks 039-072
+    // Braked below 8 units a second, a soft throw stops about where its drag
+    // says: the open corners and the teleports are places to stop on.
     {39, 12, 7, 8, 0},  // 039
     {40, 12, 7, 8, 0},  // 040
     {41, 12, 7, 8, 0},  // 041
-
-    // Tracks 042-072
-    // Braked below 8 units a second, a soft throw stops about where its drag
-    // says: the open corners and the teleports are places to stop on.
     {42, 12, 7, 8, 0},  // 042
     {43, 12, 7, 8, 0},  // 043
     {44, 12, 7, 8, 0},  // 044
@@ -90,12 +90,12 @@ constexpr TableEntry kTable[] = {
     {50, 12, 7, 8, 0},  // 050
     {51, 12, 7, 8, 0},  // 051
     {52, 12, 7, 7, 0},  // 052
+    {53, 12, 7, 8, 0},  // 053
+    {54, 12, 7, 8, 0},  // 054
     {55, 12, 7, 8, 0},  // 055
     {56, 12, 7, 8, 0},  // 056
     {57, 12, 7, 8, 0},  // 057
     {58, 12, 7, 8, 0},  // 058
-    {53, 12, 7, 8, 0},  // 053
-    {54, 12, 7, 8, 0},  // 054
     {63, 12, 7, 8, 0},  // 063
     {64, 12, 7, 8, 0},  // 064
     {65, 12, 7, 8, 0},  // 065

@@ -106,20 +106,19 @@ btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 // The nearest point of a mesh's surface around one triangle: where the
 // triangle's nearest point lies on an edge or corner shared with triangles in
 // the same plane, it is no edge of the surface, and those triangles are looked
-// at too (the two halves of a quad, a fan round a vertex). While the world
-// steps, so are those across a valley: a sphere near a valley is
-// over the face on its other side, and the valley's edge, though nearest on
-// this triangle, is never the surface's nearest point; its slanted normal,
-// closing fast as the sphere runs toward it, reads as a hit at every crease of
-// a curved wall or pipe.
+// at too (the two halves of a quad, a fan round a vertex), and so are those
+// across a valley: a sphere near a valley is over the face on its other side,
+// and the valley's edge, though nearest on this triangle, is never the
+// surface's nearest point; its slanted normal, closing fast as the sphere runs
+// toward it, reads as a hit at every crease of a curved wall or pipe.
 struct SurfacePoint {
     btVector3 point;
     btVector3 normal;  // the face normal of the triangle it lies on, toward p
     Feature feature;
 };
 
-SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st, int triangle,
-                              bool throughValleys) {
+SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const btTransform& st,
+                              int triangle) {
     auto corner = [&](int t, int k) {
         const int i = mesh.indices[size_t(3 * t + k)];
         return st * btVector3(mesh.vertices[size_t(3 * i)], mesh.vertices[size_t(3 * i + 1)],
@@ -140,34 +139,13 @@ SurfacePoint nearestOnSurface(const btVector3& p, const MeshHolder& mesh, const 
         for (int e : kEdges[int(f)]) {
             if (e < 0) continue;
             const Edge kind = mesh.edges[size_t(3 * t + e)];
-            if (kind == Edge::Flat || (throughValleys && kind == Edge::Concave))
-                out[n++] = mesh.neighbours[size_t(3 * t + e)];
+            if (kind == Edge::Flat || kind == Edge::Concave) out[n++] = mesh.neighbours[size_t(3 * t + e)];
         }
         return n;
     };
     SurfacePoint best = evaluate(triangle);
-    if (!throughValleys) {
-        // Nearer, or as near but on a face, a few steps at most.
-        int at = triangle;
-        for (int hop = 0; hop < 3 && best.feature != Feature::Face; ++hop) {
-            int next[2];
-            const int n = edgesToWalk(best.feature, at, next);
-            bool moved = false;
-            for (int i = 0; i < n; ++i) {
-                const SurfacePoint cand = evaluate(next[i]);
-                const btScalar dc = (p - cand.point).length2(), db = (p - best.point).length2();
-                if (dc < db - 1e-12f || (dc <= db + 1e-12f && cand.feature == Feature::Face)) {
-                    best = cand;
-                    at = next[i];
-                    moved = true;
-                }
-            }
-            if (!moved) break;
-        }
-        return best;
-    }
-    // Through valleys the walk goes on through triangles as near as the last:
-    // a corner's fan may need several steps before a nearer point (or the
+    // The walk goes on through triangles as near as the last: a corner's fan
+    // may need several steps before a nearer point (or the
     // face the sphere is over) turns up.
     int seen[8] = {triangle};
     int nSeen = 1, queue[8] = {triangle}, head = 0, tail = 1;
@@ -223,7 +201,7 @@ void smoothSphereContact(btManifoldPoint& cp, bool staticIsA, const btCollisionO
             staticW->m_parent->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
             mesh = static_cast<const MeshHolder*>(staticW->m_parent->getCollisionShape()->getUserPointer());
         if (mesh && triangle >= 0 && size_t(3 * triangle + 2) < mesh->edges.size()) {
-            const SurfacePoint sp = nearestOnSurface(c, *mesh, st, triangle, gStepping != nullptr);
+            const SurfacePoint sp = nearestOnSurface(c, *mesh, st, triangle);
             q = sp.point;
             face = sp.normal;
             overFace = sp.feature == Feature::Face;
