@@ -36,7 +36,7 @@ TEST_P(WayRound, FinishesInMoreThanOneThrowWithinSilver) {
     EXPECT_LE(r.moves, LevelData::getMovesSilver(n - 1)) << "Track " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(TrickShotTracks, WayRound, ::testing::Values(29, 93),
+INSTANTIATE_TEST_SUITE_P(TrickShotTracks, WayRound, ::testing::Values(29, 93, 98),
                          [](const ::testing::TestParamInfo<int>& i) { return trackTestName(i.param); });
 
 }  // namespace
