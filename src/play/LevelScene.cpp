@@ -133,10 +133,14 @@ constexpr TableEntry kTable[] = {
     {90, 13, 8.5f, 120, 0},
     {91, 13, 8.5f, 120, 0},
     {92, 13, 8.5f, 120, 0},
+    // The trick shots brake only below 8: the throw up the ramp is faster and
+    // flies as it did, while the way round stops on its turns.
+    {93, 9, 4.5f, 8, 0},
     {94, 13, 8.5f, 120, 0},
     {95, 13, 8.5f, 120, 0},
     {96, 13, 8.5f, 120, 0},
     {97, 13, 8.5f, 120, 0},
+    {98, 9, 4.5f, 8, 0},  // a trick shot, as 093
     {99, 14, 9, 120, 0},
     {100, 13, 8.5f, 120, 0},
 

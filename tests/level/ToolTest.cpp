@@ -1,9 +1,13 @@
 // marble-level as authors run it: exit statuses and what it prints.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -184,6 +188,56 @@ TEST_F(ToolTest, SolveWithinItsBudgetPrintsTheBestSoFar) {
     EXPECT_EQ(replayed.status, 1) << replayed.out;
     EXPECT_NE(replayed.out.find("all " + std::to_string(partialThrows) + " throws made"), std::string::npos)
         << replayed.out;
+}
+
+// Ctrl-C ends a search as its budget does: the best so far is printed, and
+// no worker is left running (they sit in process groups of their own, where
+// the terminal's signal does not reach them).
+TEST_F(ToolTest, SolveStoppedByInterruptPrintsTheBestSoFarAndLeavesNoWorker) {
+    const std::string level = file("interrupted.txt",
+                                   "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
+                                   "TileCornerW (1),0,0,8,0,0,0,1,1,1\nEnd (1),0,0,60,0,0,0,1,1,1\n");
+    const std::string path = level.substr(1, level.size() - 2);
+    const std::string out = (dir_ / "out.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        const std::string exe = std::string(MARBLE_BINARY_DIR) + "/marble-level";
+        execl(exe.c_str(), exe.c_str(), "solve", path.c_str(), "--level", "50", "-j", "2", "--budget", "300",
+              "--quiet", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Workers that share the level's path on their command line.
+    auto workers = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(pid))
+                continue;
+            std::ifstream f(e.path() / "cmdline", std::ios::binary);
+            const std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            if (cmdline.find(path) != std::string::npos) ++n;
+        }
+        return n;
+    };
+    for (int k = 0; k < 100 && workers() == 0; ++k) ::usleep(50'000);
+    EXPECT_GT(workers(), 0);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    for (int k = 0; k < 600 && ::waitpid(pid, &status, WNOHANG) == 0; ++k) ::usleep(50'000);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the solver went on after Ctrl-C";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream f(out);
+    const std::string printed((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("not finished (stopped)"), std::string::npos) << printed;
+    for (int k = 0; k < 40 && workers() > 0; ++k) ::usleep(50'000);
+    EXPECT_EQ(workers(), 0);
 }
 
 // A long track solved in sections: the search goes on from the rest the

@@ -27,7 +27,7 @@ struct Options {
 // Searches the level for the fewest throws that finish it; prints them in the
 // solution file's form (every printed solution has been replayed by a fresh
 // `marble-level replay` first) and returns 0. Without a finish within the
-// budget it says so plainly and prints, commented, the throws to the rest
+// budget, or when stopped by Ctrl-C, it says so plainly and prints, commented, the throws to the rest
 // nearest the end that a fresh replay makes (the partial best), and returns 1.
 int solve(const std::string& levelName, const std::string& levelText, int levelNumber, const Options& o);
 
