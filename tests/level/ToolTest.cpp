@@ -116,9 +116,28 @@ TEST_F(ToolTest, ReplayJudgesBySolutionAndGoldLimit) {
     EXPECT_EQ(tool("replay 1 " + file("bad.txt", "lots 0\n")).status, 2);
 }
 
+// Each throw made again with its neighbours: a hard throw down a straight
+// lane into the end finishes whatever the drag's last pixels; a soft one that
+// stops short on the open lane stops elsewhere when dragged shorter or longer.
+TEST_F(ToolTest, ToleranceCountsTheNeighboursOfEachThrowThatDoTheSame) {
+    const std::string level = file("lane.txt",
+                                   "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
+                                   "Tile2W (2),0,0,8,0,0,0,1,1,1\nTile2W (3),0,0,12,0,0,0,1,1,1\n"
+                                   "End (1),0,0,16,0,0,0,1,1,1\n");
+    const ToolRun r =
+        tool("tolerance " + level + " " + file("s.txt", "4 0\n60 0\n") + " --level 50 -j 2 --drag 3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("throw 1 (4 0): rests; "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("throw 2 (60 0): finishes; 8 of 8 neighbours do the same"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("the least forgiving throw is 1: "), std::string::npos) << r.out;
+    EXPECT_EQ(tool("tolerance " + level + " " + file("bad.txt", "lots 0\n") + " --level 50").status, 2);
+}
+
 TEST_F(ToolTest, BadCommandLinesShowTheUsage) {
-    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x",
-                             "solve", "solve 1 -j 0", "solve 1 --budget x", "solve 1 --frob"}) {
+    for (const char* args :
+         {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x", "solve", "solve 1 -j 0",
+          "solve 1 --budget x", "solve 1 --frob", "tolerance", "tolerance 1 --drag 0", "tolerance 1 2 3"}) {
         const ToolRun r = tool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: marble-level"), std::string::npos) << args;

@@ -616,4 +616,104 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     return 1;
 }
 
+int tolerance(const std::string& levelName, const std::string& levelText, int levelNumber,
+              const std::vector<SolutionThrow>& throws, int jobs, float dPower, float dAngle) {
+    catchStopSignals();
+    // The same stop: on the same tile or the next one, as a player aiming for it sees.
+    auto sameStop = [](Vec3 a, Vec3 b) {
+        return std::hypot(a.x - b.x, a.z - b.z) < 2 && std::fabs(a.y - b.y) < 0.5f;
+    };
+    // Per throw: the throw itself first, then its eight neighbours.
+    auto neighbours = [&](const SolutionThrow& t) {
+        std::vector<std::pair<size_t, SolutionThrow>> out{{0, t}};
+        for (int dp = -1; dp <= 1; ++dp)
+            for (int da = -1; da <= 1; ++da)
+                if (dp || da)
+                    out.push_back({out.size(),
+                                   {std::clamp(t.power + float(dp) * dPower, 1.0f, 220.0f),
+                                    t.angle + float(da) * dAngle}});
+        return out;
+    };
+    struct Running {
+        pid_t pid;
+        int fd;
+        size_t k;
+    };
+    std::vector<Running> running;
+    std::vector<std::vector<std::pair<char, Vec3>>> outcomes(throws.size());
+    size_t nextK = 0;
+    auto collect = [&](const Running& r) {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(r.fd, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+        close(r.fd);
+        waitpid(r.pid, nullptr, 0);
+        outcomes[r.k].assign(9, {'F', Vec3(0)});
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream in(line);
+            size_t c = 0;
+            char what = 0;
+            Vec3 at{0};
+            in >> c >> what >> at.x >> at.y >> at.z;
+            if (what != 'S' && c < 9) outcomes[r.k][c] = {what, at};
+        }
+    };
+    while ((nextK < throws.size() || !running.empty()) && !gStopSignal) {
+        while (nextK < throws.size() && int(running.size()) < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) break;
+            const std::vector<SolutionThrow> prefix(throws.begin(), throws.begin() + long(nextK));
+            std::fflush(nullptr);
+            const pid_t self = getpid();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                becomeWorker(self);
+                close(fds[0]);
+                setpgid(0, 0);
+                simulate(levelText, levelNumber, prefix, neighbours(throws[nextK]), fds[1]);
+            }
+            close(fds[1]);
+            running.push_back({pid, fds[0], nextK++});
+        }
+        // Each worker writes a few short lines and exits: read the first that is done.
+        std::vector<pollfd> pfds;
+        for (const Running& r : running) pfds.push_back({r.fd, POLLIN, 0});
+        if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+        for (size_t i = 0; i < running.size(); ++i)
+            if (pfds[i].revents & POLLHUP) {
+                collect(running[i]);
+                running.erase(running.begin() + long(i));
+                break;
+            }
+    }
+    for (const Running& r : running) kill(-r.pid, SIGKILL), kill(r.pid, SIGKILL), collect(r);
+    if (gStopSignal) {
+        std::printf("%s: stopped\n", levelName.c_str());
+        return 1;
+    }
+    int worst = 9;
+    size_t worstK = 0;
+    for (size_t k = 0; k < throws.size(); ++k) {
+        const auto& o = outcomes[k];
+        int held = 0;
+        for (size_t c = 1; c < o.size(); ++c)
+            held += o[0].first != 'F' && o[c].first == o[0].first &&
+                    (o[0].first == 'D' || sameStop(o[c].second, o[0].second));
+        std::printf("%s: throw %zu (%g %g): %s; %d of 8 neighbours do the same\n", levelName.c_str(), k + 1,
+                    double(throws[k].power), double(throws[k].angle),
+                    o[0].first == 'D'   ? "finishes"
+                    : o[0].first == 'R' ? "rests"
+                                        : "does not rest",
+                    held);
+        if (held < worst) worst = held, worstK = k;
+    }
+    if (!throws.empty())
+        std::printf(
+            "%s: the least forgiving throw is %zu: %d of 8 neighbours (drag %g, %g degrees) do the same\n",
+            levelName.c_str(), worstK + 1, worst, double(dPower), double(dAngle));
+    return 0;
+}
+
 }  // namespace MarbleLevelSolver
