@@ -227,15 +227,22 @@ TEST_F(ToolTest, SolveStoppedByInterruptPrintsTheBestSoFarAndLeavesNoWorker) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    // Workers that share the level's path on their command line.
+    // Workers that share the level's path on their command line. Processes
+    // come and go while the scan runs, so any that vanish are passed over.
     auto workers = [&] {
         int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = e.path().filename().string();
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(pid))
                 continue;
-            std::ifstream f(e.path() / "cmdline", std::ios::binary);
-            const std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            std::string cmdline;
+            if (FILE* f = std::fopen((it->path() / "cmdline").c_str(), "rb")) {
+                char buf[4096];
+                size_t got;
+                while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) cmdline.append(buf, got);
+                std::fclose(f);
+            }
             if (cmdline.find(path) != std::string::npos) ++n;
         }
         return n;
