@@ -98,6 +98,7 @@ constexpr TableEntry kTable[] = {
     {56, 12, 7, 8, 0},  // 056
     {57, 12, 7, 8, 0},  // 057
     {58, 12, 7, 8, 0},  // 058
+    {59, 12, 7, 8, 0},  // 059
     {63, 12, 7, 8, 0},  // 063
     {64, 12, 7, 8, 0},  // 064
     {65, 12, 7, 8, 0},  // 065
@@ -134,10 +135,14 @@ constexpr TableEntry kTable[] = {
     {90, 13, 8.5f, 120, 0},
     {91, 13, 8.5f, 120, 0},
     {92, 13, 8.5f, 120, 0},
+    // The trick shots brake only below 8: the throw up the ramp is faster and
+    // flies as it did, while the way round stops on its turns.
+    {93, 9, 4.5f, 8, 0},
     {94, 13, 8.5f, 120, 0},
     {95, 13, 8.5f, 120, 0},
     {96, 13, 8.5f, 120, 0},
     {97, 13, 8.5f, 120, 0},
+    {98, 9, 4.5f, 8, 0},  // a trick shot, as 093
     {99, 14, 9, 120, 0},
     {100, 13, 8.5f, 120, 0},
 

@@ -1,12 +1,14 @@
 #include "tools/marble-level/Solver.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,32 @@ namespace MarbleLevelSolver {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Set by Ctrl-C (or a TERM or HUP): the search ends as when its budget runs
+// out. The workers run in process groups of their own, out of the terminal's
+// reach, so the search itself has to stop them.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int sig) {
+    if (gStopSignal) _exit(128 + sig);  // a second Ctrl-C: at once; the workers die with us
+    gStopSignal = sig;
+}
+
+void catchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+// In a freshly forked worker: the default signal actions, and death with the
+// process that forked it, however that one ends.
+void becomeWorker(pid_t parent) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+}
 
 // Rests closer than this are one rest: the marble stops at nearly the same place.
 constexpr float kMergeDistance = 0.6f;
@@ -199,8 +227,10 @@ Vec3 marbleAt() {
         writeLine(fd, outcomeLine(0, 'S', marbleAt()));
         for (const auto& [index, t] : tries) {
             std::fflush(nullptr);
+            const pid_t self = getpid();
             const pid_t pid = fork();
             if (pid == 0) {
+                becomeWorker(self);
                 mine = index;
                 return t;
             }
@@ -242,11 +272,14 @@ std::string replayInFreshProcess(const std::string& levelText, int levelNumber,
     if (pipe(pipefd) == 0) {
         const std::string exe = selfExe(), number = std::to_string(levelNumber);
         std::fflush(nullptr);
+        const pid_t self = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
+            becomeWorker(self);
             dup2(pipefd[1], 1);
             close(pipefd[0]);
-            execl(exe.c_str(), exe.c_str(), "replay", levelFile.c_str(), solutionFile.c_str(), "--level",
+            // The running program itself, even if a build has since replaced its file.
+            execl("/proc/self/exe", exe.c_str(), "replay", levelFile.c_str(), solutionFile.c_str(), "--level",
                   number.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -312,6 +345,8 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     const auto started = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     const bool tty = isatty(2);
+    gStopSignal = 0;
+    catchStopSignals();
 
     std::vector<Node> nodes;  // every rest kept, in the order found
     Node root;
@@ -387,7 +422,7 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
         };
         std::vector<Running> running;
         while (!jobs.empty() || !running.empty()) {
-            if (elapsed() > o.budget) {
+            if (elapsed() > o.budget || gStopSignal) {
                 outOfTime = true;
                 jobs.clear();
                 for (Running& r : running) kill(-r.pid, SIGKILL), kill(r.pid, SIGKILL);
@@ -401,8 +436,10 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                 std::vector<std::pair<size_t, SolutionThrow>> mine;
                 for (size_t k : r.job.tries) mine.push_back({k, tries[k].t});
                 std::fflush(nullptr);
+                const pid_t self = getpid();
                 const pid_t pid = fork();
                 if (pid == 0) {
+                    becomeWorker(self);
                     close(fds[0]);
                     setpgid(0, 0);
                     simulate(levelText, levelNumber, nodes[r.job.node].throws, mine, fds[1]);
@@ -561,7 +598,10 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     std::printf(
         "# %s: not finished (%s), no solution found. The best so far is only partial: %zu throws "
         "that end %.1f from the end%s.\n",
-        levelName.c_str(), outOfTime ? "out of time" : "no rest left to try",
+        levelName.c_str(),
+        gStopSignal ? "stopped"
+        : outOfTime ? "out of time"
+                    : "no rest left to try",
         best ? best->throws.size() : size_t(0), best ? double(best->toEnd) : 0.0,
         best ? "" : " (none of the nearest replayed)");
     if (best) {
@@ -574,6 +614,106 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
         }
     }
     return 1;
+}
+
+int tolerance(const std::string& levelName, const std::string& levelText, int levelNumber,
+              const std::vector<SolutionThrow>& throws, int jobs, float dPower, float dAngle) {
+    catchStopSignals();
+    // The same stop: on the same tile or the next one, as a player aiming for it sees.
+    auto sameStop = [](Vec3 a, Vec3 b) {
+        return std::hypot(a.x - b.x, a.z - b.z) < 2 && std::fabs(a.y - b.y) < 0.5f;
+    };
+    // Per throw: the throw itself first, then its eight neighbours.
+    auto neighbours = [&](const SolutionThrow& t) {
+        std::vector<std::pair<size_t, SolutionThrow>> out{{0, t}};
+        for (int dp = -1; dp <= 1; ++dp)
+            for (int da = -1; da <= 1; ++da)
+                if (dp || da)
+                    out.push_back({out.size(),
+                                   {std::clamp(t.power + float(dp) * dPower, 1.0f, 220.0f),
+                                    t.angle + float(da) * dAngle}});
+        return out;
+    };
+    struct Running {
+        pid_t pid;
+        int fd;
+        size_t k;
+    };
+    std::vector<Running> running;
+    std::vector<std::vector<std::pair<char, Vec3>>> outcomes(throws.size());
+    size_t nextK = 0;
+    auto collect = [&](const Running& r) {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(r.fd, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+        close(r.fd);
+        waitpid(r.pid, nullptr, 0);
+        outcomes[r.k].assign(9, {'F', Vec3(0)});
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream in(line);
+            size_t c = 0;
+            char what = 0;
+            Vec3 at{0};
+            in >> c >> what >> at.x >> at.y >> at.z;
+            if (what != 'S' && c < 9) outcomes[r.k][c] = {what, at};
+        }
+    };
+    while ((nextK < throws.size() || !running.empty()) && !gStopSignal) {
+        while (nextK < throws.size() && int(running.size()) < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) break;
+            const std::vector<SolutionThrow> prefix(throws.begin(), throws.begin() + long(nextK));
+            std::fflush(nullptr);
+            const pid_t self = getpid();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                becomeWorker(self);
+                close(fds[0]);
+                setpgid(0, 0);
+                simulate(levelText, levelNumber, prefix, neighbours(throws[nextK]), fds[1]);
+            }
+            close(fds[1]);
+            running.push_back({pid, fds[0], nextK++});
+        }
+        // Each worker writes a few short lines and exits: read the first that is done.
+        std::vector<pollfd> pfds;
+        for (const Running& r : running) pfds.push_back({r.fd, POLLIN, 0});
+        if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+        for (size_t i = 0; i < running.size(); ++i)
+            if (pfds[i].revents & POLLHUP) {
+                collect(running[i]);
+                running.erase(running.begin() + long(i));
+                break;
+            }
+    }
+    for (const Running& r : running) kill(-r.pid, SIGKILL), kill(r.pid, SIGKILL), collect(r);
+    if (gStopSignal) {
+        std::printf("%s: stopped\n", levelName.c_str());
+        return 1;
+    }
+    int worst = 9;
+    size_t worstK = 0;
+    for (size_t k = 0; k < throws.size(); ++k) {
+        const auto& o = outcomes[k];
+        int held = 0;
+        for (size_t c = 1; c < o.size(); ++c)
+            held += o[0].first != 'F' && o[c].first == o[0].first &&
+                    (o[0].first == 'D' || sameStop(o[c].second, o[0].second));
+        std::printf("%s: throw %zu (%g %g): %s; %d of 8 neighbours do the same\n", levelName.c_str(), k + 1,
+                    double(throws[k].power), double(throws[k].angle),
+                    o[0].first == 'D'   ? "finishes"
+                    : o[0].first == 'R' ? "rests"
+                                        : "does not rest",
+                    held);
+        if (held < worst) worst = held, worstK = k;
+    }
+    if (!throws.empty())
+        std::printf(
+            "%s: the least forgiving throw is %zu: %d of 8 neighbours (drag %g, %g degrees) do the same\n",
+            levelName.c_str(), worstK + 1, worst, double(dPower), double(dAngle));
+    return 0;
 }
 
 }  // namespace MarbleLevelSolver
