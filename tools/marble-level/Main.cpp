@@ -441,7 +441,7 @@ int main(int argc, char** argv) {
             }
         }
         if (rest.empty() || rest.size() > 2)
-            return usage("tolerance needs a level and, if it is not the level's own, a solution");
+            return usage((cmd + " needs a level and, if it is not the level's own, a solution").c_str());
         auto source = levelSource(rest[0]);
         if (!source) return usage(("no level " + rest[0]).c_str());
         if (as) source->number = as;
