@@ -75,6 +75,7 @@ constexpr TableEntry kTable[] = {
     {10, 13, 8, 2.5f, 2},    // 010
     // Tracks 011-038: the defaults, but for these, braked below 8 units a
     // second like the tracks after them: the open corners are places to stop on.
+    {34, 12, 7, 8, 0},  // 034
     {37, 12, 7, 8, 0},  // 037
 
     // Tracks 039-072
