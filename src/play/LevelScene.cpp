@@ -73,7 +73,10 @@ constexpr TableEntry kTable[] = {
     {8, 12, 7, 3, 0},        // 008
     {9, 12, 7.5f, 2.5f, 0},  // 009
     {10, 13, 8, 2.5f, 2},    // 010
-    // Tracks 011-038: the defaults
+    // Tracks 011-038: the defaults, but for these, braked below 8 units a
+    // second like the tracks after them: the open corners are places to stop on.
+    {34, 12, 7, 8, 0},  // 034
+    {37, 12, 7, 8, 0},  // 037
 
     // Tracks 039-072
     // Braked below 8 units a second, a soft throw stops about where its drag

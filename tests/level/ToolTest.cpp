@@ -116,9 +116,28 @@ TEST_F(ToolTest, ReplayJudgesBySolutionAndGoldLimit) {
     EXPECT_EQ(tool("replay 1 " + file("bad.txt", "lots 0\n")).status, 2);
 }
 
+// Each throw made again with its neighbours: a hard throw down a straight
+// lane into the end finishes whatever the drag's last pixels; a soft one that
+// stops short on the open lane stops elsewhere when dragged shorter or longer.
+TEST_F(ToolTest, ToleranceCountsTheNeighboursOfEachThrowThatDoTheSame) {
+    const std::string level = file("lane.txt",
+                                   "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
+                                   "Tile2W (2),0,0,8,0,0,0,1,1,1\nTile2W (3),0,0,12,0,0,0,1,1,1\n"
+                                   "End (1),0,0,16,0,0,0,1,1,1\n");
+    const ToolRun r =
+        tool("tolerance " + level + " " + file("s.txt", "4 0\n60 0\n") + " --level 50 -j 2 --drag 3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("throw 1 (4 0): rests; "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("throw 2 (60 0): finishes; 8 of 8 neighbours do the same"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("the least forgiving throw is 1: "), std::string::npos) << r.out;
+    EXPECT_EQ(tool("tolerance " + level + " " + file("bad.txt", "lots 0\n") + " --level 50").status, 2);
+}
+
 TEST_F(ToolTest, BadCommandLinesShowTheUsage) {
-    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x",
-                             "solve", "solve 1 -j 0", "solve 1 --budget x", "solve 1 --frob"}) {
+    for (const char* args :
+         {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x", "solve", "solve 1 -j 0",
+          "solve 1 --budget x", "solve 1 --frob", "tolerance", "tolerance 1 --drag 0", "tolerance 1 2 3"}) {
         const ToolRun r = tool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: marble-level"), std::string::npos) << args;
@@ -208,15 +227,22 @@ TEST_F(ToolTest, SolveStoppedByInterruptPrintsTheBestSoFarAndLeavesNoWorker) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    // Workers that share the level's path on their command line.
+    // Workers that share the level's path on their command line. Processes
+    // come and go while the scan runs, so any that vanish are passed over.
     auto workers = [&] {
         int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = e.path().filename().string();
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(pid))
                 continue;
-            std::ifstream f(e.path() / "cmdline", std::ios::binary);
-            const std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            std::string cmdline;
+            if (FILE* f = std::fopen((it->path() / "cmdline").c_str(), "rb")) {
+                char buf[4096];
+                size_t got;
+                while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) cmdline.append(buf, got);
+                std::fclose(f);
+            }
             if (cmdline.find(path) != std::string::npos) ++n;
         }
         return n;

@@ -616,4 +616,138 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     return 1;
 }
 
+namespace {
+
+// Where a throw ended: 'R' at rest at `at`, 'D' finished, 'F' fell or failed.
+struct Ending {
+    char what = 'F';
+    Vec3 at{0};
+};
+
+// One process's work: the level played to the rest after `prefix`, then each
+// of `tries` from there.
+struct Batch {
+    std::vector<SolutionThrow> prefix;
+    std::vector<SolutionThrow> tries;
+};
+
+// Plays every batch on up to `jobs` processes at once; the endings of batch b's
+// tries, in order, are endings[b].
+std::vector<std::vector<Ending>> playBatches(const std::string& levelText, int levelNumber,
+                                             const std::vector<Batch>& batches, int jobs) {
+    std::vector<std::vector<Ending>> endings(batches.size());
+    struct Running {
+        pid_t pid;
+        int fd;
+        size_t b;
+        std::string text;
+    };
+    std::vector<Running> running;
+    size_t next = 0;
+    auto finish = [&](Running& r) {
+        close(r.fd);
+        waitpid(r.pid, nullptr, 0);
+        endings[r.b].assign(batches[r.b].tries.size(), Ending{});
+        std::istringstream lines(r.text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream in(line);
+            size_t c = 0;
+            Ending e;
+            in >> c >> e.what >> e.at.x >> e.at.y >> e.at.z;
+            if (e.what != 'S' && c < endings[r.b].size()) endings[r.b][c] = e;
+        }
+    };
+    while ((next < batches.size() || !running.empty()) && !gStopSignal) {
+        while (next < batches.size() && int(running.size()) < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) break;
+            std::vector<std::pair<size_t, SolutionThrow>> tries;
+            for (const SolutionThrow& t : batches[next].tries) tries.push_back({tries.size(), t});
+            std::fflush(nullptr);
+            const pid_t self = getpid();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                becomeWorker(self);
+                close(fds[0]);
+                setpgid(0, 0);
+                simulate(levelText, levelNumber, batches[next].prefix, tries, fds[1]);
+            }
+            close(fds[1]);
+            running.push_back({pid, fds[0], next++, {}});
+        }
+        std::vector<pollfd> pfds;
+        for (const Running& r : running) pfds.push_back({r.fd, POLLIN, 0});
+        if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+        for (size_t i = running.size(); i-- > 0;) {
+            if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = read(running[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                running[i].text.append(buf, size_t(n));
+                continue;
+            }
+            finish(running[i]);
+            running.erase(running.begin() + long(i));
+        }
+    }
+    for (Running& r : running) kill(-r.pid, SIGKILL), kill(r.pid, SIGKILL), finish(r);
+    return endings;
+}
+
+// The same stop: on the same tile or the next one, as a player aiming for it sees.
+bool sameStop(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z) < 2 && std::fabs(a.y - b.y) < 0.5f; }
+
+bool endsAs(const Ending& e, const Ending& goal) {
+    return goal.what != 'F' && e.what == goal.what && (goal.what == 'D' || sameStop(e.at, goal.at));
+}
+
+// The eight neighbours of a throw, `dPower` and `dAngle` apart.
+std::vector<SolutionThrow> neighboursOf(const SolutionThrow& t, float dPower, float dAngle) {
+    std::vector<SolutionThrow> out;
+    for (int dp = -1; dp <= 1; ++dp)
+        for (int da = -1; da <= 1; ++da)
+            if (dp || da)
+                out.push_back(
+                    {std::clamp(t.power + float(dp) * dPower, 1.0f, 220.0f), t.angle + float(da) * dAngle});
+    return out;
+}
+
+}  // namespace
+
+int tolerance(const std::string& levelName, const std::string& levelText, int levelNumber,
+              const std::vector<SolutionThrow>& throws, int jobs, float dPower, float dAngle) {
+    catchStopSignals();
+    // Per throw: the throw itself first, then its eight neighbours.
+    std::vector<Batch> batches;
+    for (size_t k = 0; k < throws.size(); ++k) {
+        Batch b{{throws.begin(), throws.begin() + long(k)}, {throws[k]}};
+        for (const SolutionThrow& n : neighboursOf(throws[k], dPower, dAngle)) b.tries.push_back(n);
+        batches.push_back(std::move(b));
+    }
+    const auto endings = playBatches(levelText, levelNumber, batches, jobs);
+    if (gStopSignal) {
+        std::printf("%s: stopped\n", levelName.c_str());
+        return 1;
+    }
+    int worst = 9;
+    size_t worstK = 0;
+    for (size_t k = 0; k < throws.size(); ++k) {
+        const auto& o = endings[k];
+        int held = 0;
+        for (size_t c = 1; c < o.size(); ++c) held += endsAs(o[c], o[0]);
+        std::printf("%s: throw %zu (%g %g): %s; %d of 8 neighbours do the same\n", levelName.c_str(), k + 1,
+                    double(throws[k].power), double(throws[k].angle),
+                    o.empty() || o[0].what == 'F' ? "does not rest"
+                    : o[0].what == 'D'            ? "finishes"
+                                                  : "rests",
+                    held);
+        if (held < worst) worst = held, worstK = k;
+    }
+    if (!throws.empty())
+        std::printf(
+            "%s: the least forgiving throw is %zu: %d of 8 neighbours (drag %g, %g degrees) do the same\n",
+            levelName.c_str(), worstK + 1, worst, double(dPower), double(dAngle));
+    return 0;
+}
+
 }  // namespace MarbleLevelSolver

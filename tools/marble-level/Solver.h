@@ -31,4 +31,12 @@ struct Options {
 // nearest the end that a fresh replay makes (the partial best), and returns 1.
 int solve(const std::string& levelName, const std::string& levelText, int levelNumber, const Options& o);
 
+// How forgiving a solution is: each throw made again from its rest with its
+// eight neighbours (the drag `dPower` longer or shorter, the direction
+// `dAngle` degrees either way), and how many of them end as it does (rest
+// within 2 units of its rest at its height, or finish). Prints a line per throw and the
+// least forgiving one; the throws run on `jobs` processes.
+int tolerance(const std::string& levelName, const std::string& levelText, int levelNumber,
+              const std::vector<SolutionThrow>& throws, int jobs, float dPower, float dAngle);
+
 }  // namespace MarbleLevelSolver
