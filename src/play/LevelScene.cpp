@@ -77,6 +77,7 @@ constexpr TableEntry kTable[] = {
     // second like the tracks after them: the open corners are places to stop on.
     {34, 12, 7, 8, 0},  // 034
     {37, 12, 7, 8, 0},  // 037
+    {38, 12, 7, 8, 0},  // 038
 
     // Tracks 039-072
     // Braked below 8 units a second, a soft throw stops about where its drag
