@@ -77,6 +77,7 @@ constexpr TableEntry kTable[] = {
     // second like the tracks after them: the open corners are places to stop on.
     {34, 12, 7, 8, 0},  // 034
     {37, 12, 7, 8, 0},  // 037
+    {38, 12, 7, 8, 0},  // 038
 
     // Tracks 039-072
     // Braked below 8 units a second, a soft throw stops about where its drag
@@ -88,6 +89,7 @@ constexpr TableEntry kTable[] = {
     {43, 12, 7, 8, 0},  // 043
     {44, 12, 7, 8, 0},  // 044
     {45, 12, 7, 8, 0},  // 045
+    {46, 12, 7, 8, 0},  // 046
     {47, 12, 7, 8, 0},  // 047
     {48, 12, 7, 8, 0},  // 048
     {49, 12, 7, 8, 0},  // 049
