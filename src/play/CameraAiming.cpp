@@ -235,10 +235,28 @@ void CameraControl::stepTimerText() {
     updateTime2(currentTime, timerText, c);
 }
 
+// A marble can sit still off flat ground for good: lying across the seam
+// where a tile meets a tilted one, with no ground straight below it, or
+// wedged against a wall. After a second so, it counts as at rest where it is, so the player can
+// throw again rather than restart. A marble that rolls, however slowly, off a
+// slight tilt leaves the spot long before, and one in the air has no ground
+// below it.
+bool CameraControl::heldStill(GameObject* marble, bool moving, bool flat) {
+    constexpr float kStillDistance = 0.002f, kStillSeconds = 1.0f;
+    if (!marble || moving || flat || glm::distance(marble->position(), stillAt_) > kStillDistance) {
+        stillFor_ = 0;
+        stillAt_ = marble ? marble->position() : Vec3(0);
+        return false;
+    }
+    stillFor_ += Time::fixedDeltaTime();
+    return stillFor_ >= kStillSeconds && MarblePhysics::groundBelow(stillAt_, distToGround + 0.1f, 0.3f);
+}
+
 void CameraControl::stepMotionAndRest(bool held) {
     GameObject* marble = this->marble();
     const bool moving = isMoving();
-    const bool flat = isOnFlatGround();
+    const bool rawFlat = isOnFlatGround();
+    const bool flat = heldStill(marble, moving, rawFlat) || rawFlat;
     if (!moving) show(marbleHS, controlEnabled);
     if (!flat || moving) {
         if (moving && gaugeShown()) hideGauge();

@@ -339,4 +339,8 @@ private:
     float wheel_ = 0;  // the wheel's turn this step
     static bool pointerWentDownNow();
     bool rest_ = false;  // at rest on flat ground in the last step
+    // How long the marble has sat still off flat ground, and where.
+    float stillFor_ = 0;
+    Vec3 stillAt_{0};
+    bool heldStill(GameObject* marble, bool moving, bool flat);
 };

@@ -73,7 +73,11 @@ constexpr TableEntry kTable[] = {
     {8, 12, 7, 3, 0},        // 008
     {9, 12, 7.5f, 2.5f, 0},  // 009
     {10, 13, 8, 2.5f, 2},    // 010
-    // Tracks 011-038: the defaults
+    // Tracks 011-038: the defaults, but for these, braked below 8 units a
+    // second like the tracks after them: the open corners are places to stop on.
+    {34, 12, 7, 8, 0},  // 034
+    {37, 12, 7, 8, 0},  // 037
+    {38, 12, 7, 8, 0},  // 038
 
     // Tracks 039-072
     // Braked below 8 units a second, a soft throw stops about where its drag
@@ -84,6 +88,8 @@ constexpr TableEntry kTable[] = {
     {42, 12, 7, 8, 0},  // 042
     {43, 12, 7, 8, 0},  // 043
     {44, 12, 7, 8, 0},  // 044
+    {45, 12, 7, 8, 0},  // 045
+    {46, 12, 7, 8, 0},  // 046
     {47, 12, 7, 8, 0},  // 047
     {48, 12, 7, 8, 0},  // 048
     {49, 12, 7, 8, 0},  // 049
@@ -96,6 +102,8 @@ constexpr TableEntry kTable[] = {
     {56, 12, 7, 8, 0},  // 056
     {57, 12, 7, 8, 0},  // 057
     {58, 12, 7, 8, 0},  // 058
+    {59, 12, 7, 8, 0},  // 059
+    {60, 12, 7, 8, 0},  // 060
     {61, 12, 7, 8, 0},  // 061
     {63, 12, 7, 8, 0},  // 063
     {64, 12, 7, 8, 0},  // 064
@@ -133,10 +141,14 @@ constexpr TableEntry kTable[] = {
     {90, 13, 8.5f, 120, 0},
     {91, 13, 8.5f, 120, 0},
     {92, 13, 8.5f, 120, 0},
+    // The trick shots brake only below 8: the throw up the ramp is faster and
+    // flies as it did, while the way round stops on its turns.
+    {93, 9, 4.5f, 8, 0},
     {94, 13, 8.5f, 120, 0},
     {95, 13, 8.5f, 120, 0},
     {96, 13, 8.5f, 120, 0},
     {97, 13, 8.5f, 120, 0},
+    {98, 9, 4.5f, 8, 0},  // a trick shot, as 093
     {99, 14, 9, 120, 0},
     {100, 13, 8.5f, 120, 0},
 

@@ -23,11 +23,25 @@ float ratingFactor(int rating) { return (float(rating) - 1.0f) * 0.25f; }
 
 void setUpLayers() { Physics::setLayerCollision(kMarbleLayer, kGhostLayer, false); }
 
+namespace {
+bool groundHit(Vec3 from, float length, RaycastHit* hit) {
+    return Physics::raycast(from, Vec3(0, -1, 0), hit, length,
+                            LayerMask::all().without(kMarbleLayer).without(kGhostLayer));
+}
+}  // namespace
+
+bool groundBelow(Vec3 from, float length, float spread) {
+    if (groundHit(from, length, nullptr)) return true;
+    for (int k = 0; k < 8; ++k) {
+        const float a = float(k) * 0.7853982f;
+        if (groundHit(from + spread * Vec3(std::cos(a), 0, std::sin(a)), length, nullptr)) return true;
+    }
+    return false;
+}
+
 bool flatGroundBelow(Vec3 from, float length) {
     RaycastHit hit;
-    if (!Physics::raycast(from, Vec3(0, -1, 0), &hit, length,
-                          LayerMask::all().without(kMarbleLayer).without(kGhostLayer)))
-        return false;
+    if (!groundHit(from, length, &hit)) return false;
     const Vec3 n = glm::normalize(hit.normal);
     const float cosAngle = glm::clamp(glm::dot(n, Vec3(0, 1, 0)), -1.0f, 1.0f);
     return std::acos(cosAngle) * kRadToDeg < 0.1f;

@@ -76,4 +76,8 @@ float ratingFactor(int rating);  // (rating - 1) * 0.25
 // True when a ray straight down from `from`, `length` long, hits ground whose
 // normal is within 0.1 degrees of up; the marbles' own layers are not ground.
 bool flatGroundBelow(Vec3 from, float length);
+// True when that ray, or one of eight beside it `spread` away, hits ground of
+// any slope: a marble lying across a gap between two pieces has none straight
+// below it.
+bool groundBelow(Vec3 from, float length, float spread);
 }  // namespace MarblePhysics

@@ -1,9 +1,13 @@
 // marble-level as authors run it: exit statuses and what it prints.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -112,9 +116,28 @@ TEST_F(ToolTest, ReplayJudgesBySolutionAndGoldLimit) {
     EXPECT_EQ(tool("replay 1 " + file("bad.txt", "lots 0\n")).status, 2);
 }
 
+// Each throw made again with its neighbours: a hard throw down a straight
+// lane into the end finishes whatever the drag's last pixels; a soft one that
+// stops short on the open lane stops elsewhere when dragged shorter or longer.
+TEST_F(ToolTest, ToleranceCountsTheNeighboursOfEachThrowThatDoTheSame) {
+    const std::string level = file("lane.txt",
+                                   "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
+                                   "Tile2W (2),0,0,8,0,0,0,1,1,1\nTile2W (3),0,0,12,0,0,0,1,1,1\n"
+                                   "End (1),0,0,16,0,0,0,1,1,1\n");
+    const ToolRun r =
+        tool("tolerance " + level + " " + file("s.txt", "4 0\n60 0\n") + " --level 50 -j 2 --drag 3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("throw 1 (4 0): rests; "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("throw 2 (60 0): finishes; 8 of 8 neighbours do the same"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("the least forgiving throw is 1: "), std::string::npos) << r.out;
+    EXPECT_EQ(tool("tolerance " + level + " " + file("bad.txt", "lots 0\n") + " --level 50").status, 2);
+}
+
 TEST_F(ToolTest, BadCommandLinesShowTheUsage) {
-    for (const char* args : {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x",
-                             "solve", "solve 1 -j 0", "solve 1 --budget x", "solve 1 --frob"}) {
+    for (const char* args :
+         {"", "frobnicate", "check", "export", "shot 1", "replay", "check --frob x", "solve", "solve 1 -j 0",
+          "solve 1 --budget x", "solve 1 --frob", "tolerance", "tolerance 1 --drag 0", "tolerance 1 2 3"}) {
         const ToolRun r = tool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: marble-level"), std::string::npos) << args;
@@ -184,6 +207,63 @@ TEST_F(ToolTest, SolveWithinItsBudgetPrintsTheBestSoFar) {
     EXPECT_EQ(replayed.status, 1) << replayed.out;
     EXPECT_NE(replayed.out.find("all " + std::to_string(partialThrows) + " throws made"), std::string::npos)
         << replayed.out;
+}
+
+// Ctrl-C ends a search as its budget does: the best so far is printed, and
+// no worker is left running (they sit in process groups of their own, where
+// the terminal's signal does not reach them).
+TEST_F(ToolTest, SolveStoppedByInterruptPrintsTheBestSoFarAndLeavesNoWorker) {
+    const std::string level = file("interrupted.txt",
+                                   "Start (1),0,0,0,0,0,0,1,1,1\nTile2W (1),0,0,4,0,0,0,1,1,1\n"
+                                   "TileCornerW (1),0,0,8,0,0,0,1,1,1\nEnd (1),0,0,60,0,0,0,1,1,1\n");
+    const std::string path = level.substr(1, level.size() - 2);
+    const std::string out = (dir_ / "out.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        const std::string exe = std::string(MARBLE_BINARY_DIR) + "/marble-level";
+        execl(exe.c_str(), exe.c_str(), "solve", path.c_str(), "--level", "50", "-j", "2", "--budget", "300",
+              "--quiet", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Workers that share the level's path on their command line. Processes
+    // come and go while the scan runs, so any that vanish are passed over.
+    auto workers = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(pid))
+                continue;
+            std::string cmdline;
+            if (FILE* f = std::fopen((it->path() / "cmdline").c_str(), "rb")) {
+                char buf[4096];
+                size_t got;
+                while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) cmdline.append(buf, got);
+                std::fclose(f);
+            }
+            if (cmdline.find(path) != std::string::npos) ++n;
+        }
+        return n;
+    };
+    for (int k = 0; k < 100 && workers() == 0; ++k) ::usleep(50'000);
+    EXPECT_GT(workers(), 0);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    for (int k = 0; k < 600 && ::waitpid(pid, &status, WNOHANG) == 0; ++k) ::usleep(50'000);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the solver went on after Ctrl-C";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream f(out);
+    const std::string printed((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("not finished (stopped)"), std::string::npos) << printed;
+    for (int k = 0; k < 40 && workers() > 0; ++k) ::usleep(50'000);
+    EXPECT_EQ(workers(), 0);
 }
 
 // A long track solved in sections: the search goes on from the rest the

@@ -8,13 +8,16 @@ using namespace playtest;
 
 namespace {
 
-// A long flat run and, beside it, a slope and a tile tilted by 0.2 degrees.
+// A long flat run and, beside it, a slope, a tile tilted by 0.2 degrees and
+// two flat tiles with a gap of 0.3 between them.
 void testGround(Scene& s) {
     straightTrack(s, 8);
     for (int i = 0; i < 6; ++i)
         tile(s, "Ramp30", Vec3(20, -2.0f * float(i), kTile * float(i)), Vec3(-0, 0, 0));
     tile(s, "Slope", Vec3(-20, 0, 0), Vec3(20, 0, 0), Vec3(kTile, 0.5f, 40));
     tile(s, "Tilted", Vec3(-40, 0, 0), Vec3(0.2f, 0, 0), Vec3(kTile * 3, 0.5f, kTile * 3));
+    tile(s, "GapNear", Vec3(40, 0, 0));
+    tile(s, "GapFar", Vec3(40, 0, kTile + 0.3f));
 }
 
 }  // namespace
@@ -77,6 +80,36 @@ TEST_F(Marble, ATileTiltedByTwoTenthsOfADegreeIsNotFlatGround) {
     EXPECT_FALSE(cc()->mouseTracking);
     InputFeed::mouseButton(0, false);
     steps(1);
+}
+
+// A marble that lies still where the flat-ground test never holds (across a
+// gap, or a seam where a tile meets a tilted one) would stop the game for
+// good: after a second it counts as at rest and can be thrown. One on a slight
+// tilt does not: it rolls off the spot first.
+TEST_F(Marble, AMarbleLyingStillOffFlatGroundCanBeThrownAfterASecond) {
+    placeAt(Vec3(40, 0.49f, kTile * 0.5f + 0.15f));
+    steps(40);
+    ASSERT_FALSE(cc()->isOnFlatGround());
+    EXPECT_FALSE(cc()->isMoving());
+    EXPECT_FALSE(cc()->restedLastStep());
+    steps(15);
+    EXPECT_TRUE(cc()->restedLastStep());
+    const Vec2 a = marbleScreen();
+    InputFeed::mouseMove(a);
+    InputFeed::mouseButton(0, true);
+    steps(2);
+    EXPECT_TRUE(cc()->mouseTracking);
+    InputFeed::mouseMove(a + Vec2(0, -60));
+    steps(2);
+    InputFeed::mouseButton(0, false);
+    steps(10);
+    EXPECT_TRUE(cc()->isMoving());
+
+    placeAt(Vec3(-40, 0.52f, 0));
+    for (int i = 0; i < 150; ++i) {
+        steps(1);
+        ASSERT_FALSE(cc()->restedLastStep()) << "step " << i;
+    }
 }
 
 TEST_F(Marble, BouncingStraightUpIsNotMovingButNotOnFlatGroundInTheAir) {

@@ -8,6 +8,8 @@
 //   marble-level solve LEVEL [-j N] [--budget S] [--moves N] [--beam N] [--refine N]
 //                     [--grid auto|coarse|fine] [--after SOLUTION] [--partial FILE] [--level N] [--quiet]
 //                                           search for the fewest throws that finish
+//   marble-level tolerance LEVEL [SOLUTION] [--level N] [-j N] [--drag D] [--degrees A]
+//                                           how many neighbours of each throw do the same
 //   marble-level kinds                      every piece kind and its extra fields
 //
 // LEVEL is a level text's path, a level number (7) or a scene name
@@ -62,6 +64,7 @@ int usage(const char* why = nullptr) {
         "                          [--grid auto|coarse|fine] [--after SOLUTION] [--partial FILE] [--level "
         "N]\n"
         "                          [--quiet]\n"
+        "       marble-level tolerance LEVEL [SOLUTION] [--level N] [-j N] [--drag D] [--degrees A]\n"
         "       marble-level kinds\n"
         "LEVEL is a level text's path, a level number (1..100) or a scene name (\"Track 001\").\n");
     return 2;
@@ -408,6 +411,46 @@ int main(int argc, char** argv) {
             std::printf("%.*s %d\n", int(k.size()), k.data(),
                         PieceKinds::extraFieldCount(PieceKinds::extrasOf(k)));
         return 0;
+    }
+    if (cmd == "tolerance") {
+        int jobs = int(std::max(1u, std::thread::hardware_concurrency())), as = 0;
+        double drag = 2, degrees = 2;
+        std::vector<std::string> rest;
+        auto number = [&](size_t& i, double lo, double hi, double& out) {
+            if (i + 1 >= args.size()) return false;
+            char* end = nullptr;
+            out = std::strtod(args[++i].c_str(), &end);
+            return end && !*end && out >= lo && out <= hi;
+        };
+        for (size_t i = 0; i < args.size(); ++i) {
+            double v = 0;
+            if (args[i] == "-j" || args[i] == "--jobs") {
+                if (!number(i, 1, 512, v)) return usage("-j wants 1 to 512 processes");
+                jobs = int(v);
+            } else if (args[i] == "--drag") {
+                if (!number(i, 0.01, 100, drag)) return usage("--drag wants 0.01 to 100");
+            } else if (args[i] == "--degrees") {
+                if (!number(i, 0.01, 90, degrees)) return usage("--degrees wants 0.01 to 90");
+            } else if (args[i] == "--level" && i + 1 < args.size()) {
+                as = levelNumberOf(args[++i]);
+                if (!as) return usage("--level wants a level number, 1 to 100");
+            } else if (args[i].rfind("-", 0) == 0) {
+                return usage(("unknown option " + args[i]).c_str());
+            } else {
+                rest.push_back(args[i]);
+            }
+        }
+        if (rest.empty() || rest.size() > 2)
+            return usage((cmd + " needs a level and, if it is not the level's own, a solution").c_str());
+        auto source = levelSource(rest[0]);
+        if (!source) return usage(("no level " + rest[0]).c_str());
+        if (as) source->number = as;
+        if (!source->number && rest.size() < 2) return usage("a level of your own needs a solution file");
+        const int n = source->number ? source->number : 1;
+        const auto throws = MarbleLevelReplay::loadSolution(source->name, n, rest.size() > 1 ? rest[1] : "");
+        if (!throws) return 2;
+        return MarbleLevelSolver::tolerance(source->name, source->text, n, *throws, jobs, float(drag),
+                                            float(degrees));
     }
     if (cmd == "solve") {
         MarbleLevelSolver::Options so;

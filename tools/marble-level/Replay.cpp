@@ -68,30 +68,35 @@ ReplayResult replay(int levelNumber, const std::vector<SolutionThrow>& throws, b
 
 }  // namespace
 
-int run(const std::string& levelName, const std::string& levelText, int levelNumber,
-        const std::string& solutionFile, bool trace) {
+std::optional<std::vector<SolutionThrow>> loadSolution(const std::string& levelName, int levelNumber,
+                                                       const std::string& solutionFile) {
     std::string solution;
     if (!solutionFile.empty()) {
         std::ifstream f(solutionFile, std::ios::binary);
         if (!f) {
             std::fprintf(stderr, "marble-level: cannot read %s\n", solutionFile.c_str());
-            return 2;
+            return std::nullopt;
         }
         solution.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     } else if (auto own = Resources::loadText(solutionResource(levelNumber))) {
         solution = *own;
     } else {
         std::fprintf(stderr, "marble-level: %s has no solution of its own; name one\n", levelName.c_str());
-        return 2;
+        return std::nullopt;
     }
     std::string error;
-    const auto throws = SolutionPlayer::parse(solution, &error);
-    if (!throws) {
+    auto throws = SolutionPlayer::parse(solution, &error);
+    if (!throws)
         std::fprintf(stderr, "marble-level: %s:%s\n",
                      solutionFile.empty() ? solutionResource(levelNumber).c_str() : solutionFile.c_str(),
                      error.c_str());
-        return 2;
-    }
+    return throws;
+}
+
+int run(const std::string& levelName, const std::string& levelText, int levelNumber,
+        const std::string& solutionFile, bool trace) {
+    const auto throws = loadSolution(levelName, levelNumber, solutionFile);
+    if (!throws) return 2;
     startLevel(levelText, levelNumber);
     const ReplayResult r = replay(levelNumber, *throws, trace);
     const int gold = LevelData::getMovesGold(levelNumber - 1);

@@ -2,7 +2,11 @@
 // headless through the real pointer input, judged by the level's gold limit.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "play/SolutionPlayer.h"
 
 namespace MarbleLevelReplay {
 
@@ -16,6 +20,11 @@ std::string solutionResource(int levelNumber);
 // With trace, the marble's place is printed twice a second.
 int run(const std::string& levelName, const std::string& levelText, int levelNumber,
         const std::string& solutionFile, bool trace = false);
+
+// The throws of `solutionFile`, or of the level's own solution when it is
+// empty; says on stderr why not when they cannot be read.
+std::optional<std::vector<SolutionThrow>> loadSolution(const std::string& levelName, int levelNumber,
+                                                       const std::string& solutionFile);
 
 // Starts the engine headless with the level's scene registered: the scene
 // "Track NNN" of `levelNumber` is built from `levelText`.

@@ -1,12 +1,14 @@
 #include "tools/marble-level/Solver.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,32 @@ namespace MarbleLevelSolver {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Set by Ctrl-C (or a TERM or HUP): the search ends as when its budget runs
+// out. The workers run in process groups of their own, out of the terminal's
+// reach, so the search itself has to stop them.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int sig) {
+    if (gStopSignal) _exit(128 + sig);  // a second Ctrl-C: at once; the workers die with us
+    gStopSignal = sig;
+}
+
+void catchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+// In a freshly forked worker: the default signal actions, and death with the
+// process that forked it, however that one ends.
+void becomeWorker(pid_t parent) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+}
 
 // Rests closer than this are one rest: the marble stops at nearly the same place.
 constexpr float kMergeDistance = 0.6f;
@@ -199,8 +227,10 @@ Vec3 marbleAt() {
         writeLine(fd, outcomeLine(0, 'S', marbleAt()));
         for (const auto& [index, t] : tries) {
             std::fflush(nullptr);
+            const pid_t self = getpid();
             const pid_t pid = fork();
             if (pid == 0) {
+                becomeWorker(self);
                 mine = index;
                 return t;
             }
@@ -242,11 +272,14 @@ std::string replayInFreshProcess(const std::string& levelText, int levelNumber,
     if (pipe(pipefd) == 0) {
         const std::string exe = selfExe(), number = std::to_string(levelNumber);
         std::fflush(nullptr);
+        const pid_t self = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
+            becomeWorker(self);
             dup2(pipefd[1], 1);
             close(pipefd[0]);
-            execl(exe.c_str(), exe.c_str(), "replay", levelFile.c_str(), solutionFile.c_str(), "--level",
+            // The running program itself, even if a build has since replaced its file.
+            execl("/proc/self/exe", exe.c_str(), "replay", levelFile.c_str(), solutionFile.c_str(), "--level",
                   number.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -312,6 +345,8 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     const auto started = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     const bool tty = isatty(2);
+    gStopSignal = 0;
+    catchStopSignals();
 
     std::vector<Node> nodes;  // every rest kept, in the order found
     Node root;
@@ -387,7 +422,7 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
         };
         std::vector<Running> running;
         while (!jobs.empty() || !running.empty()) {
-            if (elapsed() > o.budget) {
+            if (elapsed() > o.budget || gStopSignal) {
                 outOfTime = true;
                 jobs.clear();
                 for (Running& r : running) kill(-r.pid, SIGKILL), kill(r.pid, SIGKILL);
@@ -401,8 +436,10 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                 std::vector<std::pair<size_t, SolutionThrow>> mine;
                 for (size_t k : r.job.tries) mine.push_back({k, tries[k].t});
                 std::fflush(nullptr);
+                const pid_t self = getpid();
                 const pid_t pid = fork();
                 if (pid == 0) {
+                    becomeWorker(self);
                     close(fds[0]);
                     setpgid(0, 0);
                     simulate(levelText, levelNumber, nodes[r.job.node].throws, mine, fds[1]);
@@ -561,7 +598,10 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
     std::printf(
         "# %s: not finished (%s), no solution found. The best so far is only partial: %zu throws "
         "that end %.1f from the end%s.\n",
-        levelName.c_str(), outOfTime ? "out of time" : "no rest left to try",
+        levelName.c_str(),
+        gStopSignal ? "stopped"
+        : outOfTime ? "out of time"
+                    : "no rest left to try",
         best ? best->throws.size() : size_t(0), best ? double(best->toEnd) : 0.0,
         best ? "" : " (none of the nearest replayed)");
     if (best) {
@@ -574,6 +614,140 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
         }
     }
     return 1;
+}
+
+namespace {
+
+// Where a throw ended: 'R' at rest at `at`, 'D' finished, 'F' fell or failed.
+struct Ending {
+    char what = 'F';
+    Vec3 at{0};
+};
+
+// One process's work: the level played to the rest after `prefix`, then each
+// of `tries` from there.
+struct Batch {
+    std::vector<SolutionThrow> prefix;
+    std::vector<SolutionThrow> tries;
+};
+
+// Plays every batch on up to `jobs` processes at once; the endings of batch b's
+// tries, in order, are endings[b].
+std::vector<std::vector<Ending>> playBatches(const std::string& levelText, int levelNumber,
+                                             const std::vector<Batch>& batches, int jobs) {
+    std::vector<std::vector<Ending>> endings(batches.size());
+    struct Running {
+        pid_t pid;
+        int fd;
+        size_t b;
+        std::string text;
+    };
+    std::vector<Running> running;
+    size_t next = 0;
+    auto finish = [&](Running& r) {
+        close(r.fd);
+        waitpid(r.pid, nullptr, 0);
+        endings[r.b].assign(batches[r.b].tries.size(), Ending{});
+        std::istringstream lines(r.text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream in(line);
+            size_t c = 0;
+            Ending e;
+            in >> c >> e.what >> e.at.x >> e.at.y >> e.at.z;
+            if (e.what != 'S' && c < endings[r.b].size()) endings[r.b][c] = e;
+        }
+    };
+    while ((next < batches.size() || !running.empty()) && !gStopSignal) {
+        while (next < batches.size() && int(running.size()) < jobs) {
+            int fds[2];
+            if (pipe(fds) != 0) break;
+            std::vector<std::pair<size_t, SolutionThrow>> tries;
+            for (const SolutionThrow& t : batches[next].tries) tries.push_back({tries.size(), t});
+            std::fflush(nullptr);
+            const pid_t self = getpid();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                becomeWorker(self);
+                close(fds[0]);
+                setpgid(0, 0);
+                simulate(levelText, levelNumber, batches[next].prefix, tries, fds[1]);
+            }
+            close(fds[1]);
+            running.push_back({pid, fds[0], next++, {}});
+        }
+        std::vector<pollfd> pfds;
+        for (const Running& r : running) pfds.push_back({r.fd, POLLIN, 0});
+        if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+        for (size_t i = running.size(); i-- > 0;) {
+            if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = read(running[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                running[i].text.append(buf, size_t(n));
+                continue;
+            }
+            finish(running[i]);
+            running.erase(running.begin() + long(i));
+        }
+    }
+    for (Running& r : running) kill(-r.pid, SIGKILL), kill(r.pid, SIGKILL), finish(r);
+    return endings;
+}
+
+// The same stop: on the same tile or the next one, as a player aiming for it sees.
+bool sameStop(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z) < 2 && std::fabs(a.y - b.y) < 0.5f; }
+
+bool endsAs(const Ending& e, const Ending& goal) {
+    return goal.what != 'F' && e.what == goal.what && (goal.what == 'D' || sameStop(e.at, goal.at));
+}
+
+// The eight neighbours of a throw, `dPower` and `dAngle` apart.
+std::vector<SolutionThrow> neighboursOf(const SolutionThrow& t, float dPower, float dAngle) {
+    std::vector<SolutionThrow> out;
+    for (int dp = -1; dp <= 1; ++dp)
+        for (int da = -1; da <= 1; ++da)
+            if (dp || da)
+                out.push_back(
+                    {std::clamp(t.power + float(dp) * dPower, 1.0f, 220.0f), t.angle + float(da) * dAngle});
+    return out;
+}
+
+}  // namespace
+
+int tolerance(const std::string& levelName, const std::string& levelText, int levelNumber,
+              const std::vector<SolutionThrow>& throws, int jobs, float dPower, float dAngle) {
+    catchStopSignals();
+    // Per throw: the throw itself first, then its eight neighbours.
+    std::vector<Batch> batches;
+    for (size_t k = 0; k < throws.size(); ++k) {
+        Batch b{{throws.begin(), throws.begin() + long(k)}, {throws[k]}};
+        for (const SolutionThrow& n : neighboursOf(throws[k], dPower, dAngle)) b.tries.push_back(n);
+        batches.push_back(std::move(b));
+    }
+    const auto endings = playBatches(levelText, levelNumber, batches, jobs);
+    if (gStopSignal) {
+        std::printf("%s: stopped\n", levelName.c_str());
+        return 1;
+    }
+    int worst = 9;
+    size_t worstK = 0;
+    for (size_t k = 0; k < throws.size(); ++k) {
+        const auto& o = endings[k];
+        int held = 0;
+        for (size_t c = 1; c < o.size(); ++c) held += endsAs(o[c], o[0]);
+        std::printf("%s: throw %zu (%g %g): %s; %d of 8 neighbours do the same\n", levelName.c_str(), k + 1,
+                    double(throws[k].power), double(throws[k].angle),
+                    o.empty() || o[0].what == 'F' ? "does not rest"
+                    : o[0].what == 'D'            ? "finishes"
+                                                  : "rests",
+                    held);
+        if (held < worst) worst = held, worstK = k;
+    }
+    if (!throws.empty())
+        std::printf(
+            "%s: the least forgiving throw is %zu: %d of 8 neighbours (drag %g, %g degrees) do the same\n",
+            levelName.c_str(), worstK + 1, worst, double(dPower), double(dAngle));
+    return 0;
 }
 
 }  // namespace MarbleLevelSolver
