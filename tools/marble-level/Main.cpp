@@ -70,6 +70,14 @@ int usage(const char* why = nullptr) {
     return 2;
 }
 
+// The number after option i (i moves onto it), when it lies within lo..hi.
+bool numberAfter(const std::vector<std::string>& args, size_t& i, double lo, double hi, double& out) {
+    if (i + 1 >= args.size()) return false;
+    char* end = nullptr;
+    out = std::strtod(args[++i].c_str(), &end);
+    return end && !*end && out >= lo && out <= hi;
+}
+
 std::optional<std::string> readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return std::nullopt;
@@ -417,10 +425,7 @@ int main(int argc, char** argv) {
         double drag = 2, degrees = 2;
         std::vector<std::string> rest;
         auto number = [&](size_t& i, double lo, double hi, double& out) {
-            if (i + 1 >= args.size()) return false;
-            char* end = nullptr;
-            out = std::strtod(args[++i].c_str(), &end);
-            return end && !*end && out >= lo && out <= hi;
+            return numberAfter(args, i, lo, hi, out);
         };
         for (size_t i = 0; i < args.size(); ++i) {
             double v = 0;
@@ -458,10 +463,7 @@ int main(int argc, char** argv) {
         int as = 0;
         std::vector<std::string> rest;
         auto number = [&](size_t& i, double lo, double hi, double& out) {
-            if (i + 1 >= args.size()) return false;
-            char* end = nullptr;
-            out = std::strtod(args[++i].c_str(), &end);
-            return end && !*end && out >= lo && out <= hi;
+            return numberAfter(args, i, lo, hi, out);
         };
         for (size_t i = 0; i < args.size(); ++i) {
             double v = 0;

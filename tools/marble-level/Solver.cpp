@@ -248,6 +248,23 @@ Vec3 marbleAt() {
     _exit(0);
 }
 
+// Starts `simulate` in a worker process of its own group, writing to the pipe
+// `fds` (whose write end is closed here); returns the worker's id.
+pid_t startSimulating(const std::string& levelText, int levelNumber, const std::vector<SolutionThrow>& prefix,
+                      const std::vector<std::pair<size_t, SolutionThrow>>& tries, const int fds[2]) {
+    std::fflush(nullptr);
+    const pid_t self = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        becomeWorker(self);
+        close(fds[0]);
+        setpgid(0, 0);
+        simulate(levelText, levelNumber, prefix, tries, fds[1]);
+    }
+    close(fds[1]);
+    return pid;
+}
+
 // ---- checking a solution as the replay command does --------------------------
 
 std::string selfExe() {
@@ -435,17 +452,7 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                 jobs.pop_front();
                 std::vector<std::pair<size_t, SolutionThrow>> mine;
                 for (size_t k : r.job.tries) mine.push_back({k, tries[k].t});
-                std::fflush(nullptr);
-                const pid_t self = getpid();
-                const pid_t pid = fork();
-                if (pid == 0) {
-                    becomeWorker(self);
-                    close(fds[0]);
-                    setpgid(0, 0);
-                    simulate(levelText, levelNumber, nodes[r.job.node].throws, mine, fds[1]);
-                }
-                close(fds[1]);
-                r.pid = pid;
+                r.pid = startSimulating(levelText, levelNumber, nodes[r.job.node].throws, mine, fds);
                 r.fd = fds[0];
                 running.push_back(std::move(r));
             }
@@ -663,16 +670,7 @@ std::vector<std::vector<Ending>> playBatches(const std::string& levelText, int l
             if (pipe(fds) != 0) break;
             std::vector<std::pair<size_t, SolutionThrow>> tries;
             for (const SolutionThrow& t : batches[next].tries) tries.push_back({tries.size(), t});
-            std::fflush(nullptr);
-            const pid_t self = getpid();
-            const pid_t pid = fork();
-            if (pid == 0) {
-                becomeWorker(self);
-                close(fds[0]);
-                setpgid(0, 0);
-                simulate(levelText, levelNumber, batches[next].prefix, tries, fds[1]);
-            }
-            close(fds[1]);
+            const pid_t pid = startSimulating(levelText, levelNumber, batches[next].prefix, tries, fds);
             running.push_back({pid, fds[0], next++, {}});
         }
         std::vector<pollfd> pfds;
