@@ -237,10 +237,10 @@ void CameraControl::stepTimerText() {
 
 // A marble can sit still off flat ground for good: lying across the seam
 // where a tile meets a tilted one, with no ground straight below it, or
-// wedged against a wall. After a second so, it counts as at rest where it is, so the player can
-// throw again rather than restart. A marble that rolls, however slowly, off a
-// slight tilt leaves the spot long before, and one in the air has no ground
-// below it.
+// wedged against a wall. After a second so, it counts as at rest where it is,
+// so the player can throw again rather than restart. A marble that rolls,
+// however slowly, off a slight tilt leaves the spot long before, and one in
+// the air has no ground below it.
 bool CameraControl::heldStill(GameObject* marble, bool moving, bool flat) {
     constexpr float kStillDistance = 0.002f, kStillSeconds = 1.0f;
     if (!marble || moving || flat || glm::distance(marble->position(), stillAt_) > kStillDistance) {

@@ -55,110 +55,50 @@ namespace {
 
 // ---- the per-level table ----------------------------------------------------
 
-// Levels that differ from the defaults, by level number. The first tracks: the
-// camera stands farther back and higher as the tracks grow; two brake later, the
-// last is lighter. Recorded solutions depend on these values.
+// Levels that differ from the defaults, by level number, from `first` to
+// `last`; a later line overrides an earlier one. The first tracks: the camera
+// stands farther back and higher as the tracks grow; two brake later, the last
+// is lighter. Recorded solutions depend on these values.
 struct TableEntry {
-    int level;
+    int first, last;
     float distance, height, brakeVelocity, lift;
 };
 constexpr TableEntry kTable[] = {
-    {1, 8, 4, 2.5f, 0},      // 001
-    {2, 9, 4.5f, 2.5f, 0},   // 002
-    {3, 10, 5.5f, 2.5f, 0},  // 003
-    {4, 10, 6, 2.5f, 0},     // 004
-    {5, 11, 6, 2.5f, 0},     // 005
-    {6, 11, 6.5f, 3, 0},     // 006
-    {7, 12, 7, 2.5f, 0},     // 007
-    {8, 12, 7, 3, 0},        // 008
-    {9, 12, 7.5f, 2.5f, 0},  // 009
-    {10, 13, 8, 2.5f, 2},    // 010
-    // Tracks 011-038: the defaults, but for these, braked below 8 units a
+    {1, 1, 8, 4, 2.5f, 0},
+    {2, 2, 9, 4.5f, 2.5f, 0},
+    {3, 3, 10, 5.5f, 2.5f, 0},
+    {4, 4, 10, 6, 2.5f, 0},
+    {5, 5, 11, 6, 2.5f, 0},
+    {6, 6, 11, 6.5f, 3, 0},
+    {7, 7, 12, 7, 2.5f, 0},
+    {8, 8, 12, 7, 3, 0},
+    {9, 9, 12, 7.5f, 2.5f, 0},
+    {10, 10, 13, 8, 2.5f, 2},
+    // Tracks 011-038 keep the defaults but for these, braked below 8 units a
     // second like the tracks after them: the open corners are places to stop on.
-    {34, 12, 7, 8, 0},  // 034
-    {37, 12, 7, 8, 0},  // 037
-    {38, 12, 7, 8, 0},  // 038
-
-    // Tracks 039-072
-    // Braked below 8 units a second, a soft throw stops about where its drag
-    // says: the open corners and the teleports are places to stop on.
-    {39, 12, 7, 8, 0},  // 039
-    {40, 12, 7, 8, 0},  // 040
-    {41, 12, 7, 8, 0},  // 041
-    {42, 12, 7, 8, 0},  // 042
-    {43, 12, 7, 8, 0},  // 043
-    {44, 12, 7, 8, 0},  // 044
-    {45, 12, 7, 8, 0},  // 045
-    {46, 12, 7, 8, 0},  // 046
-    {47, 12, 7, 8, 0},  // 047
-    {48, 12, 7, 8, 0},  // 048
-    {49, 12, 7, 8, 0},  // 049
-    {50, 12, 7, 8, 0},  // 050
-    {51, 12, 7, 8, 0},  // 051
-    {52, 12, 7, 7, 0},  // 052
-    {53, 12, 7, 8, 0},  // 053
-    {54, 12, 7, 8, 0},  // 054
-    {55, 12, 7, 8, 0},  // 055
-    {56, 12, 7, 8, 0},  // 056
-    {57, 12, 7, 8, 0},  // 057
-    {58, 12, 7, 8, 0},  // 058
-    {59, 12, 7, 8, 0},  // 059
-    {60, 12, 7, 8, 0},  // 060
-    {61, 12, 7, 8, 0},  // 061
-    {62, 12, 7, 8, 0},  // 062
-    {63, 12, 7, 8, 0},  // 063
-    {64, 12, 7, 8, 0},  // 064
-    {65, 12, 7, 8, 0},  // 065
-    {66, 12, 7, 8, 0},  // 066
-    {67, 12, 7, 8, 0},  // 067
-    {68, 12, 7, 8, 0},  // 068
-    {69, 12, 7, 8, 0},  // 069
-    {70, 12, 7, 8, 0},  // 070
-    {71, 12, 7, 8, 0},  // 071
-    {72, 12, 7, 8, 0},  // 072
-
-    // Tracks 073-087
-    {73, 13, 8, 9, 0},  // 073
-    {74, 13, 8, 6, 0},  // 074
-    {75, 13, 8, 9, 0},  // 075
-    {76, 13, 8, 9, 0},  // 076
-    {77, 13, 8, 9, 0},  // 077
-    {78, 13, 8, 9, 0},  // 078
-    {79, 13, 8, 9, 0},  // 079
-    {80, 13, 8, 9, 0},  // 080
-    {81, 13, 8, 9, 0},  // 081
-    {82, 13, 8, 9, 0},  // 082
-    {83, 13, 8, 9, 0},  // 083
-    {84, 13, 8, 9, 0},  // 084
-    {85, 13, 8, 9, 0},  // 085
-    {86, 13, 8, 9, 0},  // 086
-    {87, 13, 8, 9, 0},  // 087
-
-    // Tracks 088-100
+    {34, 34, 12, 7, 8, 0},
+    {37, 38, 12, 7, 8, 0},
+    // Braked below 8 units a second (052 below 7), a soft throw stops about
+    // where its drag says: the open corners and the teleports are places to stop on.
+    {39, 72, 12, 7, 8, 0},
+    {52, 52, 12, 7, 7, 0},
+    {73, 87, 13, 8, 9, 0},
+    {74, 74, 13, 8, 6, 0},
     // The end of the game brakes every rolling marble on flat ground: how far
     // a throw goes follows its drag, and nothing rolls on for ever to an end.
-    {88, 14, 9, 120, 0},
-    {89, 13, 8.5f, 120, 0},
-    {90, 13, 8.5f, 120, 0},
-    {91, 13, 8.5f, 120, 0},
-    {92, 13, 8.5f, 120, 0},
+    {88, 100, 13, 8.5f, 120, 0},
+    {88, 88, 14, 9, 120, 0},
+    {99, 99, 14, 9, 120, 0},
     // The trick shots brake only below 8: the throw up the ramp is faster and
     // flies as it did, while the way round stops on its turns.
-    {93, 9, 4.5f, 8, 0},
-    {94, 13, 8.5f, 120, 0},
-    {95, 13, 8.5f, 120, 0},
-    {96, 13, 8.5f, 120, 0},
-    {97, 13, 8.5f, 120, 0},
-    {98, 9, 4.5f, 8, 0},  // a trick shot, as 093
-    {99, 14, 9, 120, 0},
-    {100, 13, 8.5f, 120, 0},
-
+    {93, 93, 9, 4.5f, 8, 0},
+    {98, 98, 9, 4.5f, 8, 0},
 };
 
 LevelTableRow tableRow(int index) {
     LevelTableRow r;
     for (const TableEntry& t : kTable) {
-        if (t.level != index + 1) continue;
+        if (index + 1 < t.first || index + 1 > t.last) continue;
         r.cameraDistance = t.distance;
         r.cameraHeight = t.height;
         r.brakeVelocity = t.brakeVelocity;

@@ -33,7 +33,7 @@ bool groundHit(Vec3 from, float length, RaycastHit* hit) {
 bool groundBelow(Vec3 from, float length, float spread) {
     if (groundHit(from, length, nullptr)) return true;
     for (int k = 0; k < 8; ++k) {
-        const float a = float(k) * 0.7853982f;
+        const float a = float(k) * 45 * kDegToRad;
         if (groundHit(from + spread * Vec3(std::cos(a), 0, std::sin(a)), length, nullptr)) return true;
     }
     return false;

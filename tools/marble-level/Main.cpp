@@ -446,7 +446,7 @@ int main(int argc, char** argv) {
             }
         }
         if (rest.empty() || rest.size() > 2)
-            return usage((cmd + " needs a level and, if it is not the level's own, a solution").c_str());
+            return usage("tolerance needs a level and, if it is not the level's own, a solution");
         auto source = levelSource(rest[0]);
         if (!source) return usage(("no level " + rest[0]).c_str());
         if (as) source->number = as;

@@ -196,6 +196,14 @@ void writeLine(int fd, const std::string& s) {
     }
 }
 
+// The line an outcome travels in from a simulating process, read back.
+Outcome parseOutcome(const std::string& line) {
+    std::istringstream in(line);
+    Outcome out;
+    in >> out.candidate >> out.what >> out.at.x >> out.at.y >> out.at.z >> out.time;
+    return out;
+}
+
 std::string outcomeLine(size_t candidate, char what, Vec3 at) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%zu %c %.4f %.4f %.4f %.3f\n", candidate, what, double(at.x),
@@ -473,10 +481,8 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
                 }
                 size_t eol;
                 while ((eol = r.buffer.find('\n')) != std::string::npos) {
-                    std::istringstream line(r.buffer.substr(0, eol));
+                    const Outcome out = parseOutcome(r.buffer.substr(0, eol));
                     r.buffer.erase(0, eol + 1);
-                    Outcome out;
-                    line >> out.candidate >> out.what >> out.at.x >> out.at.y >> out.at.z >> out.time;
                     const size_t from = r.job.node;
                     if (out.what == 'S') {
                         if (!located[from]) {
@@ -625,12 +631,6 @@ int solve(const std::string& levelName, const std::string& levelText, int levelN
 
 namespace {
 
-// Where a throw ended: 'R' at rest at `at`, 'D' finished, 'F' fell or failed.
-struct Ending {
-    char what = 'F';
-    Vec3 at{0};
-};
-
 // One process's work: the level played to the rest after `prefix`, then each
 // of `tries` from there.
 struct Batch {
@@ -640,9 +640,9 @@ struct Batch {
 
 // Plays every batch on up to `jobs` processes at once; the endings of batch b's
 // tries, in order, are endings[b].
-std::vector<std::vector<Ending>> playBatches(const std::string& levelText, int levelNumber,
-                                             const std::vector<Batch>& batches, int jobs) {
-    std::vector<std::vector<Ending>> endings(batches.size());
+std::vector<std::vector<Outcome>> playBatches(const std::string& levelText, int levelNumber,
+                                              const std::vector<Batch>& batches, int jobs) {
+    std::vector<std::vector<Outcome>> endings(batches.size());
     struct Running {
         pid_t pid;
         int fd;
@@ -654,14 +654,11 @@ std::vector<std::vector<Ending>> playBatches(const std::string& levelText, int l
     auto finish = [&](Running& r) {
         close(r.fd);
         waitpid(r.pid, nullptr, 0);
-        endings[r.b].assign(batches[r.b].tries.size(), Ending{});
+        endings[r.b].assign(batches[r.b].tries.size(), Outcome{});
         std::istringstream lines(r.text);
         for (std::string line; std::getline(lines, line);) {
-            std::istringstream in(line);
-            size_t c = 0;
-            Ending e;
-            in >> c >> e.what >> e.at.x >> e.at.y >> e.at.z;
-            if (e.what != 'S' && c < endings[r.b].size()) endings[r.b][c] = e;
+            const Outcome e = parseOutcome(line);
+            if (e.what != 'S' && e.candidate < endings[r.b].size()) endings[r.b][e.candidate] = e;
         }
     };
     while ((next < batches.size() || !running.empty()) && !gStopSignal) {
@@ -695,7 +692,7 @@ std::vector<std::vector<Ending>> playBatches(const std::string& levelText, int l
 // The same stop: on the same tile or the next one, as a player aiming for it sees.
 bool sameStop(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z) < 2 && std::fabs(a.y - b.y) < 0.5f; }
 
-bool endsAs(const Ending& e, const Ending& goal) {
+bool endsAs(const Outcome& e, const Outcome& goal) {
     return goal.what != 'F' && e.what == goal.what && (goal.what == 'D' || sameStop(e.at, goal.at));
 }
 

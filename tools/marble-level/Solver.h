@@ -27,15 +27,16 @@ struct Options {
 // Searches the level for the fewest throws that finish it; prints them in the
 // solution file's form (every printed solution has been replayed by a fresh
 // `marble-level replay` first) and returns 0. Without a finish within the
-// budget, or when stopped by Ctrl-C, it says so plainly and prints, commented, the throws to the rest
-// nearest the end that a fresh replay makes (the partial best), and returns 1.
+// budget, or when stopped by Ctrl-C, it says so plainly and prints, commented,
+// the throws to the rest nearest the end that a fresh replay makes (the
+// partial best), and returns 1.
 int solve(const std::string& levelName, const std::string& levelText, int levelNumber, const Options& o);
 
 // How forgiving a solution is: each throw made again from its rest with its
 // eight neighbours (the drag `dPower` longer or shorter, the direction
 // `dAngle` degrees either way), and how many of them end as it does (rest
-// within 2 units of its rest at its height, or finish). Prints a line per throw and the
-// least forgiving one; the throws run on `jobs` processes.
+// within 2 units of its rest at its height, or finish). Prints a line per
+// throw and the least forgiving one; the throws run on `jobs` processes.
 int tolerance(const std::string& levelName, const std::string& levelText, int levelNumber,
               const std::vector<SolutionThrow>& throws, int jobs, float dPower, float dAngle);
 
